@@ -1,0 +1,18 @@
+# Every dependency comes from Debian 12 packages (scripts/install-deps.sh); nothing is
+# downloaded at build time.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(spdlog REQUIRED)
+find_package(CLI11 REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(TOMLPP REQUIRED IMPORTED_TARGET tomlplusplus)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+if(CAMELRACE_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(CAMELRACE_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
