@@ -1,0 +1,55 @@
+// camelrace: the game (no subcommand) and the designer tools (subcommands).
+
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include "app/camelrace/AppOptions.h"
+#include "app/camelrace/RaceInfoCommand.h"
+#include "app/camelrace/RunGame.h"
+#include "engine/platform/Paths.h"
+#include "engine/platform/PlayerPrefs.h"
+#include "engine/platform/Settings.h"
+#include "game/server/ParseManager.h"
+
+int main(int argc, char** argv) {
+    // Logs go to stderr so that tools can print their results on stdout.
+    spdlog::set_default_logger(spdlog::stderr_color_mt("camelrace"));
+
+    CLI::App app{"Camel Race: a camel-racing game, and the designer tools around it.\n"
+                 "Without a subcommand the game starts."};
+    AppOptions options;
+    app.add_option("--prefs", options.prefsFile, "Preference file (default: $XDG_DATA_HOME/camelrace/prefs.json)");
+    app.add_option("--set", options.settingOverrides,
+                   "Override a setting of settings.toml, as key=value (e.g. server.base_url=http://127.0.0.1:8080); "
+                   "repeatable")
+        ->allow_extra_args(false);
+    app.require_subcommand(0, 1);
+
+    RaceInfoOptions raceInfo;
+    CLI::App* raceInfoCmd = AddRaceInfoCommand(app, raceInfo);
+
+    CLI11_PARSE(app, argc, argv);
+
+    Settings& settings = Settings::Global();
+    settings.LoadFile(Paths::DefaultSettingsFile());
+    for (const std::string& assignment : options.settingOverrides)
+        if (!settings.AddOverride(assignment)) {
+            std::cerr << "camelrace: --set expects key=value, got \"" << assignment << "\"\n";
+            return 2;
+        }
+
+    PlayerPrefs::Open(options.prefsFile.empty() ? Paths::DefaultPrefsFile() : std::filesystem::path(options.prefsFile));
+    ParseManager::Install();
+
+    int code = 0;
+    if (raceInfoCmd->parsed())
+        code = RunRaceInfo(*raceInfoCmd, raceInfo);
+    else
+        code = RunGame(options);
+
+    PlayerPrefs::Close();
+    return code;
+}
