@@ -1,0 +1,130 @@
+#include "engine/core/Resources.h"
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/AssetLoader.h"
+#include "engine/core/EngineWorld.h"
+
+namespace {
+Resources::TextureFileLoader& textureLoader() {
+    static Resources::TextureFileLoader loader;
+    return loader;
+}
+
+void ReportMissing(EngineWorld& w, const std::string& what) {
+    if (w.reportedMissing.insert(what).second) spdlog::error("Resources: {}", what);
+}
+}  // namespace
+
+bool Resources::IsSafeResourcePath(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
+        path.find('\0') != std::string_view::npos || path.find(':') != std::string_view::npos)
+        return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t slash = path.find('/', start);
+        const std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (part == "..") return false;
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return true;
+}
+
+std::filesystem::path Resources::assetsRoot() { return EngineWorld::Get().assetsRoot; }
+
+GameObject* Resources::LoadPrefab(std::string_view path) {
+    EngineWorld& w = EngineWorld::Get();
+    const std::string key(path);
+    if (auto it = w.prefabs.find(key); it != w.prefabs.end()) return it->second.get();
+    if (!IsSafeResourcePath(path)) {
+        ReportMissing(w, "refused the resource path '" + key + "' (absolute, or with '..')");
+        return nullptr;
+    }
+    const std::filesystem::path file = w.assetsRoot / "prefabs" / (key + ".prefab.json");
+    std::string text, error;
+    if (!AssetLoader::ReadTextFile(file, text, error)) {
+        ReportMissing(w, "no prefab '" + key + "': " + error);
+        return nullptr;
+    }
+    std::unique_ptr<GameObject> prefab = AssetLoader::BuildPrefab(text, "prefabs/" + key + ".prefab.json", error);
+    if (!prefab) {
+        ReportMissing(w, "prefab '" + key + "' is malformed: " + error);
+        return nullptr;
+    }
+    GameObject* raw = prefab.get();
+    w.prefabs[key] = std::move(prefab);
+    return raw;
+}
+
+GameObject* Resources::RegisterPrefabText(std::string path, std::string_view json) {
+    EngineWorld& w = EngineWorld::Get();
+    std::string error;
+    std::unique_ptr<GameObject> prefab = AssetLoader::BuildPrefab(json, path, error);
+    if (!prefab) {
+        spdlog::error("Resources: prefab '{}' is malformed: {}", path, error);
+        return nullptr;
+    }
+    GameObject* raw = prefab.get();
+    w.prefabs[std::move(path)] = std::move(prefab);
+    return raw;
+}
+
+std::shared_ptr<Texture2D> Resources::LoadTexture(std::string_view path) {
+    EngineWorld& w = EngineWorld::Get();
+    const std::string key(path);
+    if (auto it = w.textures.find(key); it != w.textures.end()) return it->second;
+    if (!IsSafeResourcePath(path)) {
+        ReportMissing(w, "refused the resource path '" + key + "' (absolute, or with '..')");
+        return nullptr;
+    }
+    if (textureLoader()) {
+        for (const char* ext : {".png", ".jpg", ".jpeg", ""}) {
+            const std::filesystem::path file = w.assetsRoot / "textures" / (key + ext);
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(file, ec)) continue;
+            std::shared_ptr<Texture2D> tex = textureLoader()(file);
+            if (!tex) {
+                ReportMissing(w, "texture file '" + file.string() + "' could not be decoded");
+                return nullptr;
+            }
+            if (tex->name.empty()) tex->name = key;
+            w.textures[key] = tex;
+            return tex;
+        }
+    }
+    ReportMissing(w, "no texture '" + key + "'" + (textureLoader() ? "" : " (no image file loader is installed)"));
+    return nullptr;
+}
+
+std::shared_ptr<Sprite> Resources::LoadSprite(std::string_view path) {
+    EngineWorld& w = EngineWorld::Get();
+    const std::string key(path);
+    if (auto it = w.sprites.find(key); it != w.sprites.end()) return it->second;
+    std::shared_ptr<Texture2D> tex = LoadTexture(path);
+    if (!tex) return nullptr;
+    std::shared_ptr<Sprite> sprite = Sprite::Create(tex, key);
+    w.sprites[key] = sprite;
+    return sprite;
+}
+
+void Resources::Register(std::string path, std::shared_ptr<Texture2D> texture) {
+    EngineWorld& w = EngineWorld::Get();
+    if (texture && texture->name.empty()) texture->name = path;
+    w.sprites.erase(path);  // a sprite made from the old texture would show stale pixels
+    w.textures[std::move(path)] = std::move(texture);
+}
+
+void Resources::Register(std::string path, std::shared_ptr<Sprite> sprite) {
+    EngineWorld::Get().sprites[std::move(path)] = std::move(sprite);
+}
+
+void Resources::SetTextureFileLoader(TextureFileLoader loader) { textureLoader() = std::move(loader); }
+
+void Resources::UnloadUnusedAssets() {
+    EngineWorld& w = EngineWorld::Get();
+    for (auto it = w.sprites.begin(); it != w.sprites.end();) it = it->second.use_count() <= 1 ? w.sprites.erase(it) : std::next(it);
+    for (auto it = w.textures.begin(); it != w.textures.end();)
+        it = it->second.use_count() <= 1 ? w.textures.erase(it) : std::next(it);
+    w.reportedMissing.clear();
+}

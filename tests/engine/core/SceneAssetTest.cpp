@@ -1,0 +1,329 @@
+// Scenes by build index and name, objects kept across loads, scene and prefab files with
+// references written as paths, Instantiate, malformed files and resources.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "EngineTestSupport.h"
+#include "engine/core/AssetLoader.h"
+#ifdef CAMELRACE_HAVE_UI
+#include "engine/ui/UI.h"
+#endif
+
+namespace {
+
+enum class Mood { Calm, Angry };
+
+struct Option {
+    std::string text;
+    int weight = 0;
+    Ref<GameObject> target;
+    static void Reflect(TypeBuilder<Option>& t) {
+        t.Field("text", &Option::text).Field("weight", &Option::weight).Field("target", &Option::target);
+    }
+};
+
+class Links : public Behaviour {
+public:
+    Ref<GameObject> target;
+    Ref<Recorder> recorder;
+    std::vector<Ref<Transform>> points;
+    Mood mood = Mood::Calm;
+    Vector3 offset;
+    Color tint;
+    std::string label;
+    int count = 0;
+    std::int64_t coins = 0;
+    float speed = 0;
+    std::vector<std::string> names;
+    std::vector<Option> options;
+    Ref<GameObject> prefab;
+    std::string notReflected = "default";
+
+    static void Reflect(TypeBuilder<Links>& t) {
+        DefineEnum<Mood>({{"Calm", Mood::Calm}, {"Angry", Mood::Angry}});
+        t.Field("target", &Links::target)
+            .Field("recorder", &Links::recorder)
+            .Field("points", &Links::points)
+            .Field("mood", &Links::mood)
+            .Field("offset", &Links::offset)
+            .Field("tint", &Links::tint)
+            .Field("label", &Links::label)
+            .Field("count", &Links::count)
+            .Field("coins", &Links::coins)
+            .Field("speed", &Links::speed)
+            .Field("names", &Links::names)
+            .Field("options", &Links::options)
+            .Field("prefab", &Links::prefab);
+    }
+};
+
+class SceneTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ComponentRegistry::Register<Links, Behaviour>("Links");
+    }
+    void LoadAndSettle(int index) {
+        SceneManager::LoadScene(index);
+        engine->Tick(0.01f);
+    }
+};
+
+TEST_F(SceneTest, LoadHappensAfterTheFrameAndRaisesSceneLoaded) {
+    std::vector<std::pair<std::string, int>> loaded;
+    Subscription sub = SceneManager::sceneLoaded.Subscribe(
+        [&](Scene s, LoadSceneMode) { loaded.emplace_back(s.name(), s.buildIndex()); });
+    SceneManager::LoadScene(1);
+    EXPECT_TRUE(SceneManager::isLoadPending());
+    EXPECT_EQ(GameObject::Find("Lobby"), nullptr) << "nothing loads before the frame ends";
+    engine->Tick(0.01f);
+    EXPECT_FALSE(SceneManager::isLoadPending());
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), "Second");
+    EXPECT_EQ(SceneManager::GetActiveScene().buildIndex(), 1);
+    ASSERT_NE(GameObject::Find("Lobby"), nullptr);
+    EXPECT_EQ(Take(), (Lines{"Lobby.Awake", "Lobby.OnEnable"})) << "Start waits for the next frame";
+    EXPECT_EQ(loaded, (std::vector<std::pair<std::string, int>>{{"Second", 1}}));
+
+    SceneManager::LoadScene("ByNameOnly");
+    engine->Tick(0.01f);
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), "ByNameOnly");
+    EXPECT_EQ(SceneManager::GetActiveScene().buildIndex(), -1);
+    EXPECT_EQ(Take(), (Lines{"Lobby.Start", "Lobby.Update", "Lobby.LateUpdate", "Lobby.OnDisable", "Lobby.OnDestroy",
+                             "Lobby.Awake", "Lobby.OnEnable"}));
+}
+
+TEST_F(SceneTest, KeptObjectsSurviveLoadsAndTheRestIsTornDown) {
+    GameObject* manager = GameObject::Create("GameManager");
+    manager->AddComponent<Recorder>();
+    GameObject* child = GameObject::Create("Child", &manager->transform());
+    Object::DontDestroyOnLoad(child);  // a child keeps its whole root
+    GameObject* screen = GameObject::Create("Screen");
+    screen->AddComponent<Recorder>();
+    Ref<GameObject> keep = manager, gone = screen;
+    Take();
+
+    LoadAndSettle(0);
+    LoadAndSettle(1);
+    EXPECT_TRUE(keep);
+    EXPECT_TRUE(gone.IsStale());
+    EXPECT_EQ(GameObject::Find("GameManager"), manager);
+    EXPECT_EQ(manager->scene().name(), "DontDestroyOnLoad");
+    const Lines lines = Take();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Screen.OnDestroy"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "GameManager.OnDestroy"), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "GameManager.OnDisable"), 0);
+    EXPECT_GE(std::count(lines.begin(), lines.end(), "GameManager.Update"), 2) << "kept objects keep running";
+}
+
+TEST_F(SceneTest, BadLoadsLeaveTheCurrentScene) {
+    LoadAndSettle(1);
+    const Scene before = SceneManager::GetActiveScene();
+    struct Case {
+        std::function<void()> load;
+        const char* what;
+    };
+    const Case cases[] = {
+        {[] { SceneManager::LoadScene(42); }, "unknown index"},
+        {[] { SceneManager::LoadScene("Nowhere"); }, "unknown name"},
+        {[] { SceneManager::LoadScene(3); }, "file missing"},
+        {[] { SceneManager::LoadScene(2); }, "malformed file"},
+        {[] { SceneManager::LoadScene("Escape"); }, "file outside the assets root (refused when the table is read)"},
+    };
+    for (const Case& c : cases) {
+        c.load();
+        engine->Tick(0.01f);
+        EXPECT_EQ(SceneManager::GetActiveScene(), before) << c.what;
+        EXPECT_NE(GameObject::Find("Lobby"), nullptr) << c.what;
+    }
+    EXPECT_EQ(SceneManager::sceneCountInBuildSettings(), 4) << "the repeated index is skipped";
+}
+
+TEST_F(SceneTest, SceneFileFieldsAndPathReferencesResolve) {
+    LoadAndSettle(0);
+    Links* links = GameObject::Find("Linker")->GetComponent<Links>();
+    ASSERT_NE(links, nullptr);
+    EXPECT_EQ(links->target.Get(), GameObject::Find("Track/Spot1"));
+    EXPECT_EQ(links->recorder.Get(), GameObject::Find("Track/Spot2")->GetComponent<Recorder>());
+    EXPECT_FALSE(links->recorder->enabled());
+    ASSERT_EQ(links->points.size(), 2u);
+    EXPECT_EQ(links->points[0]->gameObject().name, "P1");
+    EXPECT_EQ(links->points[1]->gameObject().name, "P2") << "paths reach inactive objects";
+    EXPECT_EQ(links->mood, Mood::Angry);
+    EXPECT_EQ(links->offset, Vector3(0.5f, 1.5f, -2));
+    EXPECT_NEAR(links->tint.g, 128 / 255.0f, 1e-6);
+    EXPECT_NEAR(links->tint.a, 128 / 255.0f, 1e-6);
+    EXPECT_EQ(links->label, "Al Marmoom");
+    EXPECT_EQ(links->count, 6);
+    EXPECT_EQ(links->coins, 9000000000);
+    EXPECT_FLOAT_EQ(links->speed, 15.5f);
+    EXPECT_EQ(links->names, (Lines{"a", "b"}));
+    ASSERT_EQ(links->options.size(), 2u);
+    EXPECT_EQ(links->options[0].weight, 4);
+    EXPECT_EQ(links->options[0].target.Get(), GameObject::Find("Track/Path"));
+    EXPECT_EQ(links->options[1].text, "6 km");
+    ASSERT_TRUE(links->prefab);
+    EXPECT_EQ(links->prefab.Get(), Resources::Load<GameObject>("Widget"));
+
+    Transform& spot = GameObject::Find("Track/Spot1")->transform();
+    EXPECT_EQ(spot.localPosition(), Vector3(1, 0, 2));
+    EXPECT_NEAR(spot.localEulerAngles().y, 305, 1e-3);
+    EXPECT_EQ(GameObject::FindWithTag("GateParent"), &links->gameObject());
+
+    // A nested prefab entry: a copy of the prefab with the entry's name and placement.
+    GameObject* box = GameObject::Find("Box");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->transform().localPosition(), Vector3(0, 3, 0));
+    EXPECT_EQ(box->GetComponent<Links>()->target.Get(), GameObject::Find("Box/Lbl"));
+}
+
+TEST_F(SceneTest, InstantiatedPrefabIsNamedCloneAndPointsIntoItself) {
+    GameObject* prefab = Resources::Load<GameObject>("Widget");
+    ASSERT_NE(prefab, nullptr);
+    EXPECT_EQ(Resources::Load<GameObject>("Widget"), prefab) << "cached by path";
+    EXPECT_EQ(GameObject::Find("Widget"), nullptr) << "templates are not in any scene";
+    EXPECT_FALSE(prefab->activeInHierarchy());
+    EXPECT_TRUE(Take().empty()) << "templates never wake";
+    EXPECT_EQ(Resources::Load<Links>("Widget"), prefab->GetComponent<Links>());
+
+    GameObject* parent = GameObject::Create("Canvas");
+    GameObject* a = Object::Instantiate(prefab, &parent->transform());
+    GameObject* b = Object::Instantiate(prefab);
+    EXPECT_EQ(a->name, "Widget(Clone)");
+    EXPECT_EQ(GameObject::Find("Canvas/Widget(Clone)"), a);
+    EXPECT_EQ(Take(), (Lines{"Widget(Clone).Awake", "Lbl.Awake", "Widget(Clone).OnEnable", "Lbl.OnEnable",
+                             "Widget(Clone).Awake", "Lbl.Awake", "Widget(Clone).OnEnable", "Lbl.OnEnable"}));
+    Links* la = a->GetComponent<Links>();
+    EXPECT_EQ(la->target.Get(), &a->transform().Find("Lbl")->gameObject());
+    EXPECT_EQ(la->recorder.Get(), a->GetComponent<Recorder>());
+    EXPECT_EQ(la->points[1].Get(), &a->transform());
+    EXPECT_EQ(la->label, "template");
+    EXPECT_EQ(la->notReflected, "default") << "only listed fields are copied";
+    EXPECT_NE(b->GetComponent<Links>()->target.Get(), la->target.Get());
+
+    // A copy of a live object is named the same way and its outside references stay.
+    la->prefab = prefab;
+    GameObject* c = Object::Instantiate(a);
+    EXPECT_EQ(c->name, "Widget(Clone)(Clone)");
+    EXPECT_EQ(c->GetComponent<Links>()->prefab.Get(), prefab);
+    EXPECT_EQ(c->GetComponent<Links>()->target.Get(), &c->transform().Find("Lbl")->gameObject());
+}
+
+TEST_F(SceneTest, MalformedFilesAreRefusedWithAClearMessage) {
+    struct Case {
+        const char* text;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"", "not valid JSON"},
+        {"{\"name\": \"A\", ", "not valid JSON"},
+        {"[1, 2]", "must be a JSON object"},
+        {R"({"name": 5})", "\"name\" must be a string"},
+        {R"({"name": "A", "children": {}})", "\"children\" must be an array"},
+        {R"({"name": "A", "children": [7]})", "A/[0]: an object entry must be a JSON object"},
+        {R"({"name": "A", "components": [{"type": "Recorder"}]})", "\"$type\""},
+        {R"({"name": "A", "active": "yes"})", "\"active\""},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(AssetLoader::BuildPrefab(c.text, "case.prefab.json", error), nullptr) << c.text;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << c.text << " -> " << error;
+        EXPECT_NE(error.find("case.prefab.json"), std::string::npos) << error;
+    }
+    std::vector<std::unique_ptr<GameObject>> roots;
+    std::string error;
+    EXPECT_FALSE(AssetLoader::BuildScene(R"({"objects": {}})", "s.scene.json", roots, error));
+    EXPECT_NE(error.find("\"objects\" array"), std::string::npos) << error;
+
+    // Deep nesting is refused, not a stack overflow.
+    std::string deep;
+    for (int i = 0; i < 400; ++i) deep += R"({"children": [)";
+    deep += "{}";
+    for (int i = 0; i < 400; ++i) deep += "]}";
+    EXPECT_EQ(AssetLoader::BuildPrefab(deep, "deep", error), nullptr);
+    EXPECT_NE(error.find("nested"), std::string::npos) << error;
+}
+
+TEST_F(SceneTest, ContentErrorsAreSkippedAndTheRestLoads) {
+    const char* text = R"({
+        "name": "A",
+        "components": [
+            {"$type": "NoSuchComponent"},
+            {"$type": "Transform"},
+            {"$type": "Links", "count": "six", "speed": 2, "bogus": 1, "mood": "Sleepy", "target": "Nope",
+             "recorder": ".", "coins": 1.5, "names": "x", "offset": [1]}
+        ],
+        "extra": true
+    })";
+    std::string error;
+    std::unique_ptr<GameObject> go = AssetLoader::BuildPrefab(text, "content.prefab.json", error);
+    ASSERT_NE(go, nullptr) << error;
+    EXPECT_EQ(AssetLoader::LastContentErrorCount(), 11);
+    Links* links = go->GetComponent<Links>();
+    ASSERT_NE(links, nullptr);
+    EXPECT_FLOAT_EQ(links->speed, 2.0f);
+    EXPECT_EQ(links->count, 0);
+    EXPECT_FALSE(links->target);
+    EXPECT_FALSE(links->recorder) << "the root has no Recorder";
+}
+
+TEST_F(SceneTest, ResourcePathsStayInsideTheAssetsRootAndPicturesCanBeRegistered) {
+    for (const char* bad : {"../secret", "a/../../b", "/etc/passwd", "C:\\x", "a\\b", ""})
+        EXPECT_FALSE(Resources::IsSafeResourcePath(bad)) << bad;
+    for (const char* good : {"DialogueBox", "Camels/Camel-User", "a/..b/c"})
+        EXPECT_TRUE(Resources::IsSafeResourcePath(good)) << good;
+    EXPECT_EQ(Resources::Load<GameObject>("../scenes/Menu"), nullptr);
+    EXPECT_EQ(Resources::Load<GameObject>("NoSuchPrefab"), nullptr);
+
+    auto tex = std::make_shared<Texture2D>(2, 2);
+    tex->SetPixel(1, 0, Color::red());
+    Resources::Register("Billboards/One", tex);
+    EXPECT_EQ(Resources::Load<Texture2D>("Billboards/One"), tex);
+    auto sprite = Resources::Load<Sprite>("Billboards/One");
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->texture, tex);
+    EXPECT_EQ(sprite->rect, Rect(0, 0, 2, 2));
+    EXPECT_EQ(tex->GetPixel(1, 0), Color::red());
+    EXPECT_EQ(tex->GetPixel(5, 5), Color::clear());
+    EXPECT_EQ(Resources::Load<Sprite>("Missing/Picture"), nullptr);
+
+    // The file loader hook is used for pictures on disk.
+    const auto dir = std::filesystem::temp_directory_path() / ("camelrace-res-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "textures" / "UI");
+    std::ofstream(dir / "textures" / "UI" / "Pic.png") << "fake";
+    engine.reset();
+    engine = std::make_unique<Engine>(EngineSettings{.assetsRoot = dir, .fixedDeltaTime = 0.02f, .loadBuildTable = false});
+    std::filesystem::path seen;
+    Resources::SetTextureFileLoader([&](const std::filesystem::path& file) {
+        seen = file;
+        return std::make_shared<Texture2D>(4, 3);
+    });
+    auto loaded = Resources::Load<Texture2D>("UI/Pic");
+    Resources::SetTextureFileLoader(nullptr);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->width, 4);
+    EXPECT_EQ(seen, dir / "textures" / "UI" / "Pic.png");
+    std::filesystem::remove_all(dir);
+}
+
+// The game's own build table and the menu scene load from the real assets folder.
+class GameAssetsTest : public EngineTest {
+protected:
+    std::filesystem::path assetsRoot() const override { return CAMELRACE_ASSETS_DIR; }
+};
+
+TEST_F(GameAssetsTest, MenuSceneLoadsByBuildIndexFour) {
+#ifdef CAMELRACE_HAVE_UI
+    RegisterUiComponents();
+#endif
+    SceneManager::LoadScene(4);
+    engine->Tick(1.0f / 60);
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), "Menu");
+    EXPECT_NE(GameObject::Find("Canvas"), nullptr);
+    EXPECT_NE(GameObject::Find("EventSystem"), nullptr);
+    EXPECT_EQ(SceneManager::sceneCountInBuildSettings(), 6);
+}
+
+}  // namespace
