@@ -1,0 +1,304 @@
+#include "tools/gameserver/Database.h"
+
+#include <sqlite3.h>
+#include <spdlog/spdlog.h>
+
+namespace gameserver {
+namespace {
+
+// Each entry moves the schema one version up and runs in its own transaction; the file's
+// PRAGMA user_version counts the entries applied. Never edit an entry once released: add one.
+const char* const kMigrations[] = {
+    // 1: accounts, sessions, camels, owned items, the catalogue, codes, races and events.
+    R"sql(
+CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE accounts (
+  id INTEGER PRIMARY KEY,
+  public_id TEXT NOT NULL UNIQUE,
+  user_name TEXT UNIQUE COLLATE NOCASE,
+  email TEXT UNIQUE COLLATE NOCASE,
+  name TEXT NOT NULL DEFAULT '',
+  password_hash TEXT,
+  device_id TEXT,
+  social_key BLOB UNIQUE,
+  country TEXT NOT NULL DEFAULT '',
+  coins INTEGER NOT NULL CHECK (coins >= 0),
+  gems INTEGER NOT NULL CHECK (gems >= 0),
+  xp INTEGER NOT NULL DEFAULT 0,
+  races_won INTEGER NOT NULL DEFAULT 0,
+  races_lost INTEGER NOT NULL DEFAULT 0,
+  tournaments_won INTEGER NOT NULL DEFAULT 0,
+  tournaments_total INTEGER NOT NULL DEFAULT 0,
+  logo_shape INTEGER NOT NULL DEFAULT 0,
+  logo_color INTEGER NOT NULL DEFAULT 1,
+  ezba_id INTEGER NOT NULL,
+  jockey_upgrade_id INTEGER NOT NULL DEFAULT 0,
+  is_tutorial INTEGER NOT NULL DEFAULT 1,
+  profile_photo TEXT NOT NULL DEFAULT '',
+  reg_token TEXT NOT NULL DEFAULT '',
+  reward_day INTEGER NOT NULL DEFAULT 1,
+  reward_claimed INTEGER NOT NULL DEFAULT 0,
+  last_visit_day INTEGER NOT NULL DEFAULT 0,
+  advert_day INTEGER NOT NULL DEFAULT 0,
+  advert_count INTEGER NOT NULL DEFAULT 0,
+  created_ms INTEGER NOT NULL
+);
+CREATE TABLE sessions (
+  token_hash BLOB PRIMARY KEY,
+  account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  created_ms INTEGER NOT NULL
+);
+CREATE INDEX sessions_account ON sessions(account_id);
+CREATE TABLE camels (
+  sub_id INTEGER PRIMARY KEY AUTOINCREMENT,
+  account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  item_id INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  age INTEGER NOT NULL,
+  gender TEXT NOT NULL,
+  height REAL NOT NULL,
+  weight REAL NOT NULL,
+  speed REAL NOT NULL,
+  response REAL NOT NULL,
+  health INTEGER NOT NULL,
+  stamina INTEGER NOT NULL,
+  cleanliness INTEGER NOT NULL,
+  food_quality INTEGER NOT NULL,
+  medicine_quality INTEGER NOT NULL,
+  races_won INTEGER NOT NULL DEFAULT 0,
+  races_lost INTEGER NOT NULL DEFAULT 0,
+  tournaments_won INTEGER NOT NULL DEFAULT 0,
+  tournaments_total INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX camels_account ON camels(account_id);
+CREATE TABLE inventory (
+  account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  category TEXT NOT NULL,
+  item_id INTEGER NOT NULL,
+  qty INTEGER NOT NULL CHECK (qty > 0),
+  PRIMARY KEY (account_id, category, item_id)
+) WITHOUT ROWID;
+CREATE TABLE catalogue (
+  category TEXT NOT NULL,
+  item_id INTEGER NOT NULL,
+  position INTEGER NOT NULL,
+  data TEXT NOT NULL,
+  PRIMARY KEY (category, item_id)
+);
+CREATE TABLE codes (
+  account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  purpose TEXT NOT NULL,
+  target TEXT NOT NULL,
+  code_hash TEXT NOT NULL,
+  expires_ms INTEGER NOT NULL,
+  attempts INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (account_id, purpose)
+);
+CREATE TABLE open_races (
+  account_id INTEGER PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+  camel_sub_id INTEGER NOT NULL,
+  mode TEXT NOT NULL,
+  max_coins INTEGER NOT NULL,
+  max_gems INTEGER NOT NULL,
+  max_xp INTEGER NOT NULL,
+  started_ms INTEGER NOT NULL
+);
+CREATE TABLE event_wins (
+  account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  period INTEGER NOT NULL,
+  wins INTEGER NOT NULL DEFAULT 0,
+  unclaimed INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (account_id, kind, period)
+);
+CREATE INDEX event_wins_period ON event_wins(kind, period, wins DESC);
+)sql",
+};
+
+void Check(int rc, sqlite3* db, const char* what) {
+  if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    throw DbError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+  }
+}
+
+}  // namespace
+
+// ---- Query ---------------------------------------------------------------------------
+
+Query::Query(Connection& conn, const char* sql) : stmt_(conn.Prepared(sql)), db_(conn.db_) {}
+
+Query::~Query() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+Query& Query::Bind(int index, std::int64_t value) {
+  Check(sqlite3_bind_int64(stmt_, index, value), db_, "bind");
+  return *this;
+}
+Query& Query::Bind(int index, double value) {
+  Check(sqlite3_bind_double(stmt_, index, value), db_, "bind");
+  return *this;
+}
+Query& Query::Bind(int index, std::string_view value) {
+  Check(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT),
+        db_, "bind");
+  return *this;
+}
+Query& Query::BindBlob(int index, const void* data, std::size_t size) {
+  Check(sqlite3_bind_blob(stmt_, index, data, static_cast<int>(size), SQLITE_TRANSIENT), db_,
+        "bind");
+  return *this;
+}
+Query& Query::BindNull(int index) {
+  Check(sqlite3_bind_null(stmt_, index), db_, "bind");
+  return *this;
+}
+
+bool Query::Step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  throw DbError(std::string("step: ") + sqlite3_errmsg(db_));
+}
+
+void Query::Run() {
+  while (Step()) {
+  }
+}
+
+std::int64_t Query::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+double Query::Real(int column) const { return sqlite3_column_double(stmt_, column); }
+std::string Query::Text(int column) const {
+  const auto* p = sqlite3_column_text(stmt_, column);
+  return p ? std::string(reinterpret_cast<const char*>(p),
+                         static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+           : std::string();
+}
+bool Query::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+// ---- Connection ----------------------------------------------------------------------
+
+Connection::Connection(const std::filesystem::path& path) {
+  int rc = sqlite3_open_v2(path.c_str(), &db_,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw DbError("cannot open database " + path.string() + ": " + msg);
+  }
+  // Another process (a second server on the same file, the sqlite3 shell) may hold the
+  // write lock briefly; wait for it instead of failing the request.
+  sqlite3_busy_timeout(db_, 5000);
+  Exec("PRAGMA foreign_keys = ON");
+}
+
+Connection::~Connection() {
+  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  sqlite3_close(db_);
+}
+
+void Connection::Exec(const char* sql) {
+  char* err = nullptr;
+  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    std::string msg = err ? err : sqlite3_errstr(rc);
+    sqlite3_free(err);
+    throw DbError(msg);
+  }
+}
+
+std::int64_t Connection::Changes() const { return sqlite3_changes(db_); }
+std::int64_t Connection::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+
+sqlite3_stmt* Connection::Prepared(const char* sql) {
+  auto it = statements_.find(sql);
+  if (it != statements_.end()) return it->second;
+  sqlite3_stmt* stmt = nullptr;
+  Check(sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr), db_,
+        "prepare");
+  statements_.emplace(sql, stmt);
+  return stmt;
+}
+
+// ---- Database ------------------------------------------------------------------------
+
+Database::Transaction::~Transaction() {
+  if (!done_) {
+    try {
+      conn_.Exec("ROLLBACK");
+    } catch (const DbError& e) {
+      spdlog::error("rollback failed: {}", e.what());
+    }
+  }
+}
+
+void Database::Transaction::Commit() {
+  conn_.Exec("COMMIT");
+  done_ = true;
+}
+
+Database::Lease::Lease(Database& d) : db(d), conn(nullptr) {
+  {
+    std::lock_guard lock(db.poolMutex_);
+    if (!db.idle_.empty()) {
+      conn = db.idle_.back().release();
+      db.idle_.pop_back();
+    }
+  }
+  if (!conn) conn = new Connection(db.path_);
+}
+
+Database::Lease::~Lease() {
+  std::lock_guard lock(db.poolMutex_);
+  db.idle_.emplace_back(conn);
+}
+
+Database::Database(const std::filesystem::path& path, int readers) : path_(path) {
+  writer_ = std::make_unique<Connection>(path);
+  writer_->Exec("PRAGMA journal_mode = WAL");
+  // In WAL mode NORMAL never corrupts the file and keeps every commit across a crash of
+  // the process; only a power cut can drop the last commits.
+  writer_->Exec("PRAGMA synchronous = NORMAL");
+  {
+    Query q(*writer_, "PRAGMA quick_check");
+    if (q.Step() && q.Text(0) != "ok") throw DbError("database " + path.string() + " is damaged");
+  }
+  Migrate();
+  for (int i = 0; i < readers; ++i) idle_.push_back(std::make_unique<Connection>(path));
+}
+
+Database::~Database() = default;
+
+int Database::LatestSchemaVersion() {
+  return static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));
+}
+
+int Database::SchemaVersion() {
+  std::lock_guard lock(writeMutex_);
+  Query q(*writer_, "PRAGMA user_version");
+  return q.Step() ? static_cast<int>(q.Int(0)) : 0;
+}
+
+void Database::Migrate() {
+  int version = SchemaVersion();
+  if (version > LatestSchemaVersion()) {
+    throw DbError("database " + path_.string() + " has schema version " + std::to_string(version) +
+                  ", newer than this server (" + std::to_string(LatestSchemaVersion()) +
+                  "): run a newer camelrace-server");
+  }
+  std::lock_guard lock(writeMutex_);
+  for (int v = version; v < LatestSchemaVersion(); ++v) {
+    Transaction tx(*writer_, "BEGIN IMMEDIATE");
+    writer_->Exec(kMigrations[v]);
+    // The version is a pragma, so it cannot be a bound parameter; it is our own number.
+    writer_->Exec(("PRAGMA user_version = " + std::to_string(v + 1)).c_str());
+    tx.Commit();
+    spdlog::info("database {} migrated to schema version {}", path_.string(), v + 1);
+  }
+}
+
+}  // namespace gameserver

@@ -1,0 +1,71 @@
+#pragma once
+// Secrets of the game server: password and one-time-code hashing (argon2id, with a bound on
+// how many run at once), access tokens (random, kept only as a hash), and the sign-in
+// rate limiter. Nothing here logs a secret.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <semaphore>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace gameserver {
+
+// Starts libsodium once; throws when it cannot.
+void InitSodium();
+
+class PasswordHasher {
+ public:
+  // opsLimit/memLimit 0 take libsodium's interactive defaults; maxConcurrent 0 half the cores.
+  PasswordHasher(unsigned long long opsLimit, std::size_t memLimit, int maxConcurrent);
+
+  // nullopt when the hashing slots stayed busy too long (the caller answers "try later").
+  std::optional<std::string> Hash(std::string_view secret);
+  // False for a wrong secret, a malformed hash or a timeout. An empty hash still costs a
+  // full hash, so an unknown account answers as slowly as a known one.
+  bool Verify(const std::string& hash, std::string_view secret);
+
+ private:
+  unsigned long long ops_;
+  std::size_t mem_;
+  std::counting_semaphore<1024> slots_;
+  std::string dummyHash_;
+};
+
+// 32 random bytes as 64 lower-case hex digits.
+std::string NewToken();
+// The stored form of a token: 32-byte BLAKE2b of its bytes. Empty when the text is not a
+// well-formed token, so malformed headers never reach the database.
+std::vector<unsigned char> TokenKey(std::string_view token);
+// A keyed-free digest for identifiers that must not be stored in the clear (social tokens).
+std::vector<unsigned char> Digest(std::string_view text);
+// Six decimal digits, uniformly drawn.
+std::string NewCode();
+// 24 hex digits: the public id of an account.
+std::string NewPublicId();
+// Hex of random bytes, for file names.
+std::string RandomHex(std::size_t bytes);
+
+// Counts failures in a sliding window per key. Thread-safe.
+class FailureLimiter {
+ public:
+  FailureLimiter(int maxFailures, std::chrono::seconds window);
+  bool Blocked(const std::string& key, std::chrono::steady_clock::time_point now);
+  void Fail(const std::string& key, std::chrono::steady_clock::time_point now);
+  void Clear(const std::string& key);
+
+ private:
+  void Trim(std::deque<std::chrono::steady_clock::time_point>& q,
+            std::chrono::steady_clock::time_point now);
+  int max_;
+  std::chrono::seconds window_;
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::deque<std::chrono::steady_clock::time_point>> failures_;
+};
+
+}  // namespace gameserver
