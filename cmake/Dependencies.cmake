@@ -16,3 +16,9 @@ endif()
 if(CAMELRACE_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+# The game server re-encodes uploaded photos and draws its catalogue pictures as PNG.
+find_package(PNG REQUIRED)
+# The HTTP client adds an extra CA file to libcurl's OpenSSL store; downloaded pictures may
+# be JPEG.
+find_package(OpenSSL REQUIRED)
+find_package(JPEG REQUIRED)

@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev libtomlplusplus-dev
-  libsqlite3-dev sqlite3 libsodium-dev libcpp-httplib-dev libssl-dev libcurl4-openssl-dev ca-certificates
+  libsqlite3-dev sqlite3 libsodium-dev libcpp-httplib-dev libpng-dev libjpeg62-turbo-dev libssl-dev libcurl4-openssl-dev ca-certificates
+  clang-16 libclang-rt-16-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 missing=()
