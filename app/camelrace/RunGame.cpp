@@ -1,10 +1,64 @@
 #include "app/camelrace/RunGame.h"
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include <spdlog/spdlog.h>
 
-// The engine and the start-up scene plug in here once they exist: open the window (or the
-// headless loop), load the manager scene, run frames until quit.
-int RunGame(const AppOptions& /*options*/) {
-    spdlog::info("camelrace: the game itself is not wired in yet; try `camelrace --help` for the tools");
-    return 0;
+#include "engine/core/Core.h"
+#include "engine/platform/Settings.h"
+#include "engine/ui/UI.h"
+#include "game/records/UserPrefs.h"
+#include "tools/gameserver/GameServer.h"
+
+namespace {
+
+std::atomic<bool> gStopSignal{false};
+extern "C" void OnStopSignal(int) { gStopSignal = true; }
+
+constexpr int kMenuScene = 4;
+constexpr float kFrameStep = 1.0f / 60.0f;
+
+}  // namespace
+
+int RunGame(const AppOptions& options) {
+    // The server address, in order: the flag, the settings file, else our own server.
+    Settings& settings = Settings::Global();
+    std::string baseUrl = options.serverUrl;
+    if (baseUrl.empty()) baseUrl = settings.GetString("server.base_url", "");
+    gameserver::EmbeddedServer embedded;
+    if (baseUrl.empty()) {
+        embedded = gameserver::StartEmbedded();
+        if (!embedded.Running()) {
+            spdlog::error("camelrace: could not start the embedded game server; set server.base_url or pass --server URL");
+            return 1;
+        }
+        baseUrl = embedded.BaseUrl();
+        spdlog::info("camelrace: embedded game server at {}", baseUrl);
+    }
+    settings.AddOverride("server.base_url=" + baseUrl);
+
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+
+    Engine engine;
+    RegisterUiComponents();
+    UserPrefs::InitDefaultValues();
+    SceneManager::LoadScene(kMenuScene);
+
+    // The window arrives with the renderer; until then the game runs headless, paced to real
+    // time so that servers and timers behave as they will on screen.
+    if (!options.headless) spdlog::info("camelrace: no window backend in this build; running headless (Ctrl-C quits)");
+    auto next = std::chrono::steady_clock::now();
+    while (!Application::isQuitRequested() && !gStopSignal) {
+        engine.Tick(kFrameStep);
+        if (options.seconds > 0 && Time::unscaledTimeAsDouble >= options.seconds) Application::Quit();
+        next += std::chrono::microseconds(static_cast<long>(kFrameStep * 1e6));
+        std::this_thread::sleep_until(next);
+    }
+    engine.Shutdown();
+    spdlog::info("camelrace: quit after {} frames", Time::frameCount);
+    return Application::exitCode();
 }

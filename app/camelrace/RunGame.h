@@ -1,5 +1,7 @@
 #pragma once
+// The game's main job: the engine with its scenes, against the configured game server or,
+// when none is configured, the reference server started in process on loopback.
+
 #include "app/camelrace/AppOptions.h"
 
-// Starts the game: what `camelrace` does without a subcommand. Returns the exit code.
 int RunGame(const AppOptions& options);

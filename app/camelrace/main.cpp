@@ -26,6 +26,11 @@ int main(int argc, char** argv) {
                    "Override a setting of settings.toml, as key=value (e.g. server.base_url=http://127.0.0.1:8080); "
                    "repeatable")
         ->allow_extra_args(false);
+    app.add_option("--server", options.serverUrl,
+                   "Game server base address (default: settings' server.base_url, else an embedded server on loopback)");
+    app.add_flag("--headless", options.headless, "Run without a window, stepping frames at 60 per second");
+    app.add_option("--seconds", options.seconds, "Quit after this many seconds of game time (0: run until quit)")
+        ->check(CLI::NonNegativeNumber);
     app.require_subcommand(0, 1);
 
     RaceInfoOptions raceInfo;

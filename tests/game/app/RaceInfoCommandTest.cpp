@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -174,6 +175,16 @@ TEST_F(RaceInfoCommand, MalformedSettingOverrideIsRefused) {
     EXPECT_EQ(Camelrace({"--set", "server.base_url=http://127.0.0.1:1", "race-info", "--tier", "1", "--level", "1"})
                   .exitCode,
               0);
+}
+
+// The main job: with no server configured it starts the embedded one (its database lands in
+// the data folder), runs the menu scene headless and quits cleanly when its time is up.
+TEST_F(RaceInfoCommand, MainJobRunsHeadlessAgainstTheEmbeddedServer) {
+    const Outcome r = Camelrace({"--headless", "--seconds", "0.5"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("embedded game server at http://127.0.0.1:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("scene 'Menu' loaded"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "camelrace" / "server" / "game.db"));
 }
 
 }  // namespace
