@@ -9,6 +9,7 @@
 #include "app/camelrace/AppOptions.h"
 #include "app/camelrace/RaceInfoCommand.h"
 #include "app/camelrace/RunGame.h"
+#include "app/camelrace/SimulateCommand.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Settings.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
 
     RaceInfoOptions raceInfo;
     CLI::App* raceInfoCmd = AddRaceInfoCommand(app, raceInfo);
+    CLI::App* simulateCmd = AddSimulateCommand(app);
 
     CLI11_PARSE(app, argc, argv);
 
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
     int code = 0;
     if (raceInfoCmd->parsed())
         code = RunRaceInfo(*raceInfoCmd, raceInfo);
+    else if (simulateCmd->parsed())
+        code = RunSimulate(*simulateCmd);
     else
         code = RunGame(options);
 

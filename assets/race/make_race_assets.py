@@ -1,0 +1,349 @@
+#!/usr/bin/env python3
+"""Writes the race content: the three venue scenes and the camel and car prefabs.
+
+    python3 assets/race/make_race_assets.py
+
+The venues' tracks are laid out here as numbers so that a designer changes a length or a
+bend in one place and regenerates. One world unit is a little over 3 metres: a race of
+4, 6 or 8 km is 1200, 1800 or 2400 units, which a camel of base speed 15 that whips well
+runs in about 1.5, 2.2 or 3 minutes.
+
+Each venue scene holds, for all three lengths: the camels' start spots (StartingRaceSpots),
+the cars' start spots (StartingCarSpots), one waypoint path per lane for camels
+(CamelsWaypointManager: Path-<km>-<lane>) and cars (CarsWaypointManager: Path-<km>-<lane>
+and Camera-Path-<km>), a finish line per length (RaceEnd/FinishLine-<km>), the start gates
+and a race controller with its control canvas.
+"""
+
+import json
+import math
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ASSETS = os.path.dirname(HERE)
+
+UNITS_PER_KM = 300.0
+LANES = 6
+LANE_WIDTH = 3.0
+CAR_LANE_OFFSET = 14.0      # escort cars run outside the camels, on the right
+CAMERA_CAR_OFFSET = -14.0   # the camera car on the left
+WAYPOINT_STEP = 50.0
+RUN_OUT = 60.0              # the paths go on past the finish so camels slow down beyond it
+
+
+def r(v):
+    return round(v, 3)
+
+
+class Venue:
+    """A centre line given by its heading along the way: `bends` are (start, length, turn)
+    in units and degrees; the heading turns evenly over each bend."""
+
+    def __init__(self, name, heading, bends, starts, finish, camel_turn=0.0):
+        self.name = name
+        # The race turns each camel by this much on its spot; the spot makes up the rest.
+        self.camel_turn = camel_turn
+        self.heading = heading
+        self.bends = bends
+        self.starts = starts    # spot group path -> distance along the centre line
+        self.finish = finish    # km -> distance of the finish line
+
+    def yaw(self, s):
+        h = self.heading
+        for start, length, turn in self.bends:
+            if s > start:
+                h += turn * min(1.0, (s - start) / length)
+        return h
+
+    def point(self, s, lateral):
+        # Integrate the heading in small steps from 0 (negative distances walk backwards).
+        step = 5.0
+        x = z = 0.0
+        pos = 0.0
+        direction = 1 if s >= 0 else -1
+        while abs(pos - s) > 1e-9:
+            ds = min(step, abs(s - pos)) * direction
+            yaw = math.radians(self.yaw(pos + ds / 2))
+            x += math.sin(yaw) * ds
+            z += math.cos(yaw) * ds
+            pos += ds
+        yaw = math.radians(self.yaw(s))
+        # Right of the direction of travel.
+        return [r(x + math.cos(yaw) * lateral), 0.0, r(z - math.sin(yaw) * lateral)]
+
+
+def lane_offset(lane):
+    return (lane - (LANES + 1) / 2.0) * LANE_WIDTH
+
+
+def obj(name, position=None, euler=None, children=None, components=None, tag=None, active=True):
+    o = {"name": name}
+    if tag:
+        o["tag"] = tag
+    if not active:
+        o["active"] = False
+    t = {}
+    if position is not None:
+        t["localPosition"] = position
+    if euler is not None:
+        t["localEulerAngles"] = euler
+    if t:
+        o["transform"] = t
+    if components:
+        o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+def path(venue, name, lateral, start, end):
+    points = []
+    s = start + WAYPOINT_STEP
+    i = 0
+    while s < end:
+        points.append(obj("WP%d" % i, venue.point(s, lateral)))
+        s += WAYPOINT_STEP
+        i += 1
+    points.append(obj("WP%d" % i, venue.point(end, lateral)))
+    return obj(name, children=points)
+
+
+def start_of(venue, km):
+    for group, (s, kms) in venue.starts.items():
+        if km in kms:
+            return group, s
+    raise KeyError(km)
+
+
+def spot_groups(venue, lateral_of, with_camera_car):
+    """The nested spot objects ("Track-Both/Track-4/Spot3") of every start group."""
+    tree = {}
+    for group, (s, _kms) in venue.starts.items():
+        spots = [obj("Spot%d" % lane, venue.point(s, lateral_of(lane)), [0, r(venue.yaw(s) - venue.camel_turn), 0])
+                 for lane in range(1, LANES + 1)]
+        if with_camera_car:
+            spots.append(obj("CameraCar", venue.point(s, CAMERA_CAR_OFFSET), [0, r(venue.yaw(s)), 0]))
+        tree[group] = spots
+    roots = []
+    for group, spots in tree.items():
+        parts = group.split("/")
+        level = roots
+        for depth, part in enumerate(parts):
+            found = next((o for o in level if o["name"] == part), None)
+            if not found:
+                found = {"name": part, "children": []}
+                level.append(found)
+            if depth == len(parts) - 1:
+                found["children"].extend(spots)
+            level = found["children"]
+    return roots
+
+
+def venue_objects(venue):
+    camel_paths, car_paths = [], []
+    for km in (4, 6, 8):
+        _group, s0 = start_of(venue, km)
+        end = venue.finish[km] + RUN_OUT
+        for lane in range(1, LANES + 1):
+            camel_paths.append(path(venue, "Path-%d-%d" % (km, lane), lane_offset(lane), s0, end))
+            car_paths.append(path(venue, "Path-%d-%d" % (km, lane), CAR_LANE_OFFSET + (lane - 1) * LANE_WIDTH, s0, end))
+        car_paths.append(path(venue, "Camera-Path-%d" % km, CAMERA_CAR_OFFSET, s0, end))
+
+    finish_lines = []
+    for km in (4, 6, 8):
+        s = venue.finish[km]
+        finish_lines.append(obj(
+            "FinishLine-%d" % km, venue.point(s, 0.0), [0, r(venue.yaw(s)), 0],
+            components=[{"$type": "BoxCollider", "isTrigger": True, "size": [LANES * LANE_WIDTH + 6, 10, 1]},
+                        {"$type": "EndGamePositioning", "GPS": "RaceController"}]))
+
+    gates = []
+    for group, (s, _kms) in venue.starts.items():
+        gates.append(obj(
+            "Gate-" + group.replace("/", "-"), venue.point(s + 2, 0.0), [0, r(venue.yaw(s)), 0], tag="GateParent",
+            components=[{"$type": "Animator", "enabled": False, "states": ["Open"]}]))
+
+    return [
+        obj("StartingRaceSpots", children=spot_groups(venue, lane_offset, False)),
+        obj("StartingCarSpots",
+            children=spot_groups(venue, lambda lane: CAR_LANE_OFFSET + (lane - 1) * LANE_WIDTH, True)),
+        obj("CamelsWaypointManager", children=camel_paths),
+        obj("CarsWaypointManager", children=car_paths),
+        obj("RaceEnd", tag="RaceEndTrigger", children=finish_lines),
+        obj("Gates", children=gates),
+    ]
+
+
+def rect(x=0, y=0, w=160, h=60):
+    return {"$type": "RectTransform", "anchoredPosition": [x, y], "sizeDelta": [w, h]}
+
+
+def ui(name, x, y, w, h, components=None, children=None, active=True):
+    o = obj(name, components=components, children=children, active=active)
+    o["transform"] = rect(x, y, w, h)
+    o["layer"] = 5
+    return o
+
+
+def dial(index):
+    # The needle swings from left of upright to right and back twice; left alone it
+    # scores itself where it ends.
+    return ui("Dial%d" % index, -300 + 300 * (index - 1), 60, 200, 200, active=False,
+              components=[{"$type": "TapStateAnimationCompleted"}],
+              children=[ui("Move", 0, 0, 8, 90, components=[{
+                  "$type": "Animation",
+                  "clips": [{"name": "Swing", "length": 4.5, "zAngles": [-90, 90, -90, 90],
+                             "wrapMode": "Once", "endEvent": "IsAnimationCompleted"}]}])])
+
+
+def race_controller():
+    P = "RaceController/Canvas/MenuPanel/"
+    gameplay = {
+        "$type": "GameplayScript",
+        "whipBar": P + "WhipBar",
+        "whipBtn": P + "WhipBtn",
+        "whipOnBtn": P + "WhipOnBtn",
+        "ligtning": P + "Lightning",
+        "stamina": P + "StaminaGauge/Fill",
+        "speed": P + "SpeedGauge/Fill",
+        "Counter": P + "StaminaGauge/Counter",
+        "tapToStartBtn": P + "TapToStartBtn",
+        "tapforStartingRaceBtn": P + "TapPanel/TapBtn",
+        "tapObjects": [P + "TapPanel/Dial1", P + "TapPanel/Dial2", P + "TapPanel/Dial3"],
+        "MultiPurposeCamera": "MultiPurposeCamera",
+        "CFPanel": "RaceController/Canvas/MenuPanel",
+        "CamelsWaypointManager": "CamelsWaypointManager",
+        "CarsWaypointManager": "CarsWaypointManager",
+        "StartingRaceSpots": "StartingRaceSpots",
+        "StartingCarSpots": "StartingCarSpots",
+        "loadingScreen": "RaceController/Canvas/LoadingScreen",
+    }
+    button = [{"$type": "Image"}, {"$type": "Button"}]
+    panel = ui("MenuPanel", 0, 0, 1280, 720, children=[
+        ui("TapToStartBtn", 0, -200, 300, 90, components=button),
+        ui("TapPanel", 0, 0, 1280, 720, active=False, children=[
+            ui("TapBtn", 0, 0, 1280, 720, components=button), dial(1), dial(2), dial(3)]),
+        ui("WhipBtn", 520, -260, 140, 140, components=button, active=False),
+        ui("WhipOnBtn", 360, -260, 140, 140, components=button),
+        ui("WhipBar", 0, 200, 400, 220, active=False, children=[
+            ui("bar", 0, 0, 8, 180, components=[{
+                "$type": "Animation", "playAutomatically": False,
+                "clips": [{"name": "WhipBarAnim", "length": 1.2, "zAngles": [87.5, -87.5], "wrapMode": "PingPong"}]}]),
+            ui("Red", 0, 0, 400, 220, components=[{"$type": "Image"}], active=False),
+            ui("Yellow", 0, 0, 400, 220, components=[{"$type": "Image"}], active=False),
+            ui("Green", 0, 0, 400, 220, components=[{"$type": "Image"}], active=False)]),
+        ui("Lightning", 0, 0, 1280, 720, components=[{"$type": "Image"}], active=False),
+        ui("StaminaGauge", -520, 300, 220, 40, active=False, children=[
+            ui("Fill", 0, 0, 220, 40, components=[{"$type": "Image", "type": "Filled", "fillMethod": "Horizontal"}]),
+            ui("Counter", 130, 0, 60, 40, components=[{"$type": "Text", "text": "0"}])]),
+        ui("SpeedGauge", -520, 250, 220, 40, active=False, children=[
+            ui("Fill", 0, 0, 220, 40, components=[{"$type": "Image", "type": "Filled", "fillMethod": "Horizontal"}])]),
+        ui("CameraFreeLook-Region", 0, 0, 1280, 720, components=[{"$type": "Image"}], active=False),
+    ])
+    canvas = obj("Canvas", components=[{"$type": "Canvas", "referenceResolution": [1280, 720]}],
+                 children=[panel,
+                           ui("RaceResult", 0, 0, 1280, 720, active=False),
+                           ui("LoadingScreen", 0, 0, 1280, 720, components=[{"$type": "Image"}])])
+    canvas["transform"] = {"$type": "RectTransform"}
+    canvas["layer"] = 5
+    return obj("RaceController", components=[gameplay], children=[canvas])
+
+
+def scene(venue):
+    return {"objects": [
+        race_controller(),
+        obj("MultiPurposeCamera", active=False,
+            components=[{"$type": "Camera"}, {"$type": "OrbitCamera", "enabled": False}]),
+        obj("EventSystem", components=[{"$type": "EventSystem"}]),
+    ] + venue_objects(venue)}
+
+
+def camel_prefab(name, tag, controller):
+    return {
+        "name": name, "tag": tag,
+        "components": [
+            {"$type": "Animator", "states": ["Idle", "Run"], "parameters": [{"name": "Run", "value": False}]},
+            {"$type": "NavMeshAgent", "speed": 0, "autoBraking": False, "angularSpeed": 360},
+            {"$type": "SphereCollider", "center": [0, 1, 0], "radius": 1},
+            {"$type": "UserTimerScript"},
+        ] + controller,
+        "children": [
+            obj("Arrow", [0, 3.2, 0], active=False),
+            obj("Dust", active=False, components=[{"$type": "ParticleSystem"}]),
+            obj("Number", [0, 1.6, -0.8], components=[{"$type": "TextMesh", "text": "0"}]),
+            obj("Jockey", [0, 2.1, 0], components=[{"$type": "Animator", "states": ["Idle", "Whip"]}], children=[
+                obj("Whip", components=[{"$type": "MeshRenderer", "mesh": "Models/Whip"}], children=[
+                    obj("Stick", active=False, components=[{"$type": "MeshRenderer", "mesh": "Models/Stick"}])])]),
+        ],
+    }
+
+
+def prefabs():
+    user = camel_prefab("Camel-User", "Player", [
+        {"$type": "AudioSource", "clip": "Sounds/Whip", "clipLength": 1.2},
+        {"$type": "CamelController", "animatorCamel": ".", "movementCamel": ".", "whipController": "Jockey",
+         "dustParticles": "Dust", "whipSound": ".", "textMeshNumber": "Number", "whipObj": "Jockey/Whip",
+         "playerCam": ["Cameras/FollowCam0", "Cameras/FollowCam1", "Cameras/FollowCam2"]},
+    ])
+    user["children"].append(obj("Cameras", children=[
+        obj("FollowCam0", [0, 3, -8], tag="MainCamera", components=[{"$type": "Camera"}]),
+        obj("FollowCam1", [0, 6, -14], active=False, components=[{"$type": "Camera"}]),
+        obj("FollowCam2", [4, 2, 0], [0, -90, 0], active=False, components=[{"$type": "Camera"}]),
+    ]))
+    ai = camel_prefab("Camel-AI", "AI", [
+        {"$type": "AIController", "animatorCamel": ".", "movementCamel": ".", "whipController": "Jockey",
+         "dustParticles": "Dust", "textMeshNumber": "Number"},
+    ])
+
+    def car(name):
+        wheels = [obj("Wheel%d" % i, [x, 0.4, z], components=[
+            {"$type": "ConstantRotation", "enabled": False, "degreesPerSecond": [720, 0, 0]}])
+            for i, (x, z) in enumerate([(-0.9, 1.4), (0.9, 1.4), (-0.9, -1.4), (0.9, -1.4)], 1)]
+        return {"name": name,
+                "components": [{"$type": "NavMeshAgent", "speed": 0, "autoBraking": False, "angularSpeed": 180},
+                               {"$type": "CarAIController"}],
+                "children": wheels}
+
+    return {
+        "Camels/Camel-User": user,
+        "Camels/Camel-AI": ai,
+        "Cars/CameraCar": car("CameraCar"),
+        "Cars/Prado": car("Prado"),
+    }
+
+
+VENUES = [
+    # A straight course: the 4 and 6 km races share their start; the 8 km race starts
+    # further back and finishes where the 4 km race does.
+    ("AlMarmoom", Venue("AlMarmoom", 0.0, [],
+                        {"Track-Both": (0.0, (4, 6)), "Track-8": (-1200.0, (8,))},
+                        {4: 1200.0, 6: 1800.0, 8: 1200.0})),
+    # Two gentle bends, one each way, so every lane is as long as the next.
+    ("AlWathba", Venue("AlWathba", 90.0, [(300.0, 300.0, 25.0), (1100.0, 300.0, -25.0)],
+                       {"Track-Both": (0.0, (4, 6)), "Track-8": (-600.0, (8,))},
+                       {4: 1200.0, 6: 1800.0, 8: 1800.0})),
+    # Al Rehma's course runs at a heading of -55 degrees; each length has its own start
+    # and all three finish at the same line.
+    ("AlRehma", Venue("AlRehma", -55.0, [(200.0, 400.0, 20.0), (1000.0, 400.0, -20.0)],
+                      {"Track-Both/Track-4": (600.0, (4,)), "Track-Both/Track-6": (0.0, (6,)),
+                       "Track-8": (-600.0, (8,))},
+                      {4: 1800.0, 6: 1800.0, 8: 1800.0}, camel_turn=-55.0)),
+]
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+
+
+def main():
+    for file, venue in VENUES:
+        write(os.path.join(ASSETS, "scenes", file + ".scene.json"), scene(venue))
+    for name, prefab in prefabs().items():
+        write(os.path.join(HERE, "prefabs", name + ".prefab.json"), prefab)
+
+
+if __name__ == "__main__":
+    main()

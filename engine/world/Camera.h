@@ -1,0 +1,25 @@
+#pragma once
+// Camera: the view the renderer draws from. Its place is its Transform (local position and
+// rotation under whatever it follows); these are the lens settings.
+//
+// `Camera::main()` is the first enabled camera on an alive object tagged "MainCamera", or
+// else the first enabled camera; the renderer draws the enabled cameras by depth.
+
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Reflect.h"
+
+class Camera : public Behaviour {
+public:
+    float fieldOfView = 60.0f;
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000.0f;
+    float depth = 0.0f;
+
+    static Camera* main();
+    // Enabled cameras on alive objects, by depth (ties in search order).
+    static std::vector<Camera*> allCameras();
+
+    static void Reflect(TypeBuilder<Camera>& t);
+};

@@ -1,0 +1,113 @@
+#pragma once
+// GameplayScript: the race controller, one per race scene.
+//
+//   Start       builds the race from the scene's spots and paths (cars, then camels),
+//               binds the buttons and shows the whip budget.
+//   start taps  the start button opens the tap panel; three taps on swinging needles set
+//               the start: each tap that is not Perfect costs 0.5 of base speed for the
+//               race; after the third, TapFinished opens the gates and starts every camel.
+//   running     each frame the player's speed decays toward a third of the base speed;
+//               the plain whip button and the whip timing bar spend whips to buy speed.
+//   finish      the finish line fills RaceEndRank in arrival order.
+//
+// The state is UserPrefs::currentRaceInfo; this component changes its speed and whip
+// fields while the race runs.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Event.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Transform.h"
+
+class AIController;
+class Button;
+class CamelController;
+class CarAIController;
+class Image;
+class Text;
+
+class GameplayScript : public Behaviour {
+public:
+    enum class ClickState { Perfect, Good, Ok, Bad };
+    // Where a stopped whip-bar needle lands.
+    enum class WhipZone { Red, Yellow, Green };
+
+    // ---- whips and gauges ----
+    Ref<GameObject> whipBar;  // child "bar" is the needle; "Red", "Yellow", "Green" the zones
+    Ref<Button> whipBtn;
+    Ref<Button> whipOnBtn;
+    Ref<GameObject> ligtning;
+    Ref<Image> stamina;
+    Ref<Image> speed;
+    Ref<Text> Counter;
+    Ref<CamelController> camel;
+    bool isWhipped = true;
+    bool isWhipedOnce = false;
+
+    // ---- start taps ----
+    Ref<Button> tapToStartBtn;
+    Ref<Button> tapforStartingRaceBtn;
+    std::vector<Ref<GameObject>> tapObjects;
+    int currentStartState = 0;
+    std::vector<ClickState> StartingStates;
+    std::vector<Ref<GameObject>> mainGate;
+    std::vector<Ref<AIController>> aiCamel;
+
+    // ---- scene pieces and the spawned race ----
+    Ref<GameObject> MultiPurposeCamera;
+    Ref<GameObject> CFPanel;
+    Ref<GameObject> CamelsWaypointManager;
+    Ref<GameObject> CarsWaypointManager;
+    Ref<GameObject> StartingRaceSpots;
+    Ref<GameObject> StartingCarSpots;
+    Ref<GameObject> loadingScreen;
+    std::vector<Ref<CarAIController>> aiCar;  // index = lane - 1
+    Ref<CarAIController> cameraAIController;
+    int TotalCamelInGame = 6;
+    std::vector<std::string> RaceEndRank;
+
+    // ---- speed and whips ----
+    void DecreaseStamina();
+    // The plain whip button.
+    void OnWhipPressed();
+    Routine WhipToggle();
+    Routine isWhippedStates(float yTemp);
+    void turnLightOff();
+    void turnWhipOn();
+    void turnStickOn();
+
+    // ---- start taps ----
+    void OnTapToStart();
+    void TurnNextTapOn();
+    Routine TapFinished();
+
+    // ---- race assembly ----
+    void LoadAICars();
+    void LoadCamels();
+    void SpawnPlayer(int i);
+    void SpawnBots(int i);
+    void SelectUserTracks(GameObject& gObjTemp, int i);
+
+    // ---- finish ----
+    // Appends an entry unless the list already holds that exact text (the online report).
+    void UpdateRaceEnd(const std::string& viewID);
+
+    // ---- the rules, as pure functions ----
+    static ClickState ScoreTap(float z);
+    static WhipZone WhipZoneOf(float yTemp);
+    static const char* ToString(ClickState s);
+    // The speed after a whip that counts: up by `increasePercent` of the base, capped at it.
+    static float WhippedSpeed(float current, float base, float increasePercent);
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    static void Reflect(TypeBuilder<GameplayScript>& t);
+
+private:
+    GameObject* Needle(int dial) const;
+    void ShowWhipButton(bool interactable);
+    std::vector<Subscription> bindings_;
+};

@@ -1,0 +1,251 @@
+#include "game/race/HeadlessRace.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+#include "engine/ui/UI.h"
+#include "engine/world/World.h"
+#include "game/race/AIController.h"
+#include "game/race/CamelController.h"
+#include "game/race/EndGamePositioning.h"
+#include "game/race/UserTimerScript.h"
+#include "game/records/UserPrefs.h"
+
+namespace HeadlessRace {
+namespace {
+
+using ClickState = GameplayScript::ClickState;
+
+struct Runner {
+    struct Camel {
+        Ref<GameObject> go;
+        Ref<NavMeshAgent> agent;
+        Ref<AIController> ai;
+        std::string name;
+        int lane = 0;
+        Vector3 last;
+        float odometer = 0;
+    };
+
+    const Options& o;
+    Engine& engine;
+    Result& res;
+    GameplayScript* gps = nullptr;
+    std::vector<Camel> camels;
+
+    bool Tick() {
+        engine.Tick(o.step);
+        ++res.frames;
+        res.gameSeconds = static_cast<float>(Time::timeAsDouble);
+        return res.gameSeconds < o.maxSeconds;
+    }
+    bool Fail(std::string why) {
+        res.error = std::move(why);
+        return false;
+    }
+
+    bool TakeTaps() {
+        if (!gps->tapToStartBtn || !gps->tapforStartingRaceBtn) return Fail("the race scene has no start or tap button");
+        gps->tapToStartBtn->Press();
+        const double deadline = Time::timeAsDouble + 60.0;
+        while (gps->currentStartState < 3) {
+            const int i = gps->currentStartState;
+            const std::optional<ClickState> want = i < static_cast<int>(o.taps.size()) ? o.taps[i] : std::nullopt;
+            if (want && i < static_cast<int>(gps->tapObjects.size()) && gps->tapObjects[i]) {
+                if (Transform* needle = gps->tapObjects[i]->transform().Find("Move"))
+                    if (GameplayScript::ScoreTap(needle->eulerAngles().z) == *want) {
+                        gps->tapforStartingRaceBtn->Press();
+                        continue;
+                    }
+            }
+            if (!Tick() || Time::timeAsDouble > deadline) return Fail("the start taps never finished");
+        }
+        res.recordAfterTaps = *UserPrefs::currentRaceInfo;
+        res.taps = gps->StartingStates;
+        return true;
+    }
+
+    bool WhipWouldCount(const CurrentRaceBO& r) const {
+        return r.numberOfStaminaStepsLeft > 0 &&
+               r.currentSpeed + r.defaultIncreaseCamelSpeed / 100.0f * r.defaultCamelSpeed <= r.defaultCamelSpeed + 1e-4f;
+    }
+    static bool Usable(const Ref<Button>& b) { return b && b->isActiveAndEnabled() && b->IsInteractable(); }
+
+    void Whip(const CurrentRaceBO& r, float& nextWhipAt) {
+        switch (o.whipPolicy) {
+            case WhipPolicy::None:
+                return;
+            case WhipPolicy::Plain:
+                if (Usable(gps->whipBtn) && WhipWouldCount(r)) gps->whipBtn->Press();
+                return;
+            case WhipPolicy::EveryN:
+                if (UserTimerScript::time >= nextWhipAt) {
+                    if (Usable(gps->whipBtn) && r.numberOfStaminaStepsLeft > 0) gps->whipBtn->Press();
+                    nextWhipAt += o.whipEverySeconds;
+                }
+                return;
+            case WhipPolicy::BarGreen: {
+                GameObject* bar = gps->whipBar.Get();
+                if (!bar || !Usable(gps->whipOnBtn)) return;
+                if (bar->activeSelf()) {
+                    Transform* needle = bar->transform().Find("bar");
+                    if (needle && GameplayScript::WhipZoneOf(needle->localEulerAngles().z) == GameplayScript::WhipZone::Green)
+                        gps->whipOnBtn->Press();
+                } else if (WhipWouldCount(r)) {
+                    gps->whipOnBtn->Press();
+                }
+                return;
+            }
+        }
+    }
+
+    void Sample(float t) {
+        std::vector<Options::Sample> rows;
+        for (const Camel& c : camels)
+            rows.push_back({t, c.name, c.agent ? c.agent->speed : 0.0f, c.odometer});
+        o.onSample(rows);
+    }
+
+    bool RunRace() {
+        auto add = [&](GameObject& go, AIController* ai, std::string name, int lane) {
+            Camel c;
+            c.go = &go;
+            c.agent = go.GetComponent<NavMeshAgent>();
+            c.ai = ai;
+            c.name = std::move(name);
+            c.lane = lane;
+            camels.push_back(std::move(c));
+        };
+        if (gps->camel) add(gps->camel->gameObject(), nullptr, "Player", 1);
+        for (std::size_t k = 0; k < gps->aiCamel.size(); ++k)
+            if (AIController* ai = gps->aiCamel[k].Get())
+                add(ai->gameObject(), ai, "AI-" + std::to_string(k + 2), static_cast<int>(k + 2));
+        if (camels.size() != 6) return Fail("the race has " + std::to_string(camels.size()) + " camels, not 6");
+        for (Camel& c : camels) c.last = c.go->transform().position();
+
+        CurrentRaceBO& race = *UserPrefs::currentRaceInfo;
+        float nextSample = 0.0f;
+        float nextWhipAt = o.whipEverySeconds;
+        std::vector<EndGamePositioning*> lines = FindObjectsOfType<EndGamePositioning>();
+        for (;;) {
+            if (race.isRaceStarted) Whip(race, nextWhipAt);
+            if (!Tick()) return Fail("the race was still running after " + std::to_string(o.maxSeconds) + " s");
+            for (Camel& c : camels) {
+                const Vector3 p = c.go->transform().position();
+                c.odometer += Vector3::Distance(p, c.last);
+                c.last = p;
+            }
+            if (race.isRaceStarted && o.onSample && o.sampleEvery > 0) {
+                while (UserTimerScript::time + 1e-4f >= nextSample) {
+                    Sample(nextSample);
+                    nextSample += o.sampleEvery;
+                }
+            }
+            bool allHalted = true;
+            for (const Camel& c : camels) allHalted = allHalted && c.agent && c.agent->isStopped && Arrived(lines, c);
+            if (allHalted) break;
+        }
+        res.completed = true;
+        return true;
+    }
+
+    static const EndGamePositioning::Arrival* Arrived(const std::vector<EndGamePositioning*>& lines, const Camel& c) {
+        for (EndGamePositioning* l : lines)
+            for (const auto& a : l->arrivals())
+                if (a.camel == c.go.handle()) return &a;
+        return nullptr;
+    }
+
+    void Collect() {
+        std::vector<EndGamePositioning*> lines = FindObjectsOfType<EndGamePositioning>(true);
+        for (const Camel& c : camels) {
+            CamelResult cr;
+            cr.camel = c.name;
+            cr.lane = c.lane;
+            cr.distance = c.odometer;
+            if (const auto* a = Arrived(lines, c)) {
+                cr.finished = true;
+                cr.finishTime = a->time;
+                cr.finishText = UserTimerScript::FormatTime(a->time);
+            }
+            cr.whips = c.ai ? c.ai->whipsUsed() : 0;
+            res.camels.push_back(cr);
+        }
+        if (const CurrentRaceBO* r = UserPrefs::currentRaceInfo.get()) {
+            res.whipsSpent = r->numberOfStaminaSteps - r->numberOfStaminaStepsLeft;
+            if (!res.camels.empty()) res.camels[0].whips = res.whipsSpent;
+        }
+        res.RaceEndRank = gps->RaceEndRank;
+        for (std::size_t i = 0; i < res.RaceEndRank.size(); ++i)
+            if (res.RaceEndRank[i].rfind("Player-", 0) == 0) res.place = static_cast<int>(i + 1);
+    }
+};
+
+}  // namespace
+
+Result Run(const Options& o) {
+    Result res;
+    Engine* engine = Engine::Current();
+    if (!engine) {
+        res.error = "no engine is running";
+        return res;
+    }
+    const CurrentRaceBO* race = UserPrefs::currentRaceInfo.get();
+    if (!race || race->sceneNo == 0) {
+        res.error = "no race is set up (or its track has no scene)";
+        return res;
+    }
+    Runner run{o, *engine, res, nullptr, {}};
+    SceneManager::LoadScene(race->sceneNo);
+    run.Tick();  // the load happens after this frame
+    run.gps = FindObjectOfType<GameplayScript>();
+    if (!run.gps) {
+        res.error = "scene " + std::to_string(race->sceneNo) + " has no race controller";
+        return res;
+    }
+    run.Tick();  // the controller's Start builds the race
+    if (run.TakeTaps()) run.RunRace();
+    run.Collect();
+    return res;
+}
+
+bool ParseTaps(const std::string& text, std::vector<std::optional<ClickState>>& out) {
+    out.clear();
+    std::stringstream in(text);
+    std::string word;
+    while (std::getline(in, word, ',')) {
+        if (word == "perfect") out.emplace_back(ClickState::Perfect);
+        else if (word == "good") out.emplace_back(ClickState::Good);
+        else if (word == "ok") out.emplace_back(ClickState::Ok);
+        else if (word == "bad") out.emplace_back(ClickState::Bad);
+        else if (word == "late") out.emplace_back(std::nullopt);
+        else return false;
+    }
+    return out.size() == 3;
+}
+
+bool ParseWhipPolicy(const std::string& text, WhipPolicy& policy, float& everySeconds) {
+    if (text == "none") policy = WhipPolicy::None;
+    else if (text == "plain") policy = WhipPolicy::Plain;
+    else if (text == "bar-green") policy = WhipPolicy::BarGreen;
+    else {
+        const std::string prefix = "every-", suffix = "-seconds";
+        if (text.size() <= prefix.size() + suffix.size() || text.rfind(prefix, 0) != 0 ||
+            text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
+            return false;
+        const std::string n = text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+        char* end = nullptr;
+        const double v = std::strtod(n.c_str(), &end);
+        if (end != n.c_str() + n.size() || !(v >= 0.5) || !(v <= 600)) return false;
+        policy = WhipPolicy::EveryN;
+        everySeconds = static_cast<float>(v);
+    }
+    return true;
+}
+
+}  // namespace HeadlessRace

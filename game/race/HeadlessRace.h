@@ -1,0 +1,81 @@
+#pragma once
+// HeadlessRace: one offline race played from start to finish without a window, at a fixed
+// step, by a scripted player. Designer tools, tests and benchmarks share it.
+//
+//   UserPrefs::SelectTrack(3, 1, false);   // the race record, as the tiers screen makes it
+//   Random::InitState(seed);
+//   HeadlessRace::Result r = HeadlessRace::Run(options);   // needs a live Engine
+//
+// The player presses the start button, takes the three taps when each needle reads the
+// wanted score (or lets a needle run out), whips by a policy, and the race runs until all
+// six camels stand still past the finish. The same seed and options give the same race.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/race/GameplayScript.h"
+#include "game/records/CurrentRaceBO.h"
+
+namespace HeadlessRace {
+
+enum class WhipPolicy {
+    None,        // never whips
+    Plain,       // the plain whip button whenever a whip would not be lost to the cap
+    BarGreen,    // the timing bar, likewise, stopped when the needle is in the green
+    EveryN,      // the plain whip button every N seconds of race time
+};
+
+struct Options {
+    // One entry per tap; nullopt lets that needle run out and score itself.
+    std::vector<std::optional<GameplayScript::ClickState>> taps{GameplayScript::ClickState::Perfect,
+                                                                GameplayScript::ClickState::Perfect,
+                                                                GameplayScript::ClickState::Perfect};
+    WhipPolicy whipPolicy = WhipPolicy::Plain;
+    float whipEverySeconds = 8.0f;
+    float step = 0.02f;          // seconds per frame
+    float maxSeconds = 1200.0f;  // of game time; a race still running then is reported unfinished
+    // Called every `sampleEvery` seconds of race time with each camel's state.
+    struct Sample {
+        float time;
+        std::string camel;
+        float speed;
+        float distance;
+    };
+    float sampleEvery = 0.1f;
+    std::function<void(const std::vector<Sample>&)> onSample;
+};
+
+struct CamelResult {
+    std::string camel;  // "Player", or "AI-<lane>"
+    int lane = 0;
+    bool finished = false;
+    float finishTime = 0;  // race clock seconds
+    std::string finishText;
+    int whips = 0;
+    float distance = 0;
+};
+
+struct Result {
+    bool completed = false;  // all six camels halted past the finish
+    std::string error;
+    CurrentRaceBO recordAfterTaps;
+    std::vector<GameplayScript::ClickState> taps;
+    std::vector<std::string> RaceEndRank;
+    std::vector<CamelResult> camels;  // by lane
+    int whipsSpent = 0;
+    int place = 0;  // the player's, 1-based; 0 when the player did not finish
+    float gameSeconds = 0;
+    long long frames = 0;
+};
+
+// Runs the race set up in UserPrefs::currentRaceInfo in its venue's scene.
+Result Run(const Options& options);
+
+// Parses "perfect,good,ok" (also "bad" and "late"); false on a bad word or count.
+bool ParseTaps(const std::string& text, std::vector<std::optional<GameplayScript::ClickState>>& out);
+// "none", "plain", "bar-green" or "every-N-seconds".
+bool ParseWhipPolicy(const std::string& text, WhipPolicy& policy, float& everySeconds);
+
+}  // namespace HeadlessRace
