@@ -1,20 +1,759 @@
+// The response parsers.
+//
+// Sections:
+//   1. Target names and reply helpers
+//   2. Envelope helpers (decode, status, answer map, error dialog)
+//   3. Account: sign-up, sign-in, login
+//   4. Profile
+//   5. Catalogue readers: SetStoreData, SetCategoryData, SetBillBoardsData
+//   6. Catalogue and item transactions
+//   7. Events, race bookkeeping, leaderboards, rewards, account maintenance
+//   8. Pictures
+//   9. The camel in use
+//  10. Dispatch, instance and follow-up requests
+
 #include "game/server/ParseManager.h"
 
+#include <algorithm>
+#include <chrono>
+
+#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Sprite.h"
+#include "engine/core/Texture2D.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
 #include "game/records/JsonRead.h"
 #include "game/records/UserPrefs.h"
+#include "game/server/NetworkManager.h"
+#include "game/server/ServerReplies.h"
 
-void ParseManager::Install() {
-    UserPrefs::currentCamelLoader = [](const std::string& text) { LoadCurrentCamel(text); };
+using nlohmann::json;
+using ParserType = ParseManager::ParserType;
+
+namespace {
+
+// ==== 1. Target names and reply helpers ====================================================
+
+// The object names by which the parsers know the screens (exact, case-sensitive).
+namespace Target {
+constexpr std::string_view Menus = "Menus";
+constexpr std::string_view StartupScene = "StartupScene";
+constexpr std::string_view LoginScene = "LoginScene";
+constexpr std::string_view SignUpScene = "SignUpScene";
+constexpr std::string_view ForgotPasswordScene = "ForgotPasswordScene";
+constexpr std::string_view MainMenu = "MainMenu";
+constexpr std::string_view PlayerLog = "PlayerLog";
+constexpr std::string_view Settings = "Settings";
+constexpr std::string_view Tiers = "Tiers";
+constexpr std::string_view Leaderboard = "Leaderboard";
+constexpr std::string_view DailyReward = "DailyReward";
+constexpr std::string_view FoodAndDrink = "Food & Drink";
+constexpr std::string_view Medicine = "Medicine";
+constexpr std::string_view FeedingAndCleaning = "Feeding & Cleaning";
+constexpr std::string_view MyFarm = "MyFarm";
+constexpr std::string_view Upgrades = "Upgrades";
+constexpr std::string_view Store = "Store";
+constexpr std::string_view Camels = "Camels";
+constexpr std::string_view TrainingCamel = "Training Camel(Clone)";
+}  // namespace Target
+
+constexpr const char* True = "true";
+constexpr const char* False = "false";
+
+bool Named(GameObject* target, std::string_view name) { return target && target->name == name; }
+
+// The reply interface on the target's object, or null (nobody is told).
+template <typename I> I* Reply(GameObject* target) {
+    if (!target) return nullptr;
+    I* reply = target->GetComponent<I>();
+    if (!reply) spdlog::debug("Answer not delivered: \"{}\" has no component that takes it", target->name);
+    return reply;
 }
+
+// An owned item named a catalogue category the catalogue does not have.
+struct MissingObject {
+    std::string what;
+};
+
+ServerDialogs*& Dialogs() {
+    static ServerDialogs* dialogs = nullptr;
+    return dialogs;
+}
+
+Ref<ParseManager>& SharedInstance() {
+    static Ref<ParseManager> instance;
+    return instance;
+}
+
+// ==== 2. Envelope helpers ================================================================
+
+json Decode(std::string_view response) {
+    json doc = json::parse(response, nullptr, /*allow_exceptions=*/false);
+    if (doc.is_discarded()) throw ParseError("", "the answer is not JSON");
+    if (!doc.is_object()) throw ParseError("", "the answer is not a JSON object");
+    return doc;
+}
+
+std::optional<bool> Status(const JsonReader& r) {
+    const json* v = r.Find("status");
+    if (!v) return std::nullopt;
+    return JsonValue::ToBool(*v, "status");
+}
+
+// A message value as text; an object or list (a payload where a message was expected)
+// gives its JSON text rather than failing the answer.
+std::string MessageText(const json& v, std::string_view key) {
+    if (v.is_object() || v.is_array()) return v.dump(-1, ' ', false, json::error_handler_t::replace);
+    return JsonValue::ToText(v, key);
+}
+
+std::string OptionalMessage(const JsonReader& r, std::string_view key) {
+    const json* v = r.Find(key);
+    return v ? MessageText(*v, key) : std::string();
+}
+
+AnswerMap BuildAnswerMap(const JsonReader& r) {
+    AnswerMap map;
+    map.status = Status(r);
+    if (const json* v = r.Find("result")) map.result = MessageText(*v, "result");
+    return map;
+}
+
+void ShowError(GameObject* target, const std::string& message) {
+    ServerDialogs* dialogs = Dialogs();
+    if (target && dialogs) {
+        dialogs->ShowDialog(target->transform(), "Error", message);
+        return;
+    }
+    spdlog::warn("Server error (no dialog shown): {}", message);
+}
+
+// ==== 3. Account =========================================================================
+
+void TellSignUp(GameObject* target, const char* result) {
+    if (Named(target, Target::StartupScene)) {
+        if (auto* s = Reply<StartupMenuReply>(target)) s->SignUpResponse(result);
+    } else if (auto* s = Reply<SignUpMenuReply>(target)) {
+        s->SignUpResponse(result);
+    }
+}
+
+void SignUpResponse(std::string_view response, GameObject* target) {
+    const json doc = Decode(response);
+    const JsonReader r(doc);
+    const auto status = Status(r);
+    if (!status) return;
+    spdlog::debug("status: {}", *status ? True : False);
+    if (*status) {
+        r.Read("token", UserPrefs::AuthToken);
+        r.Read("id", UserPrefs::UserId);
+        if (UserPrefs::AuthToken.empty() || UserPrefs::UserId.empty()) return;
+        UserPrefs::SaveAccessToken();
+        TellSignUp(target, True);
+    } else {
+        const std::string message = OptionalMessage(r, "result");
+        TellSignUp(target, False);
+        ShowError(target, message);
+    }
+}
+
+void SignInResponse(std::string_view response, GameObject* target) {
+    const json doc = Decode(response);
+    const JsonReader r(doc);
+    const auto status = Status(r);
+    if (!status) return;
+    spdlog::debug("status: {}", *status ? True : False);
+    if (*status) {
+        r.Read("token", UserPrefs::AuthToken);
+        r.Read("id", UserPrefs::UserId);
+        if (UserPrefs::AuthToken.empty() || UserPrefs::UserId.empty()) return;
+        UserPrefs::SaveAccessToken();
+        if (auto* s = Reply<LoginMenuReply>(target)) s->SignInResponse(True);
+    } else {
+        std::string message = OptionalMessage(r, "error");
+        if (r.Has("result")) message = OptionalMessage(r, "result");
+        if (auto* s = Reply<LoginMenuReply>(target)) s->SignInResponse(False);
+        ShowError(target, message);
+    }
+}
+
+void LogInResponse(std::string_view response, GameObject* target) {
+    const json doc = Decode(response);
+    const JsonReader r(doc);
+    const auto status = Status(r);
+    if (!status) return;
+    spdlog::debug("status: {}", *status ? True : False);
+    if (*status) {
+        r.Read("token", UserPrefs::AuthToken);
+        r.Read("id", UserPrefs::UserId);
+        if (UserPrefs::AuthToken.empty()) return;
+        UserPrefs::SaveAccessToken();
+        if (auto* s = Reply<MenusReply>(target)) s->LoginResponse(True);
+    } else {
+        const std::string message = OptionalMessage(r, "result");
+        if (auto* s = Reply<MenusReply>(target)) s->LoginResponse(False);
+        ShowError(target, message);
+    }
+}
+
+// ==== 4. Profile =========================================================================
+
+void TellProfileFailed(GameObject* target) {
+    const std::string& n = target->name;
+    if (n == Target::LoginScene) { if (auto* s = Reply<LoginMenuReply>(target)) s->UserProfileResponse(False); }
+    else if (n == Target::SignUpScene) { if (auto* s = Reply<SignUpMenuReply>(target)) s->UserProfileResponse(False); }
+    else if (n == Target::Menus) { if (auto* s = Reply<MenusReply>(target)) s->UserProfileResponse(False); }
+    // These screens redraw from what they have: a failed refresh still lets them go on.
+    else if (n == Target::MyFarm) { if (auto* s = Reply<MyFarmMenuReply>(target)) s->UserProfileResponse(True); }
+    else if (n == Target::Store) { if (auto* s = Reply<StoreMenuReply>(target)) s->UserProfileResponse(True); }
+    else if (n == Target::Upgrades) { if (auto* s = Reply<UpgradeScreenReply>(target)) s->UserProfileResponse(True); }
+    else if (n == Target::Tiers) { if (auto* s = Reply<TiersMenueReply>(target)) s->UserProfileResponse(True); }
+    else if (n == Target::DailyReward) { if (auto* s = Reply<DailyRewardMenuReply>(target)) s->UserProfileResponse(True); }
+    else if (n == Target::FoodAndDrink) { if (auto* s = Reply<FoodNDrinkMenuReply>(target)) s->UserProfileResponse(True); }
+    else if (n == Target::Medicine) { if (auto* s = Reply<MedicineMenuReply>(target)) s->UserProfileResponse(True); }
+    else if (n == Target::Camels) { if (auto* s = Reply<CamelsOnSaleReply>(target)) s->ChangeNameResponse(True); }
+    else if (n == Target::StartupScene) { if (auto* s = Reply<StartupMenuReply>(target)) s->UserProfileResponse(False); }
+    else if (n == Target::FeedingAndCleaning) { if (auto* s = Reply<FeedNCleanMenuReply>(target)) s->CleanResponse(True); }
+}
+
+void TellProfileDone(GameObject* target) {
+    const std::string& n = target->name;
+    if (n == Target::LoginScene) { if (auto* s = Reply<LoginMenuReply>(target)) s->UserProfileResponse(True); }
+    else if (n == Target::SignUpScene) { if (auto* s = Reply<SignUpMenuReply>(target)) s->UserProfileResponse(True); }
+    else if (n == Target::Menus) { if (auto* s = Reply<MenusReply>(target)) s->UserProfileResponse(True); }
+    else if (n == Target::MyFarm) { if (auto* s = Reply<MyFarmMenuReply>(target)) s->UserProfileResponse(True); }
+    else if (n == Target::Store) { if (auto* s = Reply<StoreMenuReply>(target)) s->UserProfileResponse(True); }
+    else if (n == Target::Camels) { if (auto* s = Reply<CamelsOnSaleReply>(target)) s->UserProfileResponse(True); }
+    else if (n == Target::Upgrades) { if (auto* s = Reply<UpgradeScreenReply>(target)) s->UserProfileResponse(True); }
+    else if (n == Target::Tiers) { if (auto* s = Reply<TiersMenueReply>(target)) s->UserProfileResponse(True); }
+    else if (n == Target::DailyReward) { if (auto* s = Reply<DailyRewardMenuReply>(target)) s->UserProfileResponse(True); }
+    else if (n == Target::FoodAndDrink) { if (auto* s = Reply<FoodNDrinkMenuReply>(target)) s->UserProfileResponse(True); }
+    else if (n == Target::Medicine) { if (auto* s = Reply<MedicineMenuReply>(target)) s->UserProfileResponse(True); }
+    else if (n == Target::StartupScene) { if (auto* s = Reply<StartupMenuReply>(target)) s->UserProfileResponse(True); }
+    else if (n == Target::FeedingAndCleaning) { if (auto* s = Reply<FeedNCleanMenuReply>(target)) s->CleanResponse(True); }
+}
+
+const json& ListAt(const JsonReader& r, std::string_view key) {
+    const json& v = *r.Find(key);
+    if (!v.is_array()) throw ParseError(std::string(key), "expected a list");
+    return v;
+}
+
+void ReadUser(const JsonReader& user) {
+    PlayerProfileBO& p = *UserPrefs::PlayerProfile;
+    if (auto c = user.Child("coinAmount")) {
+        std::int64_t v = 0;
+        if (c->ReadRounded("coins", v)) p.SetCoins(v);
+        if (c->ReadRounded("gems", v)) p.SetGems(v);
+    }
+    if (auto logo = user.Child("logo")) {
+        logo->Read("color", p.LogoColor);
+        logo->Read("shape", p.LogoShape);
+    }
+    if (auto stats = user.Child("stats")) {
+        stats->Read("racesWon", p.RacesWon);
+        stats->Read("racesLost", p.RacesLost);
+        stats->Read("tournamentsWon", p.tournamentWon);
+        stats->Read("tournamentsTotal", p.tournamentTotal);
+    }
+    if (auto tier = user.Child("tier")) {
+        tier->Read("no", p.TierNo);
+        tier->Read("name", p.RankTitle);
+        tier->Read("subrank", p.SubTier);
+        tier->ReadRounded("xp", p.TotalXp);
+    }
+    user.Read("_id", p.UserId);
+    if (std::int32_t level = 0; user.Read("level", level)) p.SetLevel(level);
+    if (std::string name; user.Read("name", name, NullIs::Empty)) p.SetName(name);
+    user.Read("email", p.Email);
+    if (user.Read("profilePhoto", p.ProfilePic))
+        ParseManager::StartPictureDownload(p.ProfilePic, std::nullopt, nullptr, false);
+    (void)user.Has("achievements");  // carried by the server, shown by no screen
+    user.Read("user_name", p.UserName);
+    user.Read("is_tutorial", p.isTutorial);
+    user.Read("country", p.Country);
+    if (user.Has("currentDay")) {
+        auto reward = std::make_shared<DailyRewardBO>();
+        UserPrefs::dailyReward = reward;
+        user.Read("currentDay", reward->CurrentDay);
+        if (user.Has("dailyReward")) {
+            const json& list = ListAt(user, "dailyReward");
+            reward->daysBOs.emplace(list.size());
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                const JsonReader d(list[i]);
+                DaysBO& day = (*reward->daysBOs)[i];
+                d.Read("day", day.day);
+                d.Read("claimed", day.isClaimed);
+                d.Read("coins", day.rewardCoins);
+                d.Read("gems", day.rewardGems);
+            }
+        }
+    }
+    if (user.Has("camels")) ParseManager::SetStoreData("CamelsOnSale", *user.Find("camels"));
+    if (auto ezba = user.Child("ezba")) {
+        ezba->Read("type", p.CurrentEzbaType);
+        ezba->Read("space", p.CurrentEzbaLimit);
+        ezba->Read("_id", p.CurrentEzbaId);
+        ezba->Read("next_ezba_id", p.NextEzbaId);
+    }
+    if (auto jockey = user.Child("jockeyUpgrades")) {
+        jockey->Read("speed", p.CurrentJockeySpeed);
+        jockey->Read("level", p.CurrentJockeyLevel);
+        jockey->Read("_id", p.CurrentJockeyId);
+        jockey->Read("next_jockey_id", p.NextJockeyId);
+        jockey->Read("changeInSpeed", p.ChangeInSpeed);
+    }
+}
+
+void ReadOwned(const JsonReader& group, std::initializer_list<std::pair<std::string_view, const char*>> keys) {
+    for (const auto& [key, category] : keys) {
+        if (!group.Has(key)) continue;
+        if (!ParseManager::SetCategoryData(category, *group.Find(key)))
+            throw MissingObject{std::string("catalogue category ") + category};
+    }
+}
+
+void UserProfileResponse(std::string_view response, GameObject* target) {
+    if (response.empty()) {
+        // An empty answer is asked again once per answer; the transport never hands one over.
+        ParseManager::RefreshProfile(target);
+        return;
+    }
+    const json doc = Decode(response);
+    const JsonReader r(doc);
+    const auto status = Status(r);
+    if (!status) return;
+    if (!*status) {
+        const std::string message = OptionalMessage(r, "result");
+        if (!target) return;
+        TellProfileFailed(target);
+        const std::string& n = target->name;
+        if (n != Target::MyFarm && n != Target::Store && n != Target::Upgrades && n != Target::Menus)
+            ShowError(target, message);
+        return;
+    }
+    if (auto result = r.Child("result")) {
+        if (auto user = result->Child("user")) ReadUser(*user);
+        if (auto inventory = result->Child("inventory")) {
+            ReadOwned(*inventory, {{"foods", "Foods"},
+                                   {"drinks", "Drinks"},
+                                   {"medicines", "Medicines"},
+                                   {"pots", "Pots"},
+                                   {"wallhangings", "WallHangings"},
+                                   {"walltextures", "WallTextures"}});
+        }
+        if (auto accessories = result->Child("accessories"))
+            ReadOwned(*accessories, {{"saddle", "Saddle"}, {"jockey", "Jockies"}, {"reins", "Reins"}});
+    }
+    if (target) TellProfileDone(target);
+}
+
+// ==== 6. Catalogue and item transactions =================================================
+
+void StoreResponse(std::string_view response, GameObject* target) {
+    const json doc = Decode(response);
+    const JsonReader r(doc);
+    const auto status = Status(r);
+    if (!status) return;
+    if (!*status) {
+        std::string message = OptionalMessage(r, "error");
+        if (r.Has("result")) message = OptionalMessage(r, "result");
+        ShowError(target, message);
+        return;
+    }
+    const auto result = r.Child("result");
+    if (!result) return;
+    static constexpr const char* categories[] = {"Foods",          "Medicines",    "Camels",       "Ezba",
+                                                 "Jockies",        "Saddle",       "Reins",        "JockeyUpgrades",
+                                                 "WallHangings",   "WallTextures", "Pots"};
+    for (const char* key : categories)
+        if (const json* list = result->Find(key)) ParseManager::SetStoreData(key, *list);
+    if (const json* boards = result->Find("Billboards")) ParseManager::SetBillBoardsData(*boards);
+}
+
+void BuyResponse(std::string_view response, GameObject* target) {
+    spdlog::debug("###### {}", target ? target->name : std::string());
+    const json doc = Decode(response);
+    const AnswerMap map = BuildAnswerMap(JsonReader(doc));
+    if (Named(target, Target::Upgrades)) { if (auto* s = Reply<UpgradeScreenReply>(target)) s->isBuyDone(map); }
+    else if (Named(target, Target::Store)) { if (auto* s = Reply<StoreMenuReply>(target)) s->isBuyDone(map); }
+    else if (Named(target, Target::MyFarm)) { if (auto* s = Reply<MyFarmMenuReply>(target)) s->isBuyDone(map); }
+    else if (Named(target, Target::FoodAndDrink)) { if (auto* s = Reply<FoodNDrinkMenuReply>(target)) s->isBuyDone(map); }
+    else if (Named(target, Target::Medicine)) { if (auto* s = Reply<MedicineMenuReply>(target)) s->isBuyDone(map); }
+}
+
+void SellResponse(std::string_view response, GameObject* target) {
+    const json doc = Decode(response);
+    const AnswerMap map = BuildAnswerMap(JsonReader(doc));
+    if (map.status.value_or(false)) {
+        ParseManager::RefreshProfile(target);
+    } else if (Named(target, Target::Camels)) {
+        if (auto* s = Reply<CamelsOnSaleReply>(target)) s->FailedSelling();
+    } else if (Named(target, Target::Store)) {
+        if (auto* s = Reply<StoreMenuReply>(target)) s->FailedSelling();
+    }
+}
+
+void ConsumeResponse(std::string_view response, GameObject* target) {
+    const json doc = Decode(response);
+    const AnswerMap map = BuildAnswerMap(JsonReader(doc));
+    if (map.status.value_or(false)) {
+        ParseManager::RefreshProfile(target);
+    } else if (Named(target, Target::FoodAndDrink)) {
+        if (auto* s = Reply<FoodNDrinkMenuReply>(target)) s->isBuyDone(map);
+    } else if (Named(target, Target::Medicine)) {
+        if (auto* s = Reply<MedicineMenuReply>(target)) s->isBuyDone(map);
+    } else if (Named(target, Target::MyFarm)) {
+        if (auto* s = Reply<MyFarmMenuReply>(target)) s->ConsumeResponse(False);
+    }
+}
+
+void CleanResponse(std::string_view response, GameObject* target) {
+    const json doc = Decode(response);
+    const AnswerMap map = BuildAnswerMap(JsonReader(doc));
+    if (map.status.value_or(false)) {
+        ParseManager::RefreshProfile(target);
+    } else if (Named(target, Target::FeedingAndCleaning)) {
+        if (auto* s = Reply<FeedNCleanMenuReply>(target)) s->CleanResponse(False);
+    }
+}
+
+void TrainingResponse(std::string_view response, GameObject* target) {
+    const bool toTrainer = Named(target, Target::TrainingCamel);
+    if (response.empty() && toTrainer) {
+        if (auto* s = Reply<CamelTrainingHandlerReply>(target)) s->ApiResponse("Unable To Ugrade\nTry Again Later!");
+        return;
+    }
+    const json doc = Decode(response);
+    const AnswerMap map = BuildAnswerMap(JsonReader(doc));
+    const std::string result = map.result.value_or("");
+    if (map.status.value_or(false)) {
+        if (toTrainer)
+            if (auto* s = Reply<CamelTrainingHandlerReply>(target)) s->ApiResponse(result);
+        ParseManager::RefreshProfile(target);
+    } else if (toTrainer) {
+        if (auto* s = Reply<CamelTrainingHandlerReply>(target)) s->ApiResponse(result);
+    }
+}
+
+void UpdateCurrencyResponse(std::string_view response, GameObject* target) {
+    spdlog::debug("Updae Currency {}", response);
+    const json doc = Decode(response);
+    const AnswerMap map = BuildAnswerMap(JsonReader(doc));
+    // The main menu has already credited the advert's reward on screen: whatever the
+    // answer, the profile puts the server's balance back.
+    if (Named(target, Target::MainMenu) || (map.status.value_or(false) && Named(target, Target::Tiers)))
+        ParseManager::RefreshProfile(target);
+}
+
+void UpdateResponse(std::string_view response, GameObject* target) {
+    const json doc = Decode(response);
+    const JsonReader r(doc);
+    if (Status(r).value_or(false)) ParseManager::RefreshProfile(target);
+}
+
+void UpdateNameResponse(std::string_view response, GameObject* target) {
+    const json doc = Decode(response);
+    const AnswerMap map = BuildAnswerMap(JsonReader(doc));
+    if (map.status.value_or(false)) {
+        if (Named(target, Target::Camels))
+            if (auto* s = Reply<CamelsOnSaleReply>(target)) s->ChangeNameResponse(True);
+        ParseManager::RefreshProfile(nullptr);  // the screen has been told already
+    } else if (Named(target, Target::Camels)) {
+        if (auto* s = Reply<CamelsOnSaleReply>(target)) s->ChangeNameResponse(False);
+    }
+}
+
+// ==== 7. Events, race bookkeeping, leaderboards, rewards, account maintenance ============
+
+void ReadEvent(const JsonReader& e, EventsBO& event) {
+    e.Read("stamina", event.staminaRequired);
+    e.Read("health", event.healthRequired);
+    e.Read("cleanliness", event.cleaninessRequired);
+    e.Read("track_length", event.trackLength);
+    e.Read("required_coins", event.coinsRequired);
+    e.Read("required_gems", event.gemsRequired);
+    e.Read("rewarded_coins", event.coinsReward);
+    e.Read("rewarded_gems", event.gemsReward);
+    e.Read("rewarded_xp", event.xpReward);
+    e.Read("track_name", event.trackName);
+    if (const json* left = e.Find("time_left")) {
+        const double ms = JsonValue::ToFloat(*left, "time_left");
+        event.dateTimeLeft = std::chrono::system_clock::now() +
+                             std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                 std::chrono::duration<double, std::milli>(ms));
+    }
+}
+
+void EventsResponse(std::string_view response, GameObject* target) {
+    const json doc = Decode(response);
+    const JsonReader r(doc);
+    if (const auto status = Status(r)) {
+        if (*status) return;
+        (void)OptionalMessage(r, "error");
+        (void)OptionalMessage(r, "result");
+        if (Named(target, Target::MainMenu))
+            if (auto* s = Reply<MainMenuReply>(target)) s->EventResponse(false);
+        return;
+    }
+    UserPrefs::totalEvents = std::make_shared<TotalEvents>();
+    if (auto daily = r.Child("daily")) ReadEvent(*daily, UserPrefs::totalEvents->dailyEvent);
+    if (auto weekly = r.Child("weekly")) ReadEvent(*weekly, UserPrefs::totalEvents->weeklyEvent);
+    if (Named(target, Target::MainMenu))
+        if (auto* s = Reply<MainMenuReply>(target)) s->EventResponse(true);
+}
+
+void GameplayResponse(std::string_view response, GameObject* /*target*/) {
+    if (response.empty()) return;
+    const json doc = Decode(response);
+    const JsonReader r(doc);
+    if (Status(r)) ParseManager::RefreshProfile(nullptr);
+}
+
+const json* ObjectOrNull(std::string_view response, json& holder) {
+    holder = json::parse(response, nullptr, /*allow_exceptions=*/false);
+    return holder.is_object() ? &holder : nullptr;
+}
+
+void LeaderboardResponse(std::string_view response, GameObject* target) {
+    json holder;
+    const json* answer = ObjectOrNull(response, holder);
+    if (Named(target, Target::Leaderboard))
+        if (auto* s = Reply<LeaderBoardMenuReply>(target)) s->APIResponse(answer);
+}
+
+void MedicalReportResponse(std::string_view response, GameObject* target) {
+    json holder;
+    const json* report = ObjectOrNull(response, holder);
+    if (Named(target, Target::Tiers))
+        if (auto* s = Reply<TiersMenueReply>(target)) s->APIResponse(report);
+}
+
+void DailyRewardsResponse(std::string_view response, GameObject* target) {
+    spdlog::debug("response daily rewards: {}", response);
+    const json doc = Decode(response);
+    const AnswerMap map = BuildAnswerMap(JsonReader(doc));
+    const std::string result = map.result.value_or("");
+    if (!Named(target, Target::DailyReward)) return;
+    if (map.status.value_or(false)) ParseManager::RefreshProfile(target);
+    else if (auto* s = Reply<DailyRewardMenuReply>(target)) s->ApiResponse(result);
+}
+
+void UpdateEmailResponse(std::string_view response, GameObject* target) {
+    const json doc = Decode(response);
+    const auto status = Status(JsonReader(doc));
+    if (!status) return;
+    if (Named(target, Target::PlayerLog))
+        if (auto* s = Reply<PlayerProfileMenuReply>(target)) s->APIResponse(*status);
+}
+
+void SendOTPResponse(std::string_view response, GameObject* target) {
+    const json doc = Decode(response);
+    const auto status = Status(JsonReader(doc));
+    if (!status) return;
+    if (Named(target, Target::PlayerLog)) {
+        if (auto* s = Reply<PlayerProfileMenuReply>(target)) s->OtpAPIResponse(*status);
+    } else if (Named(target, Target::ForgotPasswordScene)) {
+        if (auto* s = Reply<ForgotPasswordMenuReply>(target)) s->SendOtpResponse(*status);
+    }
+}
+
+void ForgetPasswordResponse(std::string_view response, GameObject* target) {
+    const json doc = Decode(response);
+    const auto status = Status(JsonReader(doc));
+    if (!status) return;
+    if (Named(target, Target::ForgotPasswordScene))
+        if (auto* s = Reply<ForgotPasswordMenuReply>(target)) s->APIResponse(*status);
+}
+
+void ChangePasswordResponse(std::string_view response, GameObject* target) {
+    const json doc = Decode(response);
+    const auto status = Status(JsonReader(doc));
+    if (!status) return;
+    if (Named(target, Target::Settings))
+        if (auto* s = Reply<SettingsMenuReply>(target)) s->APIResponse(*status);
+}
+
+void TutorialResponse(std::string_view response, GameObject* /*target*/) {
+    const json doc = Decode(response);
+    const JsonReader r(doc);
+    if (r.Has("status") && r.Has("is_tutorial")) r.Read("is_tutorial", UserPrefs::PlayerProfile->isTutorial);
+}
+
+void UploadPhotoResponse(std::string_view response, GameObject* /*target*/) {
+    const json doc = Decode(response);
+    const JsonReader r(doc);
+    if (Status(r).value_or(false) && r.Has("link")) r.Read("link", UserPrefs::PlayerProfile->ProfilePic);
+}
+
+void DeviceTokenResponse(std::string_view response, GameObject* /*target*/) {
+    const json doc = Decode(response);
+    (void)Status(JsonReader(doc));
+}
+
+// ==== 8. Pictures ========================================================================
+
+void SetPicture(GameObject* target, const std::shared_ptr<Texture2D>& image) {
+    if (auto* raw = target->GetComponent<RawImage>()) raw->texture = image;
+    else if (auto* img = target->GetComponent<Image>()) img->sprite = Sprite::Create(image);
+}
+
+}  // namespace
+
+// ==== 5. Catalogue readers ===============================================================
+
+void ParseManager::SetStoreData(const std::string& itemName, const json& list) {
+    if (!list.is_array()) throw ParseError(itemName, "expected a list of items");
+    StoreBO store;
+    store.ItemName = itemName;
+    store.Attributes.resize(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const JsonReader e(list[i]);
+        AttributesBO& a = store.Attributes[i];
+        e.Read("_id", a.Id);
+        e.Read("sub_id", a.SubId);
+        e.Read("name", a.Name);
+        e.Read("name_ar", a.NameAr);
+        e.Read("effect", a.Effect);
+        e.Read("foodQuality", a.FoodQuality);
+        e.Read("medicineQuality", a.MedicineQuality);
+        e.Read("camelCleanliness", a.CamelCleanliness);
+        e.Read("message", a.Message);
+        e.Read("age", a.Age);
+        e.Read("space", a.Quantity);
+        e.Read("gender", a.Gender);
+        e.Read("type", a.Type);
+        e.Read("color", a.color);
+        e.Read("response", a.Response);
+        e.Read("speed", a.Speed);
+        e.Read("level", a.Level);
+        e.Read("health", a.Health);
+        e.Read("qty", a.Quantity);
+        e.Read("racesWon", a.RacesWon);
+        e.Read("totalRaces", a.TotalRaces);
+        if (auto stats = e.Child("stats")) {
+            stats->Read("racesWon", a.RacesWon);
+            stats->Read("racesLost", a.RacesLost);
+            stats->Read("tournamentsWon", a.TournamentsWon);
+            stats->Read("tournamentsTotal", a.TournamentsTotal);
+        }
+        e.ReadLenient("package_price", a.Price);
+        e.Read("height", a.Height);
+        e.Read("weight", a.Weight);
+        e.Read("stamina", a.Energy);
+        if (auto price = e.Child("price")) {
+            price->Read("coins", a.Coins);
+            price->Read("gems", a.Gems);
+        }
+        if (auto value = e.Child("marketValue")) {
+            value->Read("coins", a.MarketValueCoins);
+            value->Read("gems", a.MarketValueGems);
+        }
+        if (e.Read("image", a.ImgLink)) StartPictureDownload(a.ImgLink, PictureOwner{itemName, a.Id, {}, 0}, nullptr, false);
+    }
+    if (StoreBO* existing = UserPrefs::FindStore(itemName)) *existing = std::move(store);
+    else UserPrefs::Store.push_back(std::move(store));
+}
+
+bool ParseManager::SetCategoryData(const std::string& itemName, const json& list) {
+    if (!list.is_array()) throw ParseError(itemName, "expected a list of owned items");
+    InventoryBO inventory;
+    inventory.ItemName = itemName;
+    inventory.InventoryAttributes.reserve(list.size());
+    for (const json& element : list) {
+        const JsonReader e(element);
+        InventoryAttributesBO owned;
+        if (std::int32_t id = 0; e.Read("_id", id)) owned.Id = id;
+        // Owned items may name their catalogue item instead of giving its id.
+        auto match = [&](std::string_view key, auto&& equals) -> bool {
+            const json* v = e.Find(key);
+            if (!v) return true;
+            const StoreBO* category = UserPrefs::FindStore(itemName);
+            if (!category) return false;
+            for (const AttributesBO& item : category->Attributes) {
+                if (equals(item, *v)) {
+                    owned.Id = item.Id;
+                    return true;
+                }
+            }
+            throw ParseError(std::string(key), "owned item matches nothing in the catalogue category " + itemName);
+        };
+        const bool found =
+            match("name", [](const AttributesBO& a, const json& v) { return a.Name == JsonValue::ToText(v, "name"); }) &&
+            match("color", [](const AttributesBO& a, const json& v) { return a.color == JsonValue::ToText(v, "color"); }) &&
+            match("type", [](const AttributesBO& a, const json& v) { return a.Type == JsonValue::ToText(v, "type"); }) &&
+            match("level", [](const AttributesBO& a, const json& v) { return a.Level == JsonValue::ToInt(v, "level"); });
+        if (!found) return false;
+        inventory.InventoryAttributes.push_back(owned);
+    }
+    std::stable_sort(inventory.InventoryAttributes.begin(), inventory.InventoryAttributes.end(),
+                     [](const InventoryAttributesBO& a, const InventoryAttributesBO& b) { return a.Id < b.Id; });
+    auto& owned = UserPrefs::PlayerProfile->Inventory;
+    auto it = std::find_if(owned.begin(), owned.end(), [&](const InventoryBO& i) { return i.ItemName == itemName; });
+    if (it != owned.end()) it->InventoryAttributes = std::move(inventory.InventoryAttributes);
+    else owned.push_back(std::move(inventory));
+    return true;
+}
+
+void ParseManager::SetBillBoardsData(const json& list) {
+    if (!list.is_array()) throw ParseError("Billboards", "expected a list of billboard sets");
+    UserPrefs::billboardsInfo.emplace(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const JsonReader e(list[i]);
+        BillboardsBO board;
+        e.Read("type", board.type);
+        e.Read("name", board.name);
+        if (e.Has("images")) {
+            const json& images = ListAt(e, "images");
+            board.ImgLink.reserve(images.size());
+            for (const json& link : images) board.ImgLink.push_back(JsonValue::ToText(link, "images"));
+            board.Img.resize(board.ImgLink.size());
+        }
+        // Stored before the downloads start, so a picture always finds its set.
+        (*UserPrefs::billboardsInfo)[i] = board;
+        for (std::size_t j = 0; j < board.ImgLink.size(); ++j)
+            StartPictureDownload(board.ImgLink[j], PictureOwner{board.name, 0, board.type, static_cast<std::int32_t>(j)},
+                                 nullptr, true);
+    }
+}
+
+// ==== 8. Pictures (hand-overs) ===========================================================
+
+void ParseManager::ParseImage(std::shared_ptr<Texture2D> image, const std::optional<PictureOwner>& data,
+                              GameObject* target) {
+    if (data) {
+        if (StoreBO* category = UserPrefs::FindStore(data->Name))
+            for (AttributesBO& item : category->Attributes)
+                if (item.Id == data->Id) item.Img = image;
+        if (target && target->name == std::to_string(data->Id)) SetPicture(target, image);
+        return;
+    }
+    UserPrefs::ProfilePicImg = image;
+    if (target) SetPicture(target, image);
+}
+
+void ParseManager::ParseImage(std::shared_ptr<Texture2D> image, const PictureOwner& data) {
+    if (!UserPrefs::billboardsInfo) return;
+    for (BillboardsBO& board : *UserPrefs::billboardsInfo) {
+        if (board.type != data.Type) continue;
+        // A slot the set does not have (its list changed meanwhile) is skipped.
+        if (data.Index >= 0 && static_cast<std::size_t>(data.Index) < board.Img.size()) board.Img[data.Index] = image;
+    }
+}
+
+// ==== 9. The camel in use ================================================================
 
 void ParseManager::LoadCurrentCamel(std::string_view json) {
     LoadCurrentCamel(json, UserPrefs::PlayerProfile->currentHiredCamel);
 }
 
-bool ParseManager::LoadCurrentCamel(std::string_view json, CurrentHiredCamelBO& camel) {
-    const nlohmann::json doc = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+bool ParseManager::LoadCurrentCamel(std::string_view text, CurrentHiredCamelBO& camel) {
+    const json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded()) {
         spdlog::warn("CurrentCamelPrefs: stored text is not JSON; keeping the camel in use");
         return false;
@@ -43,4 +782,159 @@ bool ParseManager::LoadCurrentCamel(std::string_view json, CurrentHiredCamelBO& 
     }
     camel = next;
     return true;
+}
+
+void ParseManager::SetDefaultCamelData() {
+    PlayerProfileBO& profile = *UserPrefs::PlayerProfile;
+    CurrentHiredCamelBO& camel = profile.currentHiredCamel;
+    if (camel.isCurrentlyHired) return;
+    if (camel.CamelId == 0) {
+        const StoreBO* own = UserPrefs::FindStore("CamelsOnSale");
+        if (!own || own->Attributes.empty()) {
+            spdlog::warn("No own camel to choose as the camel in use; choice left open");
+            return;
+        }
+        camel.CamelId = own->Attributes.front().Id;
+        camel.CamelSubId = own->Attributes.front().SubId;
+    }
+    auto owned = [&profile](std::string_view name) -> const InventoryBO* {
+        for (const InventoryBO& i : profile.Inventory)
+            if (i.ItemName == name) return &i;
+        return nullptr;
+    };
+    // Gear with nothing owned falls back on the catalogue's first item; the jockey has no
+    // such fallback.
+    auto chooseGear = [&owned](const StoreBO& category, std::int64_t& field) -> bool {
+        const InventoryBO* inv = owned(category.ItemName);
+        if (!inv) return false;
+        field = inv->InventoryAttributes.empty() ? category.Attributes.front().Id : inv->InventoryAttributes.front().Id;
+        return true;
+    };
+    for (const StoreBO& category : UserPrefs::Store) {
+        if (category.Attributes.empty()) break;
+        bool ok = true;
+        if (category.ItemName == "Reins" && camel.ReinsId == 0) ok = chooseGear(category, camel.ReinsId);
+        else if (category.ItemName == "Saddle" && camel.SaddleId == 0) ok = chooseGear(category, camel.SaddleId);
+        else if (category.ItemName == "Jockies" && camel.JockeyId == 0) {
+            const InventoryBO* inv = owned("Jockies");
+            ok = inv != nullptr;
+            if (inv && !inv->InventoryAttributes.empty()) camel.JockeyId = 30011;
+        }
+        if (!ok) {
+            spdlog::warn("No inventory entry \"{}\" to choose gear from; choice left open", category.ItemName);
+            return;
+        }
+    }
+    camel.isCurrentlyHired = true;
+    UserPrefs::SaveCurrentCamelPrefs();
+}
+
+// ==== 10. Dispatch, instance and follow-up requests ======================================
+
+std::string_view ParseManager::ToString(ParserType type) {
+    static constexpr std::string_view names[ParserTypeCount] = {
+        "SignUp",        "Login",          "SignIn",        "UserProfile",  "Buy",           "Store",
+        "Events",        "LogoModification", "Gameplay",    "EventsAddRace", "Leaderboard",  "MedicalReport",
+        "UpdateEmail",   "DailyRewards",   "UpdateCurrency", "ChangePassword", "Training",   "Consume",
+        "Update",        "UpdateName",     "UploadPhoto",   "SendOTP",      "ForgetPassword", "Clean",
+        "Sell",          "Tutorial",       "DeviceToken"};
+    const auto i = static_cast<std::int32_t>(type);
+    return i >= 0 && i < ParserTypeCount ? names[i] : std::string_view{};
+}
+
+ParseOutcome ParseManager::ParseResponse(std::string_view response, ParserType parserType, GameObject* target) {
+    try {
+        switch (parserType) {
+            case ParserType::SignUp: SignUpResponse(response, target); break;
+            case ParserType::Login: LogInResponse(response, target); break;
+            case ParserType::SignIn: SignInResponse(response, target); break;
+            case ParserType::UserProfile: UserProfileResponse(response, target); break;
+            case ParserType::Buy: BuyResponse(response, target); break;
+            case ParserType::Store: StoreResponse(response, target); break;
+            case ParserType::Events: EventsResponse(response, target); break;
+            case ParserType::LogoModification: break;  // the logo screen does not wait for it
+            case ParserType::Gameplay: GameplayResponse(response, target); break;
+            case ParserType::EventsAddRace: break;  // nothing to read back
+            case ParserType::Leaderboard: LeaderboardResponse(response, target); break;
+            case ParserType::MedicalReport: MedicalReportResponse(response, target); break;
+            case ParserType::UpdateEmail: UpdateEmailResponse(response, target); break;
+            case ParserType::DailyRewards: DailyRewardsResponse(response, target); break;
+            case ParserType::UpdateCurrency: UpdateCurrencyResponse(response, target); break;
+            case ParserType::ChangePassword: ChangePasswordResponse(response, target); break;
+            case ParserType::Training: TrainingResponse(response, target); break;
+            case ParserType::Consume: ConsumeResponse(response, target); break;
+            case ParserType::Update: UpdateResponse(response, target); break;
+            case ParserType::UpdateName: UpdateNameResponse(response, target); break;
+            case ParserType::UploadPhoto: UploadPhotoResponse(response, target); break;
+            case ParserType::SendOTP: SendOTPResponse(response, target); break;
+            case ParserType::ForgetPassword: ForgetPasswordResponse(response, target); break;
+            case ParserType::Clean: CleanResponse(response, target); break;
+            case ParserType::Sell: SellResponse(response, target); break;
+            case ParserType::Tutorial: TutorialResponse(response, target); break;
+            case ParserType::DeviceToken: DeviceTokenResponse(response, target); break;
+            default:
+                spdlog::warn("Answer dropped: no parser {}", static_cast<std::int32_t>(parserType));
+                return ParseOutcome::Failed;
+        }
+    } catch (const ParseError& e) {
+        spdlog::warn("{} answer not read to its end: {}", ToString(parserType), e.what());
+        return ParseOutcome::Failed;
+    } catch (const MissingObject& e) {
+        spdlog::warn("{} answer names a missing {}", ToString(parserType), e.what);
+        return ParseOutcome::MissingObject;
+    } catch (const std::exception& e) {
+        spdlog::error("{} answer not read: {}", ToString(parserType), e.what());
+        return ParseOutcome::Failed;
+    }
+    return ParseOutcome::Done;
+}
+
+void ParseManager::Install() {
+    UserPrefs::currentCamelLoader = [](const std::string& text) { LoadCurrentCamel(text); };
+}
+
+void ParseManager::SetDialogs(ServerDialogs* dialogs) { Dialogs() = dialogs; }
+
+ParseManager* ParseManager::Instance() {
+    Ref<ParseManager>& shared = SharedInstance();
+    if (ParseManager* pm = shared.Get()) return pm;
+    if (!Engine::Current()) return nullptr;
+    if (auto* found = FindObjectOfType<ParseManager>(true)) {
+        shared = found;
+        return found;
+    }
+    GameObject* go = GameObject::Create("ParseManager");
+    Object::DontDestroyOnLoad(go);
+    shared = go->AddComponent<ParseManager>();
+    return shared.Get();
+}
+
+void ParseManager::Awake() {
+    Object::DontDestroyOnLoad(&gameObject());
+    if (!SharedInstance()) SharedInstance() = this;
+}
+
+void ParseManager::RefreshProfile(GameObject* target) {
+    ParseManager* pm = Instance();
+    NetworkManager* nm = NetworkManager::Instance();
+    if (!pm || !nm || !pm->isActiveAndEnabled()) {
+        spdlog::warn("Profile refresh skipped: no running ParseManager");
+        return;
+    }
+    pm->StartCoroutine(nm->PostRequest(RequestData{{"id", UserPrefs::UserId}}, NetworkConstants::UserProfile,
+                                       ParserType::UserProfile, true, target));
+}
+
+void ParseManager::StartPictureDownload(const std::string& link, std::optional<PictureOwner> owner, GameObject* target,
+                                        bool isBillboards) {
+    if (link.empty()) return;
+    ParseManager* pm = Instance();
+    NetworkManager* nm = NetworkManager::Instance();
+    if (!pm || !nm || !pm->isActiveAndEnabled()) return;  // parsing without an engine (tools, benchmarks)
+    pm->StartCoroutine(nm->GetRequest(link, std::move(owner), target, isBillboards));
+}
+
+void RegisterServerComponents() {
+    ComponentRegistry::Register<ParseManager, Behaviour>("ParseManager");
+    ComponentRegistry::Register<NetworkManager, Behaviour>("NetworkManager");
 }

@@ -1,0 +1,119 @@
+#pragma once
+// An HTTP client over libcurl's multi interface, advanced once a frame. A request never
+// blocks a frame: Send() only queues it, Poll() moves every transfer on as far as it can
+// without waiting, and a finished call is seen by whoever holds it.
+//
+//   HttpClient client;
+//   Subscription poll = client.AttachTo(*Engine::Current());   // Poll() once a frame
+//   HttpRequest req{.method = HttpRequest::Method::Post, .url = "http://127.0.0.1:8080/auth",
+//                   .headers = {{"Content-Type", "application/json"}}, .body = "{}"};
+//   std::shared_ptr<HttpCall> call = client.Send(std::move(req));
+//   ... co_await WaitUntil([call] { return call->done(); });
+//   const HttpResponse& r = call->response();
+//
+// Dropping the last reference to an unfinished call aborts its transfer: a screen that goes
+// away takes its requests with it. Calls outlive the client harmlessly (they finish as
+// failed).
+//
+// Safety rules built in, not optional: only http and https (redirects included) are
+// spoken; HTTPS verifies the peer's certificate and host name against the system store,
+// and an extra CA file may be added for a private server, never a switch that turns the
+// checks off; every request has a connect and a whole-request time-out; a response may be
+// bounded in size.
+//
+// Implemented: GET and POST with headers and body, status line, response headers, body,
+// transport error text, size bound, time-outs, extra CA file.
+// Missing: uploads by stream, cookies, proxies beyond libcurl's environment defaults.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Event.h"
+
+class Engine;
+
+struct HttpRequest {
+    enum class Method { Get, Post };
+    Method method = Method::Get;
+    std::string url;
+    // Sent as given; a header with an empty value is sent empty (not dropped).
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;  // POST only
+    std::chrono::milliseconds connectTimeout{10'000};
+    std::chrono::milliseconds requestTimeout{30'000};
+    // PEM file of extra certificate authorities trusted besides the system store.
+    std::string extraCaFile;
+    // 0: no bound. A larger body ends the transfer with `tooLarge` set.
+    std::size_t maxResponseBytes = 0;
+    // Redirects are followed only when asked (picture links may redirect; API calls do not).
+    bool followRedirects = false;
+};
+
+struct HttpResponse {
+    // 0 when no status line arrived (unreachable, refused, time-out before headers).
+    long status = 0;
+    std::string statusLine;  // "HTTP/1.1 200 OK", empty when none arrived
+    std::vector<std::pair<std::string, std::string>> headers;  // of the final response
+    std::string body;
+    // Empty when the transfer succeeded; otherwise libcurl's description of what failed.
+    std::string error;
+    bool tooLarge = false;
+
+    bool hasHeaders() const { return !statusLine.empty(); }
+    // The first header of that name (case-insensitive), or nullptr.
+    const std::string* Header(std::string_view name) const;
+};
+
+class HttpCall {
+public:
+    ~HttpCall();
+    HttpCall(const HttpCall&) = delete;
+    HttpCall& operator=(const HttpCall&) = delete;
+
+    bool done() const { return done_; }
+    // Valid once done(); while running it holds what has arrived so far.
+    const HttpResponse& response() const { return response_; }
+    const std::string& url() const { return url_; }
+    // Aborts the transfer; the call becomes done with an error.
+    void Cancel();
+
+private:
+    friend class HttpClient;
+    struct Private;
+    HttpCall() = default;
+    std::shared_ptr<Private> p_;
+    std::string url_;
+    HttpResponse response_;
+    bool done_ = false;
+};
+
+class HttpClient {
+public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Starts a request. A request that cannot even start (a malformed or non-http(s) link)
+    // comes back already done, with the reason in its error.
+    std::shared_ptr<HttpCall> Send(HttpRequest request);
+    // Advances every transfer without waiting and marks the finished ones done.
+    void Poll();
+    // Transfers still running.
+    std::size_t pending() const;
+    // Registers Poll() as one of the engine's per-frame pollers.
+    [[nodiscard]] Subscription AttachTo(Engine& engine);
+
+    // Whether `url` names an http or https resource (by its scheme, any letter case).
+    static bool IsHttpUrl(std::string_view url);
+
+    struct Impl;  // opaque: libcurl stays out of this header
+
+private:
+    std::shared_ptr<Impl> impl_;
+};

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang-16 (address and undefined-behaviour sanitizers on)
+# and runs each for a bounded time. A crash or sanitizer report stops with a non-zero exit
+# and leaves the input that caused it in the build folder.
+#
+#   fuzz/run.sh            # 60 seconds per target
+#   fuzz/run.sh 300        # 5 minutes per target
+#   BUILD_DIR=/tmp/f fuzz/run.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build-net-fuzz}
+seconds=${1:-60}
+
+CC=clang-16 CXX=clang++-16 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCAMELRACE_FUZZ=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j8 --target fuzz_parse_response fuzz_image_decoder
+
+rm -f "$build"/crash-* "$build"/leak-* "$build"/timeout-*
+status=0
+for pair in parse_response:parse image_decoder:image; do
+  target=${pair%%:*}
+  seeds=$root/fuzz/corpus/${pair##*:}
+  # New inputs go to a scratch corpus; the seeds in the repository are only read.
+  work=$build/corpus-$target
+  mkdir -p "$work"
+  echo "== fuzz_$target for ${seconds}s"
+  (cd "$build" && ./fuzz_$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 "$work" "$seeds") 2>&1 | grep -E '^#[0-9]+[[:space:]]*DONE|^stat::number_of_executed_units|^stat::peak_rss|ERROR|SUMMARY|Test unit written' || true
+  if ls "$build"/crash-* "$build"/leak-* "$build"/timeout-* >/dev/null 2>&1; then
+    echo "fuzz_$target found a failing input: $(ls "$build"/crash-* "$build"/leak-* "$build"/timeout-* 2>/dev/null | head -1)"
+    status=1
+  fi
+done
+exit $status
