@@ -22,3 +22,11 @@ find_package(PNG REQUIRED)
 # be JPEG.
 find_package(OpenSSL REQUIRED)
 find_package(JPEG REQUIRED)
+# The desktop window, drawing and input (SDL2), text in two scripts (SDL2_ttf shapes with
+# HarfBuzz, FriBidi orders the runs), PNG screenshots (SDL2_image).
+pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(SDL2_TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
+pkg_check_modules(SDL2_IMAGE REQUIRED IMPORTED_TARGET SDL2_image)
+# The login screen's e-mail test: a regular expression with Unicode word characters.
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)

@@ -1,0 +1,69 @@
+#include "app/camelrace/GameWindow.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+#include <spdlog/spdlog.h>
+
+#include "engine/core/Engine.h"
+#include "engine/platform/Settings.h"
+#include "engine/render/SdlWindow.h"
+
+namespace {
+bool ParseSize(const std::string& text, int& w, int& h) {
+    int a = 0, b = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &a, &x, &b, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+    if (a < 16 || b < 16 || a > 16384 || b > 16384) return false;
+    w = a;
+    h = b;
+    return true;
+}
+}  // namespace
+
+void AddWindowFlags(CLI::App& app, GameWindowOptions& o) {
+    app.add_option("--video", o.videoDriver, "SDL video driver (e.g. x11, wayland; offscreen draws without a display)");
+    app.add_flag("--software-render", o.software, "Draw with SDL's software renderer instead of the GPU");
+    app.add_option_function<std::string>(
+           "--window-size",
+           [&o](const std::string& s) {
+               if (!ParseSize(s, o.width, o.height)) throw CLI::ValidationError("--window-size", "expects WxH, e.g. 1280x720");
+           },
+           "Window size in pixels, WxH (default 1280x720)");
+    app.add_option("--frames", o.frames, "Stop after this many frames (default: run until quit)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file");
+}
+
+WindowOptions MakeWindowOptions(const GameWindowOptions& o, const Settings& s) {
+    WindowOptions w;
+    w.width = o.width > 0 ? o.width : static_cast<int>(s.GetInt("window.width", 1280));
+    w.height = o.height > 0 ? o.height : static_cast<int>(s.GetInt("window.height", 720));
+    w.width = std::clamp(w.width, 16, 16384);
+    w.height = std::clamp(w.height, 16, 16384);
+    w.videoDriver = o.videoDriver;
+    w.software = o.software || s.GetBool("render.software", false);
+    w.vsync = s.GetBool("render.vsync", true);
+    w.fontsDir = s.GetString("render.fonts_dir", "");
+    w.hidden = o.videoDriver == "offscreen";
+    return w;
+}
+
+int RunGameWindow(Engine& engine, const GameWindowOptions& options) {
+    std::string error;
+    auto window = SdlWindow::Open(MakeWindowOptions(options, Settings::Global()), &error);
+    if (!window) {
+        std::cerr << error << '\n';
+        return 1;
+    }
+    const int code = window->Run(engine, options.frames);
+    if (!options.screenshot.empty()) {
+        if (!window->SaveScreenshot(options.screenshot, &error)) {
+            std::cerr << "camelrace: " << error << '\n';
+            return 1;
+        }
+        spdlog::info("screenshot written to {}", options.screenshot);
+    }
+    return code;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Checks that every graphic a frame draws shows up, and only inside its rectangle: the
+// frame is drawn once whole and once without each graphic, and the pixels that change
+// must exist and lie in the graphic's rectangle (within `tolerance` pixels for
+// anti-aliased edges and glyph overhang). A text that overflows its label, an image drawn
+// at the wrong place or hidden under another one is reported.
+//
+// Needs a backend that keeps pixels (the SDL software renderer). Costs one frame per
+// graphic.
+
+#include <string>
+#include <vector>
+
+#include "engine/render/FrameRenderer.h"
+
+struct DrawProblem {
+    enum class Kind { NothingDrawn, OutsideRect };
+    Kind kind;
+    std::string object;  // path from the root, "Canvas/Panel/Label"
+    PixelRect rect;      // where it should be
+    PixelRect changed;   // bounds of the pixels that changed
+    int strayPixels = 0; // changed pixels outside rect
+};
+
+std::vector<DrawProblem> CheckGraphicsInRects(FrameRenderer& frame, float tolerance = 2.0f);
+std::string Describe(const DrawProblem& p);
+// "Root/Child/Leaf"
+std::string ObjectPath(const GameObject& go);

@@ -1,0 +1,454 @@
+#include "engine/render/SdlRenderer.h"
+
+#include <cmath>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <spdlog/spdlog.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Texture2D.h"
+
+namespace fs = std::filesystem;
+
+FontFiles FontFiles::Find(const fs::path& overrideDir, std::string* missing) {
+    std::vector<fs::path> dirs;
+    if (!overrideDir.empty()) dirs.push_back(overrideDir);
+    for (const char* d : {"/usr/share/fonts/truetype/noto", "/usr/share/fonts/noto", "/usr/local/share/fonts/noto",
+                          "/usr/local/share/fonts"})
+        dirs.emplace_back(d);
+    const auto find = [&](const char* file) -> fs::path {
+        for (const fs::path& d : dirs) {
+            std::error_code ec;
+            if (fs::is_regular_file(d / file, ec)) return d / file;
+        }
+        return {};
+    };
+    FontFiles f;
+    f.latinRegular = find("NotoSans-Regular.ttf");
+    f.latinBold = find("NotoSans-Bold.ttf");
+    f.latinItalic = find("NotoSans-Italic.ttf");
+    f.latinBoldItalic = find("NotoSans-BoldItalic.ttf");
+    f.arabicRegular = find("NotoNaskhArabic-Regular.ttf");
+    f.arabicBold = find("NotoNaskhArabic-Bold.ttf");
+    if (missing) {
+        missing->clear();
+        if (f.latinRegular.empty()) *missing += "NotoSans-Regular.ttf ";
+        if (f.arabicRegular.empty()) *missing += "NotoNaskhArabic-Regular.ttf ";
+    }
+    return f;
+}
+
+namespace {
+Uint8 To8(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+SDL_FRect ToSdl(const PixelRect& r) { return {r.x, r.y, r.w, r.h}; }
+
+struct CachedRun {
+    SDL_Texture* texture = nullptr;  // null: nothing to draw (empty or failed)
+    int width = 0, height = 0;
+    std::int64_t lastFrame = 0;
+};
+struct CachedTexture {
+    std::weak_ptr<Texture2D> owner;
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    std::int64_t lastFrame = 0;
+};
+}  // namespace
+
+struct SdlRenderer::Impl {
+    SDL_Renderer* renderer = nullptr;
+    SDL_Surface* surface = nullptr;  // offscreen target
+    SDL_Window* window = nullptr;
+    bool ttfStarted = false;
+    bool shaping = false;
+    std::string name;
+    FontFiles files;
+    SdlRendererOptions options;
+    RenderStats stats;
+    std::int64_t frame = 0;
+    bool warnedFonts = false;
+
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts;  // (file, pixel size)
+    std::unordered_map<std::string, CachedRun> runs;
+    std::unordered_map<std::string, float> widths;
+    std::unordered_map<const Texture2D*, CachedTexture> textures;
+    std::unordered_map<char32_t, bool> arabicCoverage;
+    std::unordered_map<std::string, fs::path> customFaces;
+
+    bool Setup(const FontFiles& fonts, const SdlRendererOptions& opts, std::string* error);
+
+    ~Impl() {
+        for (auto& [k, t] : textures)
+            if (t.texture) SDL_DestroyTexture(t.texture);
+        for (auto& [k, r] : runs)
+            if (r.texture) SDL_DestroyTexture(r.texture);
+        for (auto& [k, f] : fonts)
+            if (f) TTF_CloseFont(f);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (surface) SDL_FreeSurface(surface);
+        if (ttfStarted) TTF_Quit();
+    }
+
+    // Empty when the face is missing.
+    fs::path FileFor(const FontRequest& req, TextShaping::Script script) {
+        if (script == TextShaping::Script::Arabic)
+            return req.bold && !files.arabicBold.empty() ? files.arabicBold : files.arabicRegular;
+        if (!req.family.empty()) {
+            // A face of the game's own, under assets/fonts; refused paths and missing files
+            // fall back to the default face.
+            auto it = customFaces.find(req.family);
+            if (it == customFaces.end()) {
+                fs::path custom;
+                if (Engine::Current() && Resources::IsSafeResourcePath(req.family)) {
+                    std::error_code ec;
+                    custom = Resources::assetsRoot() / "fonts" / (req.family + ".ttf");
+                    if (!fs::is_regular_file(custom, ec)) custom.clear();
+                }
+                it = customFaces.emplace(req.family, custom).first;
+            }
+            if (!it->second.empty()) return it->second;
+        }
+        if (req.bold && req.italic && !files.latinBoldItalic.empty()) return files.latinBoldItalic;
+        if (req.bold && !files.latinBold.empty()) return files.latinBold;
+        if (req.italic && !files.latinItalic.empty()) return files.latinItalic;
+        return files.latinRegular;
+    }
+
+    TTF_Font* Font(const FontRequest& req, TextShaping::Script script) {
+        const fs::path file = FileFor(req, script);
+        if (file.empty()) {
+            if (!warnedFonts) {
+                spdlog::error("render: the Noto fonts are missing, texts are not drawn; install fonts-noto-core "
+                              "or set render.fonts_dir to a folder holding NotoSans-Regular.ttf and "
+                              "NotoNaskhArabic-Regular.ttf");
+                warnedFonts = true;
+            }
+            return nullptr;
+        }
+        const int size = std::clamp(req.pixelSize, 1, 512);
+        auto key = std::make_pair(file.string(), size);
+        auto it = fonts.find(key);
+        if (it != fonts.end()) return it->second;
+        TTF_Font* f = TTF_OpenFont(file.c_str(), size);
+        if (!f) spdlog::error("render: cannot open font {}: {}", file.string(), TTF_GetError());
+        fonts.emplace(std::move(key), f);
+        return f;
+    }
+
+    static std::string RunKey(const fs::path& file, int size, const TextShaping::Run& run, bool aa) {
+        std::string key = file.string();
+        key += '|';
+        key += std::to_string(size);
+        key += run.direction == TextShaping::Direction::RightToLeft ? "|R" : "|L";
+        key += run.script == TextShaping::Script::Arabic ? "A" : "L";
+        key += aa ? "a|" : "s|";
+        key += run.utf8;
+        return key;
+    }
+
+    void Prepare(TTF_Font* f, const TextShaping::Run& run) {
+        if (!shaping) return;
+        TTF_SetFontDirection(f, run.direction == TextShaping::Direction::RightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+        TTF_SetFontScriptName(f, run.script == TextShaping::Script::Arabic ? "Arab" : "Latn");
+    }
+
+    void Evict() {
+        const std::int64_t horizon = frame - options.cacheFrames;
+        for (auto it = runs.begin(); it != runs.end();) {
+            if (it->second.lastFrame < horizon) {
+                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                it = runs.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = textures.begin(); it != textures.end();) {
+            if (it->second.owner.expired() || it->second.lastFrame < horizon) {
+                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                it = textures.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (widths.size() > 20000) widths.clear();
+    }
+
+    SDL_Texture* Upload(const std::shared_ptr<Texture2D>& tex) {
+        if (!tex || !tex->IsValid()) return nullptr;
+        CachedTexture& c = textures[tex.get()];
+        const bool stale = c.owner.expired() || c.owner.lock() != tex || c.width != tex->width || c.height != tex->height;
+        if (c.texture && !stale) {
+            c.lastFrame = frame;
+            return c.texture;
+        }
+        if (c.texture) SDL_DestroyTexture(c.texture);
+        c = {};
+        c.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, tex->width, tex->height);
+        if (!c.texture) {
+            spdlog::error("render: cannot upload picture {} ({}x{}): {}", tex->name, tex->width, tex->height, SDL_GetError());
+            return nullptr;
+        }
+        SDL_UpdateTexture(c.texture, nullptr, tex->pixels.data(), tex->width * 4);
+        SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+        c.owner = tex;
+        c.width = tex->width;
+        c.height = tex->height;
+        c.lastFrame = frame;
+        ++stats.textureUploads;
+        return c.texture;
+    }
+};
+
+SdlRenderer::SdlRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SdlRenderer::~SdlRenderer() = default;
+
+// Shared tail of both constructors: fonts and shaping.
+bool SdlRenderer::Impl::Setup(const FontFiles& fonts, const SdlRendererOptions& opts, std::string* error) {
+    Impl& impl = *this;
+    impl.files = fonts;
+    impl.options = opts;
+    if (TTF_Init() != 0) {
+        if (error) *error = std::string("SDL2_ttf failed to start: ") + TTF_GetError();
+        return false;
+    }
+    impl.ttfStarted = true;
+    // HarfBuzz is compiled into Debian's SDL2_ttf; a build without it cannot set a
+    // direction, and right-to-left runs would come out in the wrong order.
+    if (TTF_Font* probe = impl.Font({}, TextShaping::Script::Latin)) {
+        impl.shaping = TTF_SetFontDirection(probe, TTF_DIRECTION_LTR) == 0;
+        if (!impl.shaping) spdlog::warn("render: SDL2_ttf was built without HarfBuzz; Arabic text will not join");
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(impl.renderer, &info) == 0) impl.name = std::string("sdl:") + info.name;
+    return true;
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::CreateForWindow(SDL_Window* window, const SdlRendererOptions& options,
+                                                          const FontFiles& fonts, std::string* error) {
+    auto impl = std::make_unique<Impl>();
+    Uint32 flags = options.software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
+    if (options.vsync && !options.software) flags |= SDL_RENDERER_PRESENTVSYNC;
+    impl->renderer = SDL_CreateRenderer(window, -1, flags);
+    if (!impl->renderer && !options.software) impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!impl->renderer) {
+        if (error) *error = std::string("cannot create an SDL renderer: ") + SDL_GetError();
+        return nullptr;
+    }
+    impl->window = window;
+    if (!impl->Setup(fonts, options, error)) return nullptr;
+    return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::CreateOffscreen(int width, int height, const FontFiles& fonts,
+                                                          std::string* error, const SdlRendererOptions& options) {
+    auto impl = std::make_unique<Impl>();
+    impl->surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32, SDL_PIXELFORMAT_RGBA32);
+    if (impl->surface) impl->renderer = SDL_CreateSoftwareRenderer(impl->surface);
+    if (!impl->renderer) {
+        if (error) *error = std::string("cannot create a software renderer: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (!impl->Setup(fonts, options, error)) return nullptr;
+    return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
+}
+
+std::string_view SdlRenderer::backendName() const { return impl_->name; }
+
+Vector2 SdlRenderer::outputSize() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void SdlRenderer::BeginFrame(Color clear) {
+    Impl& m = *impl_;
+    ++m.frame;
+    const std::int64_t frames = m.stats.frames + 1;
+    m.stats = {};
+    m.stats.frames = frames;
+    if (m.frame % 60 == 0) m.Evict();
+    SDL_RenderSetClipRect(m.renderer, nullptr);
+    SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m.renderer, To8(clear.r), To8(clear.g), To8(clear.b), To8(clear.a));
+    SDL_RenderClear(m.renderer);
+}
+
+void SdlRenderer::SetClip(const PixelRect* clip) {
+    if (!clip) {
+        SDL_RenderSetClipRect(impl_->renderer, nullptr);
+        return;
+    }
+    const int x0 = static_cast<int>(std::lround(clip->x)), y0 = static_cast<int>(std::lround(clip->y));
+    const int x1 = static_cast<int>(std::lround(clip->right())), y1 = static_cast<int>(std::lround(clip->bottom()));
+    // SDL reads an empty rectangle as "no clip"; a one-pixel rectangle off the output draws
+    // nothing, which is what an empty clip means.
+    SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    if (r.w == 0 || r.h == 0) r = {-10, -10, 1, 1};
+    SDL_RenderSetClipRect(impl_->renderer, &r);
+}
+
+void SdlRenderer::FillRect(const PixelRect& r, Color c) {
+    if (r.empty() || c.a <= 0) return;
+    // Opaque fills need no blending; the software renderer then fills rows directly.
+    const Uint8 a = To8(c.a);
+    SDL_SetRenderDrawBlendMode(impl_->renderer, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(impl_->renderer, To8(c.r), To8(c.g), To8(c.b), a);
+    const SDL_FRect fr = ToSdl(r);
+    SDL_RenderFillRectF(impl_->renderer, &fr);
+    ++impl_->stats.drawCalls;
+}
+
+void SdlRenderer::DrawTexture(const std::shared_ptr<Texture2D>& texture, const PixelRect& source, const PixelRect& dest,
+                              Color tint) {
+    if (dest.empty() || tint.a <= 0) return;
+    SDL_Texture* t = impl_->Upload(texture);
+    if (!t) return;
+    SDL_SetTextureColorMod(t, To8(tint.r), To8(tint.g), To8(tint.b));
+    SDL_SetTextureAlphaMod(t, To8(tint.a));
+    const SDL_FRect d = ToSdl(dest);
+    if (source.empty()) {
+        SDL_RenderCopyF(impl_->renderer, t, nullptr, &d);
+    } else {
+        const SDL_Rect s{static_cast<int>(std::floor(source.x)), static_cast<int>(std::floor(source.y)),
+                         std::max(1, static_cast<int>(std::lround(source.w))),
+                         std::max(1, static_cast<int>(std::lround(source.h)))};
+        SDL_RenderCopyF(impl_->renderer, t, &s, &d);
+    }
+    ++impl_->stats.drawCalls;
+}
+
+void SdlRenderer::DrawGeometry(const std::shared_ptr<Texture2D>& texture, std::span<const RenderVertex> vertices,
+                               std::span<const int> indices) {
+    if (vertices.empty() || indices.size() < 3) return;
+    SDL_Texture* t = texture ? impl_->Upload(texture) : nullptr;
+    if (t) {
+        SDL_SetTextureColorMod(t, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t, 255);
+    }
+    std::vector<SDL_Vertex> v(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        const RenderVertex& s = vertices[i];
+        v[i].position = {s.position.x, s.position.y};
+        v[i].color = {To8(s.color.r), To8(s.color.g), To8(s.color.b), To8(s.color.a)};
+        v[i].tex_coord = {s.uv.x, s.uv.y};
+    }
+    // Indices outside the vertex list would read past it; such a call is a programming
+    // error, so it is dropped whole.
+    for (int i : indices)
+        if (i < 0 || static_cast<std::size_t>(i) >= vertices.size()) return;
+    SDL_RenderGeometry(impl_->renderer, t, v.data(), static_cast<int>(v.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+    ++impl_->stats.drawCalls;
+}
+
+void SdlRenderer::InvalidateTexture(const Texture2D& texture) {
+    auto it = impl_->textures.find(&texture);
+    if (it == impl_->textures.end()) return;
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    impl_->textures.erase(it);
+}
+
+FontMetrics SdlRenderer::GetFontMetrics(const FontRequest& font, TextShaping::Script script) {
+    TTF_Font* f = impl_->Font(font, script);
+    if (!f) {
+        const float s = static_cast<float>(font.pixelSize);
+        return {s * 0.8f, s * 0.2f, s * 1.2f};
+    }
+    return {static_cast<float>(TTF_FontAscent(f)), static_cast<float>(-TTF_FontDescent(f)),
+            static_cast<float>(TTF_FontLineSkip(f))};
+}
+
+float SdlRenderer::MeasureRun(const FontRequest& font, const TextShaping::Run& run) {
+    if (run.utf8.empty()) return 0;
+    Impl& m = *impl_;
+    const fs::path file = m.FileFor(font, run.script);
+    const std::string key = Impl::RunKey(file, font.pixelSize, run, true);
+    if (auto it = m.widths.find(key); it != m.widths.end()) return it->second;
+    TTF_Font* f = m.Font(font, run.script);
+    int w = 0, h = 0;
+    if (f) {
+        m.Prepare(f, run);
+        if (TTF_SizeUTF8(f, run.utf8.c_str(), &w, &h) != 0) w = 0;
+    }
+    m.widths.emplace(key, static_cast<float>(w));
+    return static_cast<float>(w);
+}
+
+void SdlRenderer::DrawRun(const FontRequest& font, const TextShaping::Run& run, Vector2 topLeft, Color color) {
+    if (run.utf8.empty() || color.a <= 0) return;
+    Impl& m = *impl_;
+    const fs::path file = m.FileFor(font, run.script);
+    const bool aa = m.options.antialiasText;
+    const std::string key = Impl::RunKey(file, font.pixelSize, run, aa);
+    auto it = m.runs.find(key);
+    if (it == m.runs.end()) {
+        CachedRun c;
+        if (TTF_Font* f = m.Font(font, run.script)) {
+            m.Prepare(f, run);
+            const SDL_Color white{255, 255, 255, 255};
+            SDL_Surface* s = aa ? TTF_RenderUTF8_Blended(f, run.utf8.c_str(), white)
+                                : TTF_RenderUTF8_Solid(f, run.utf8.c_str(), white);
+            if (s) {
+                c.texture = SDL_CreateTextureFromSurface(m.renderer, s);
+                c.width = s->w;
+                c.height = s->h;
+                SDL_FreeSurface(s);
+                if (c.texture) SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+            }
+            ++m.stats.textRunsRendered;
+        }
+        it = m.runs.emplace(key, c).first;
+    }
+    CachedRun& c = it->second;
+    c.lastFrame = m.frame;
+    ++m.stats.textRunsDrawn;
+    if (!c.texture) return;
+    SDL_SetTextureColorMod(c.texture, To8(color.r), To8(color.g), To8(color.b));
+    SDL_SetTextureAlphaMod(c.texture, To8(color.a));
+    const SDL_FRect d{std::round(topLeft.x), std::round(topLeft.y), static_cast<float>(c.width),
+                      static_cast<float>(c.height)};
+    SDL_RenderCopyF(m.renderer, c.texture, nullptr, &d);
+    ++m.stats.drawCalls;
+}
+
+bool SdlRenderer::ArabicFontHas(char32_t c) {
+    Impl& m = *impl_;
+    if (auto it = m.arabicCoverage.find(c); it != m.arabicCoverage.end()) return it->second;
+    TTF_Font* f = m.Font({{}, 16, false, false}, TextShaping::Script::Arabic);
+    const bool has = f && TTF_GlyphIsProvided32(f, static_cast<Uint32>(c)) != 0;
+    m.arabicCoverage.emplace(c, has);
+    return has;
+}
+
+bool SdlRenderer::ReadPixels(Texture2D& out) {
+    const Vector2 size = outputSize();
+    out = Texture2D(static_cast<int>(size.x), static_cast<int>(size.y));
+    if (!out.IsValid()) return false;
+    if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.pixels.data(), out.width * 4) != 0) {
+        spdlog::error("render: cannot read the frame back: {}", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void SdlRenderer::Present() { SDL_RenderPresent(impl_->renderer); }
+
+const RenderStats& SdlRenderer::stats() const { return impl_->stats; }
+
+void SdlRenderer::SetAntialiasText(bool on) { impl_->options.antialiasText = on; }
+
+void SdlRenderer::ClearTextCache() {
+    for (auto& [k, r] : impl_->runs)
+        if (r.texture) SDL_DestroyTexture(r.texture);
+    impl_->runs.clear();
+    impl_->widths.clear();
+}
+
+std::size_t SdlRenderer::textCacheSize() const { return impl_->runs.size(); }
+bool SdlRenderer::shapingAvailable() const { return impl_->shaping; }
+SDL_Renderer* SdlRenderer::sdlRenderer() const { return impl_->renderer; }

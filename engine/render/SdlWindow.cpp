@@ -1,0 +1,133 @@
+#include "engine/render/SdlWindow.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include <SDL.h>
+#include <spdlog/spdlog.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/render/Screenshot.h"
+
+std::string NoDisplayMessage(const std::string& reason) {
+    return "camelrace: no display to open a window on (" + reason +
+           "); run it under `xvfb-run -a camelrace`, or headless with `camelrace script ...` "
+           "(`--video offscreen` draws without a display)";
+}
+
+std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::string* error) {
+    std::unique_ptr<SdlWindow> w(new SdlWindow());
+    w->options_ = options;
+    const bool offscreen = options.videoDriver == "offscreen";
+    if (!options.videoDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, options.videoDriver.c_str());
+    // Phones have no mouse: their touches arrive as the emulated mouse, which the input
+    // reads. A desktop needs no touch events made from the mouse.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    const bool noDisplay = options.videoDriver.empty() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+    if (noDisplay) {
+        if (error) *error = NoDisplayMessage("neither DISPLAY nor WAYLAND_DISPLAY is set");
+        return nullptr;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error) *error = NoDisplayMessage(SDL_GetError());
+        return nullptr;
+    }
+    w->videoStarted_ = true;
+    if (!offscreen && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        spdlog::warn("render: game controllers are unavailable: {}", SDL_GetError());
+
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+    if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
+    w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  std::max(1, options.width), std::max(1, options.height), flags);
+    if (!w->window_) {
+        if (error) *error = NoDisplayMessage(SDL_GetError());
+        return nullptr;
+    }
+    std::string missing;
+    const FontFiles fonts = FontFiles::Find(options.fontsDir, &missing);
+    if (!missing.empty())
+        spdlog::error("render: fonts not found: {}(install fonts-noto-core or set render.fonts_dir)", missing);
+    SdlRendererOptions ro;
+    ro.software = options.software || offscreen;
+    ro.vsync = options.vsync;
+    w->renderer_ = SdlRenderer::CreateForWindow(w->window_, ro, fonts, error);
+    if (!w->renderer_) return nullptr;
+    w->frame_ = std::make_unique<FrameRenderer>(*w->renderer_);
+    w->input_.SetScreenSize(w->windowSize());
+    spdlog::info("render: {}x{} window, {} renderer", options.width, options.height, w->renderer_->backendName());
+    return w;
+}
+
+SdlWindow::~SdlWindow() {
+    frame_.reset();
+    renderer_.reset();
+    if (window_) SDL_DestroyWindow(window_);
+    if (videoStarted_) {
+        if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+Vector2 SdlWindow::windowSize() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void SdlWindow::PumpEvents(Engine& engine) {
+    input_.SetScreenSize(windowSize());
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) {
+            Application::Quit(0);
+            continue;
+        }
+        if (e.type == SDL_WINDOWEVENT) {
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) engine.SetApplicationPaused(true);
+            else if (e.window.event == SDL_WINDOWEVENT_RESTORED) engine.SetApplicationPaused(false);
+            else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) input_.SetScreenSize(windowSize());
+            continue;
+        }
+        input_.HandleEvent(e);
+    }
+    input_.Update();
+}
+
+void SdlWindow::RunFrame(Engine& engine, float dt) {
+    PumpEvents(engine);
+    engine.Tick(dt);
+    frame_->DrawFrame();
+    renderer_->Present();
+}
+
+int SdlWindow::Run(Engine& engine, long maxFrames) {
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    float dt = 1.0f / 60.0f;
+    const bool paced = options_.vsync && !options_.software && options_.videoDriver != "offscreen";
+    for (long n = 0; !Application::isQuitRequested() && (maxFrames <= 0 || n < maxFrames); ++n) {
+        const auto start = Clock::now();
+        RunFrame(engine, dt);
+        if (!paced) {
+            // No vsync to wait on: cap at 60 frames a second rather than spin a core.
+            const auto spent = Clock::now() - start;
+            const auto budget = std::chrono::microseconds(16667);
+            if (spent < budget)
+                SDL_Delay(static_cast<Uint32>(std::chrono::duration_cast<std::chrono::milliseconds>(budget - spent).count()));
+        }
+        const auto now = Clock::now();
+        dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, options_.maxDeltaTime);
+        last = now;
+    }
+    return Application::exitCode();
+}
+
+bool SdlWindow::SaveScreenshot(const std::filesystem::path& file, std::string* error) {
+    frame_->DrawFrame();
+    const bool ok = Screenshot::Capture(*renderer_, file, error);
+    renderer_->Present();
+    return ok;
+}

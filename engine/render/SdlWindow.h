@@ -1,0 +1,74 @@
+#pragma once
+// The desktop window and its main loop: SDL events -> input -> Engine::Tick -> draw ->
+// present, with the real frame time, clamped.
+//
+//   std::string error;
+//   auto window = SdlWindow::Open({.title = "Camel Race"}, &error);
+//   if (!window) { std::cerr << error << '\n'; return 1; }   // one line, says what to do
+//   return window->Run(engine);                              // until Application::Quit
+//
+// With `videoDriver = "offscreen"` no display is needed (SDL's offscreen driver and the
+// software renderer): screenshots and tests use that.
+//
+// Implemented: window (resizable, high-DPI aware), accelerated or software renderer, vsync
+// or a 60 fps cap, quit on close, pause while minimised, screenshots of the current frame.
+// Missing: full-screen toggle, frame interpolation, several windows.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/render/FrameRenderer.h"
+#include "engine/render/SdlInput.h"
+#include "engine/render/SdlRenderer.h"
+
+class Engine;
+
+struct WindowOptions {
+    std::string title = "Camel Race";
+    int width = 1280;
+    int height = 720;
+    std::string videoDriver;  // empty: SDL's choice (x11, wayland); "offscreen" for none
+    bool software = false;    // the software renderer (always with the offscreen driver)
+    bool vsync = true;
+    bool hidden = false;
+    float maxDeltaTime = 0.1f;  // a longer frame (a drag of the window) counts as this
+    std::filesystem::path fontsDir;  // empty: the system's Noto fonts
+};
+
+class SdlWindow {
+public:
+    // Null with a one-line `error` (naming xvfb-run and the headless mode when there is no
+    // display).
+    static std::unique_ptr<SdlWindow> Open(const WindowOptions& options, std::string* error);
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // One frame with `dt` seconds.
+    void RunFrame(Engine& engine, float dt);
+    // Frames until Application::Quit (or the window closes) or `maxFrames` (0: no limit);
+    // returns Application::exitCode().
+    int Run(Engine& engine, long maxFrames = 0);
+    // Draws the current state and writes it to `file` as PNG.
+    bool SaveScreenshot(const std::filesystem::path& file, std::string* error = nullptr);
+
+    SdlRenderer& renderer() { return *renderer_; }
+    FrameRenderer& frame() { return *frame_; }
+    SdlInput& input() { return input_; }
+    Vector2 windowSize() const;
+
+private:
+    SdlWindow() = default;
+    void PumpEvents(Engine& engine);
+
+    WindowOptions options_;
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<SdlRenderer> renderer_;
+    std::unique_ptr<FrameRenderer> frame_;
+    SdlInput input_;
+    bool videoStarted_ = false;
+};
+
+// The line shown when no window can be opened.
+std::string NoDisplayMessage(const std::string& reason);

@@ -1,0 +1,182 @@
+// The SDL backend drawing the widget test scene with the software renderer: every visible
+// text and image lands inside its rectangle, in English and Arabic, at several window
+// sizes; text runs are rasterised once; fills and letterbox bars land where they should.
+
+#include <fstream>
+
+#include "RenderTestSupport.h"
+#include "TempDir.h"
+
+namespace {
+class SdlDrawTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        if (!TestFonts().complete()) GTEST_SKIP() << "fonts-noto-core is not installed";
+        Load("Widgets");
+        Open(1280, 720);
+    }
+    void Open(int w, int h) {
+        frame.reset();
+        std::string error;
+        sdl = SdlRenderer::CreateOffscreen(w, h, TestFonts(), &error);
+        ASSERT_NE(sdl, nullptr) << error;
+        frame = std::make_unique<FrameRenderer>(*sdl);
+        frame->canvases().SetCaretBlink(false);
+    }
+    Texture2D Frame() {
+        frame->DrawFrame();
+        Texture2D t;
+        EXPECT_TRUE(sdl->ReadPixels(t));
+        return t;
+    }
+    static Color Px(const Texture2D& t, float x, float y) { return t.GetPixel(int(x), int(y)); }
+    static bool Same(Color a, Color b) {
+        return std::abs(a.r - b.r) < 0.02f && std::abs(a.g - b.g) < 0.02f && std::abs(a.b - b.b) < 0.02f;
+    }
+    void ExpectEverythingInside(const char* when) {
+        const auto problems = CheckGraphicsInRects(*frame);
+        for (const DrawProblem& p : problems) ADD_FAILURE() << when << ": " << Describe(p);
+        EXPECT_GT(frame->canvases().drawn().size(), 30u) << when;
+    }
+
+    std::unique_ptr<SdlRenderer> sdl;
+    std::unique_ptr<FrameRenderer> frame;
+};
+}  // namespace
+
+TEST_F(SdlDrawTest, ShapingIsAvailable) { EXPECT_TRUE(sdl->shapingAvailable()); }
+
+TEST_F(SdlDrawTest, EveryTextAndImageLandsInsideItsRectangle) {
+    ExpectEverythingInside("as loaded");
+
+    // Interaction states: a focused field with typed text, a selected English field, a
+    // pressed button, the list scrolled, the slider moved.
+    events()->ClickObject(*GameObject::Find("Canvas/ArabicField"));
+    events()->TextInput(" سالم");
+    events()->PointerDown(UiCentre("Canvas/PlayBtn"));
+    auto* list = Get<ScrollRect>("Canvas/List");
+    list->SetVerticalNormalizedPosition(0.3f);
+    Get<Slider>("Canvas/SoundSlider")->SetValue(0.15f);
+    ExpectEverythingInside("while in use");
+    events()->PointerUp(UiCentre("Canvas/PlayBtn"));
+}
+
+TEST_F(SdlDrawTest, EveryWindowShapeKeepsThingsInside) {
+    for (Vector2 size : {Vector2{1920, 1080}, Vector2{800, 800}, Vector2{1600, 600}}) {
+        Open(int(size.x), int(size.y));
+        ExpectEverythingInside(("window " + std::to_string(int(size.x)) + "x" + std::to_string(int(size.y))).c_str());
+    }
+}
+
+TEST_F(SdlDrawTest, ArabicTextsDrawInside) {
+    // Switch every label to an Arabic translation, as the language setting does.
+    for (Text* t : FindObjectsOfType<Text>()) {
+        if (t->text.empty()) continue;
+        t->text = "نص عربي 12";
+        t->isRightToLeftText = true;
+    }
+    ExpectEverythingInside("arabic");
+}
+
+TEST_F(SdlDrawTest, LetterboxBarsStayClear) {
+    Open(800, 800);
+    frame->clearColor = Color::black();
+    const Texture2D t = Frame();
+    // The canvas covers 800 x 450 in the middle; the bars above and below are clear.
+    EXPECT_TRUE(Same(Px(t, 400, 100), Color::black()));
+    EXPECT_TRUE(Same(Px(t, 400, 700), Color::black()));
+    EXPECT_FALSE(Same(Px(t, 400, 400), Color::black()));
+}
+
+TEST_F(SdlDrawTest, RadialFillCoversOnlyItsSweep) {
+    const Color bg = Get<Image>("Canvas/Background")->color;
+    const Color dial = Get<Image>("Canvas/Dial")->color;
+    const Texture2D t = Frame();
+    // Dial box: x 1010..1110, y 250..350 in pixels; 30% clockwise from the top.
+    EXPECT_TRUE(Same(Px(t, 1075, 275), dial));    // upper right
+    EXPECT_TRUE(Same(Px(t, 1105, 295), dial));    // right, just above the middle
+    EXPECT_TRUE(Same(Px(t, 1045, 275), bg));      // upper left
+    EXPECT_TRUE(Same(Px(t, 1060, 340), bg));      // bottom
+}
+
+TEST_F(SdlDrawTest, ButtonLooksDifferByState) {
+    const Vector2 c = UiCentre("Canvas/PlayBtn");
+    const auto colourAt = [&] { return Px(Frame(), 110 + 20, 182 + 10); };
+    const Color normal = colourAt();
+    events()->PointerMove(c);
+    auto* b = Get<Button>("Canvas/PlayBtn");
+    b->highlightedColor = {0.7f, 0.7f, 0.7f, 1};
+    const Color hover = colourAt();
+    events()->PointerDown(c);
+    const Color pressed = colourAt();
+    events()->PointerUp(c);
+    EXPECT_FALSE(Same(normal, hover));
+    EXPECT_FALSE(Same(hover, pressed));
+    EXPECT_FALSE(Same(normal, pressed));
+}
+
+TEST_F(SdlDrawTest, AFrameRasterisesEachTextRunOnce) {
+    frame->DrawFrame();
+    const auto first = sdl->stats();
+    EXPECT_GT(first.textRunsRendered, 0);
+    frame->DrawFrame();
+    EXPECT_EQ(sdl->stats().textRunsRendered, 0);
+    EXPECT_EQ(sdl->stats().textRunsDrawn, first.textRunsDrawn);
+
+    // The same label twice in one frame: one raster.
+    Get<Text>("Canvas/Title")->text = "Twice";
+    Get<Text>("Canvas/Paragraph")->text = "Twice";
+    Get<Text>("Canvas/Paragraph")->fontSize = Get<Text>("Canvas/Title")->fontSize;
+    Get<Text>("Canvas/Paragraph")->fontStyle = Get<Text>("Canvas/Title")->fontStyle;
+    frame->DrawFrame();
+    EXPECT_EQ(sdl->stats().textRunsRendered, 1);
+}
+
+TEST_F(SdlDrawTest, NumbersKeepTheirOrderInsideArabic) {
+    // "1" and "2" drawn separately: in "سباق 12" the 1 must stand left of the 2.
+    Text* t = Get<Text>("Canvas/Title");
+    t->text = "سباق 12";
+    t->isRightToLeftText = true;
+    frame->DrawFrame();
+    FontRequest f = CanvasRenderer::FontFor(*t, 1.0f);
+    TextShaping::Run one{"1", TextShaping::Direction::LeftToRight, TextShaping::Script::Latin, 0, 1};
+    const float w1 = sdl->MeasureRun(f, one);
+    TextLayoutParams p;
+    p.font = f;
+    p.box = {0, 0, 640, 60};
+    p.rightToLeft = true;
+    p.hAlign = TextHAlign::Center;
+    const TextLayoutResult l = LayoutText(*sdl, t->text, p);
+    ASSERT_EQ(l.lines.size(), 1u);
+    ASSERT_EQ(l.lines[0].runs.size(), 2u);
+    EXPECT_EQ(l.lines[0].runs[0].run.utf8, "12");  // left: the number, in reading order
+    EXPECT_GT(w1, 0);
+    EXPECT_LT(l.lines[0].runs[0].topLeft.x, l.lines[0].runs[1].topLeft.x);
+}
+
+TEST_F(SdlDrawTest, ScreenshotWritesAPng) {
+    TempDir dir;
+    const auto file = dir.path() / "frame.png";
+    frame->DrawFrame();
+    std::string error;
+    ASSERT_TRUE(Screenshot::Capture(*sdl, file, &error)) << error;
+    std::ifstream in(file, std::ios::binary);
+    char sig[8] = {};
+    in.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+    EXPECT_GT(std::filesystem::file_size(file), 1000u);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "frame.png.part"));
+
+    // A folder that does not exist: refused with a reason, nothing left behind.
+    EXPECT_FALSE(Screenshot::Capture(*sdl, dir.path() / "missing" / "x.png", &error));
+    EXPECT_NE(error.find("missing"), std::string::npos);
+
+    NullRenderer null;
+    EXPECT_FALSE(Screenshot::Capture(null, file, &error));
+
+    // Headless: the scene as it stands, at any size, without a renderer of the caller's.
+    const auto scene = dir.path() / "scene.png";
+    ASSERT_TRUE(Screenshot::CaptureScene(scene, {640, 360}, {}, &error)) << error;
+    EXPECT_GT(std::filesystem::file_size(scene), 1000u);
+}
