@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 class Routine;
@@ -59,12 +60,34 @@ struct WaitForSecondsRealtime {
     explicit WaitForSecondsRealtime(float s) : seconds(s) {}
     float seconds;
 };
+// g++ 12 destroys a temporary closure written inside a co_await expression twice when it
+// is converted to the std::function these waits hold: a lambda that captures a shared_ptr
+// or a string by value then frees memory still in use. Closures passed as temporaries must
+// therefore capture only what needs no destructor (this, pointers, references, numbers);
+// name a closure first when it must own something:
+//     auto ready = [call] { return call->done; };
+//     co_await WaitUntil(ready);
+namespace routine_detail {
+template <typename F>
+inline constexpr bool kSafeWaitPredicate =
+    std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>;
+}  // namespace routine_detail
 struct WaitUntil {
-    explicit WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}
+    template <typename F>
+    explicit WaitUntil(F&& p) : predicate(std::forward<F>(p)) {
+        static_assert(routine_detail::kSafeWaitPredicate<F>,
+                      "a temporary closure given to WaitUntil must capture only trivially destructible values "
+                      "(see the note above WaitUntil)");
+    }
     std::function<bool()> predicate;
 };
 struct WaitWhile {
-    explicit WaitWhile(std::function<bool()> p) : predicate(std::move(p)) {}
+    template <typename F>
+    explicit WaitWhile(F&& p) : predicate(std::forward<F>(p)) {
+        static_assert(routine_detail::kSafeWaitPredicate<F>,
+                      "a temporary closure given to WaitWhile must capture only trivially destructible values "
+                      "(see the note above WaitUntil)");
+    }
     std::function<bool()> predicate;
 };
 struct NextFrame {};
