@@ -10,7 +10,9 @@
 #include "engine/core/Core.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/UI.h"
+#include "game/race/RaceAssets.h"
 #include "game/records/UserPrefs.h"
+#include "game/shell/Shell.h"
 #include "tools/gameserver/GameServer.h"
 
 namespace {
@@ -18,7 +20,8 @@ namespace {
 std::atomic<bool> gStopSignal{false};
 extern "C" void OnStopSignal(int) { gStopSignal = true; }
 
-constexpr int kMenuScene = 4;
+// The splash; it hands over to the manager scene, which loads the menu.
+constexpr int kFirstScene = 0;
 constexpr float kFrameStep = 1.0f / 60.0f;
 
 }  // namespace
@@ -44,9 +47,8 @@ int RunGame(const AppOptions& options) {
     std::signal(SIGTERM, OnStopSignal);
 
     Engine engine;
-    RegisterUiComponents();
-    UserPrefs::InitDefaultValues();
-    SceneManager::LoadScene(kMenuScene);
+    RegisterShellComponents();
+    SceneManager::LoadScene(kFirstScene);
 
     // The window arrives with the renderer; until then the game runs headless, paced to real
     // time so that servers and timers behave as they will on screen.

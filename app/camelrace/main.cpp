@@ -9,6 +9,7 @@
 #include "app/camelrace/AppOptions.h"
 #include "app/camelrace/RaceInfoCommand.h"
 #include "app/camelrace/RunGame.h"
+#include "app/camelrace/ScriptCommand.h"
 #include "app/camelrace/SimulateCommand.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/PlayerPrefs.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     RaceInfoOptions raceInfo;
     CLI::App* raceInfoCmd = AddRaceInfoCommand(app, raceInfo);
     CLI::App* simulateCmd = AddSimulateCommand(app);
+    CLI::App* scriptCmd = AddScriptCommand(app);
 
     CLI11_PARSE(app, argc, argv);
 
@@ -48,11 +50,15 @@ int main(int argc, char** argv) {
             return 2;
         }
 
-    PlayerPrefs::Open(options.prefsFile.empty() ? Paths::DefaultPrefsFile() : std::filesystem::path(options.prefsFile));
+    // A script keeps its preferences in its own data folder, never in the player's.
+    if (!scriptCmd->parsed() || !options.prefsFile.empty())
+        PlayerPrefs::Open(options.prefsFile.empty() ? Paths::DefaultPrefsFile() : std::filesystem::path(options.prefsFile));
     ParseManager::Install();
 
     int code = 0;
-    if (raceInfoCmd->parsed())
+    if (scriptCmd->parsed())
+        code = RunScript(*scriptCmd, options);
+    else if (raceInfoCmd->parsed())
         code = RunRaceInfo(*raceInfoCmd, raceInfo);
     else if (simulateCmd->parsed())
         code = RunSimulate(*simulateCmd);

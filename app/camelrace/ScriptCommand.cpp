@@ -1,0 +1,112 @@
+#include "app/camelrace/ScriptCommand.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <spdlog/spdlog.h>
+
+#include "app/camelrace/ScriptDriver.h"
+#include "engine/core/AssetLoader.h"
+#include "engine/core/Core.h"
+#include "engine/platform/PlayerPrefs.h"
+#include "engine/platform/Settings.h"
+#include "game/records/UserPrefs.h"
+#include "game/shell/Shell.h"
+#include "tools/gameserver/GameServer.h"
+
+namespace {
+struct ScriptFlags {
+    std::string file;
+    std::string server;
+    std::string dataDir;
+    std::uint64_t seed = 1;
+    std::string lang;
+    double speed = 1.0;
+};
+ScriptFlags& Flags() {
+    static ScriptFlags f;
+    return f;
+}
+}  // namespace
+
+CLI::App* AddScriptCommand(CLI::App& app) {
+    ScriptFlags& f = Flags();
+    CLI::App* cmd = app.add_subcommand("script", "Run the headless game under a script of commands (end-to-end checks)");
+    cmd->add_option("FILE", f.file, "The script")->required();
+    cmd->add_option("--server", f.server, "Game server base address (default: an embedded server)");
+    cmd->add_option("--data-dir", f.dataDir,
+                    "Folder of the embedded server's data and of the preferences (default: a new temporary folder)");
+    cmd->add_option("--seed", f.seed, "Seed of the game's random numbers");
+    cmd->add_option("--lang", f.lang, "Language at start: en or ar")->check(CLI::IsMember({"en", "ar"}));
+    cmd->add_option("--speed", f.speed, "Frames run at most this many times faster than real time (default 1; 0: no limit)")
+        ->check(CLI::NonNegativeNumber);
+    return cmd;
+}
+
+int RunScript(const CLI::App& /*cmd*/, const AppOptions& options) {
+    ScriptFlags& f = Flags();
+    // CAMELRACE_LOG=debug shows every request and frame step while a script is written.
+    if (const char* level = std::getenv("CAMELRACE_LOG")) spdlog::set_level(spdlog::level::from_str(level));
+    std::string text, error;
+    if (!AssetLoader::ReadTextFile(f.file, text, error)) {
+        std::cerr << "camelrace script: " << error << "\n";
+        return 2;
+    }
+    ScriptParse parsed = ScriptDriver::Parse(text);
+    if (!parsed.ok()) {
+        std::cerr << f.file << ": " << parsed.error << "\n";
+        return 2;
+    }
+
+    std::filesystem::path dataDir = f.dataDir;
+    bool temporary = false;
+    if (dataDir.empty()) {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "camelrace-script-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) {
+            std::cerr << "camelrace script: cannot make a temporary folder\n";
+            return 2;
+        }
+        dataDir = tmpl;
+        temporary = true;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (options.prefsFile.empty()) PlayerPrefs::Open(dataDir / "prefs.json");
+    if (!f.lang.empty()) PlayerPrefs::SetInt(UserPrefs::Keys::Language, f.lang == "en" ? 1 : 0);
+
+    Settings& settings = Settings::Global();
+    std::string baseUrl = f.server.empty() ? options.serverUrl : f.server;
+    gameserver::EmbeddedServer embedded;
+    if (baseUrl.empty()) {
+        try {
+            embedded = gameserver::StartEmbedded(dataDir / "server");
+        } catch (const std::exception& e) {
+            std::cerr << "camelrace script: the embedded game server did not start: " << e.what() << "\n";
+            return 2;
+        }
+        baseUrl = embedded.BaseUrl();
+    }
+    settings.SetOverride("server.base_url", baseUrl);
+
+    int code = 0;
+    {
+        Engine engine;
+        RegisterShellComponents();
+        Random::InitState(f.seed);
+        SceneManager::LoadScene(0);
+        ScriptOptions so;
+        so.mailDir = dataDir / "server" / "mail";
+        so.speed = f.speed;
+        ScriptDriver driver(engine, so);
+        ScriptResult r = driver.Run(parsed.lines);
+        if (r.exitCode != 0) std::cerr << f.file << ": " << r.message << "\n";
+        code = r.exitCode;
+        engine.Shutdown();
+    }
+    PlayerPrefs::Close();
+    embedded.Stop();
+    if (temporary) std::filesystem::remove_all(dataDir, ec);
+    return code;
+}

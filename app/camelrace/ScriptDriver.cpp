@@ -1,0 +1,578 @@
+#include "app/camelrace/ScriptDriver.h"
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
+
+#include "engine/core/Core.h"
+#include "engine/platform/Dialogs.h"
+#include "engine/platform/PhotoPicker.h"
+#include "engine/platform/PlayerPrefs.h"
+#include "engine/platform/Settings.h"
+#include "engine/platform/TextShaping.h"
+#include "engine/ui/UI.h"
+#include "game/shell/AdsManager.h"
+
+namespace {
+
+constexpr double kDefaultLimit = 10.0;
+
+struct Token {
+    std::string text;
+    std::size_t begin = 0;
+};
+
+// Splits at white space; "quoted" tokens keep their spaces. False on an unclosed quote.
+bool Tokenize(const std::string& line, std::vector<Token>& out) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) break;
+        Token t;
+        t.begin = i;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '\\' && i < line.size()) {
+                    char e = line[i++];
+                    t.text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+                } else if (c == '"') {
+                    closed = true;
+                    break;
+                } else {
+                    t.text += c;
+                }
+            }
+            if (!closed) return false;
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+                char c = line[i++];
+                if (c == '\\' && i < line.size()) {
+                    char e = line[i++];
+                    t.text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+                } else {
+                    t.text += c;
+                }
+            }
+        }
+        out.push_back(std::move(t));
+    }
+    return true;
+}
+
+// The raw text from a token on, unquoted when it is one quoted token, escapes read.
+std::string RestFrom(const std::string& line, std::size_t begin) {
+    std::string raw = line.substr(begin);
+    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t' || raw.back() == '\r')) raw.pop_back();
+    std::vector<Token> toks;
+    if (!raw.empty() && raw.front() == '"' && Tokenize(raw, toks) && toks.size() == 1) return toks[0].text;
+    std::string out;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\' && i + 1 < raw.size()) {
+            char e = raw[++i];
+            out += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+        } else {
+            out += raw[i];
+        }
+    }
+    return out;
+}
+
+bool ParseNumber(const std::string& s, double& out) {
+    try {
+        std::size_t n = 0;
+        out = std::stod(s, &n);
+        return n == s.size() && out >= 0 && out < 1e7;
+    } catch (...) {
+        return false;
+    }
+}
+
+GameObject* FirstActiveBelow(Transform& t, const std::string& name) {
+    for (int i = 0; i < t.childCount(); ++i) {
+        GameObject& c = t.GetChild(i)->gameObject();
+        if (!c.activeInHierarchy()) continue;
+        if (c.name == name) return &c;
+        if (GameObject* g = FirstActiveBelow(c.transform(), name)) return g;
+    }
+    return nullptr;
+}
+
+std::vector<GameObject*> Roots() {
+    std::vector<GameObject*> out;
+    for (int i = 0; i < SceneManager::sceneCount(); ++i)
+        for (GameObject* r : SceneManager::GetSceneAt(i).GetRootGameObjects()) out.push_back(r);
+    // Objects kept across loads live in a scene of their own that may not be listed.
+    for (GameObject* go : GameObject::AllObjects(true))
+        if (!go->transform().parent() && std::find(out.begin(), out.end(), go) == out.end()) out.push_back(go);
+    return out;
+}
+
+const char* TypeName(const Component& c) {
+    if (const TypeInfo* t = ComponentRegistry::Of(c)) return t->name.c_str();
+    return typeid(c).name();
+}
+
+std::string TextOf(const GameObject& go, bool& has) {
+    has = true;
+    // Password fields read as they show (masked), so no script output holds a password.
+    if (auto* f = go.GetComponent<InputField>()) return f->contentType == InputField::ContentType::Password ? f->displayText() : f->text();
+    if (auto* t = go.GetComponent<Text>()) return t->text;
+    has = false;
+    return {};
+}
+
+bool IsSecretKey(const std::string& key) { return key == "AuthToken"; }
+
+std::string PrefValue(const std::string& key) {
+    if (!PlayerPrefs::HasKey(key)) return {};
+    const std::string none = "\x01";
+    std::string s = PlayerPrefs::GetString(key, none);
+    if (s != none) return s;
+    constexpr auto sentinel = std::numeric_limits<std::int64_t>::min();
+    std::int64_t i = PlayerPrefs::GetInt(key, sentinel);
+    if (i != sentinel) return std::to_string(i);
+    std::ostringstream os;
+    os << PlayerPrefs::GetFloat(key, 0.0f);
+    return os.str();
+}
+
+std::string Shown(const std::string& key, const std::string& value) {
+    if (IsSecretKey(key)) return value.empty() ? "(empty)" : "(hidden, " + std::to_string(value.size()) + " chars)";
+    return "\"" + value + "\"";
+}
+
+std::string Printable(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out + "\"";
+}
+
+// Argument counts: minimum, maximum (-1: any).
+struct Shape {
+    const char* name;
+    int min;
+    int max;
+};
+constexpr Shape kShapes[] = {
+    {"frames", 1, 1},      {"wait", 1, 1},        {"until", 2, 4},        {"until-text", 2, -1},
+    {"click", 1, 1},       {"type", 2, -1},       {"choose", 2, 2},       {"key", 1, 1},
+    {"pause", 0, 0},       {"resume", 0, 0},      {"quit", 0, 0},         {"expect", 2, 2},
+    {"expect-text", 2, -1}, {"expect-pref", 2, -1}, {"dump", 0, 1},        {"pick-photo", 1, 1},
+    {"answer-native", 1, -1}, {"setting", 2, -1}, {"set-pref", 2, -1},    {"mail-code", 1, 1},
+};
+
+}  // namespace
+
+ScriptDriver::ScriptDriver(Engine& engine, ScriptOptions options) : engine_(engine), options_(std::move(options)) {}
+
+ScriptParse ScriptDriver::Parse(const std::string& text) {
+    ScriptParse p;
+    std::istringstream in(text);
+    std::string raw;
+    int number = 0;
+    while (std::getline(in, raw)) {
+        ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        std::vector<Token> toks;
+        if (!Tokenize(raw, toks)) {
+            p.error = "line " + std::to_string(number) + ": unclosed quote";
+            return p;
+        }
+        if (toks.empty() || toks[0].text[0] == '#') continue;
+        ScriptLine line;
+        line.number = number;
+        line.command = toks[0].text;
+        // A '#' token ends the line (a trailing comment).
+        std::size_t end = toks.size();
+        for (std::size_t i = 1; i < toks.size(); ++i)
+            if (raw[toks[i].begin] == '#') { end = i; break; }
+        for (std::size_t i = 1; i < end; ++i) line.args.push_back(toks[i].text);
+        if (end > 2) {
+            std::size_t stop = end < toks.size() ? toks[end].begin : raw.size();
+            line.rest = RestFrom(raw.substr(0, stop), toks[2].begin);
+        }
+        const Shape* shape = nullptr;
+        for (const Shape& s : kShapes)
+            if (line.command == s.name) shape = &s;
+        const int n = static_cast<int>(line.args.size());
+        std::string why;
+        if (!shape) why = "unknown command \"" + line.command + "\"";
+        else if (n < shape->min || (shape->max >= 0 && n > shape->max)) why = "wrong number of arguments for " + line.command;
+        else if (line.command == "frames" || line.command == "wait") {
+            double v;
+            if (!ParseNumber(line.args[0], v)) why = line.command + " wants a number";
+        } else if (line.command == "until") {
+            const std::string& st = line.args[1];
+            if (st != "active" && st != "inactive") why = "until wants active or inactive";
+            else if (n == 3 || (n == 4 && line.args[2] != "within")) why = "until: expected 'within SECONDS'";
+            else if (n == 4) {
+                double v;
+                if (!ParseNumber(line.args[3], v)) why = "within wants a number";
+            }
+        } else if (line.command == "expect") {
+            const std::string& st = line.args[1];
+            if (st != "active" && st != "inactive" && st != "interactable" && st != "disabled")
+                why = "expect wants active, inactive, interactable or disabled";
+        } else if (line.command == "key" && line.args[0] != "back") {
+            why = "key knows only 'back'";
+        } else if (line.command == "choose") {
+            double v;
+            if (!ParseNumber(line.args[1], v)) why = "choose wants an option number";
+        }
+        if (!why.empty()) {
+            p.error = "line " + std::to_string(number) + ": " + why;
+            return p;
+        }
+        // "until-text PATH TEXT within S": the limit is the last two words.
+        p.lines.push_back(std::move(line));
+    }
+    return p;
+}
+
+GameObject* ScriptDriver::Resolve(const std::string& path) {
+    if (path.empty()) return nullptr;
+    GameObject* cur = nullptr;
+    std::size_t i = 0;
+    bool first = true;
+    while (i < path.size()) {
+        bool deep = false;
+        if (path.compare(i, 2, "//") == 0) {
+            deep = true;
+            i += 2;
+        } else if (path[i] == '/') {
+            ++i;
+        }
+        std::size_t j = i;
+        while (j < path.size() && path[j] != '/') ++j;
+        const std::string name = path.substr(i, j - i);
+        i = j;
+        if (name.empty()) return nullptr;
+        if (first) {
+            first = false;
+            if (deep) {
+                cur = nullptr;
+                for (GameObject* go : GameObject::AllObjects(false))
+                    if (go->name == name) { cur = go; break; }
+            } else {
+                cur = nullptr;
+                for (GameObject* r : Roots())
+                    if (r->name == name) { cur = r; break; }
+            }
+        } else if (deep) {
+            cur = FirstActiveBelow(cur->transform(), name);
+        } else {
+            Transform* t = cur->transform().Find(name);
+            cur = t ? &t->gameObject() : nullptr;
+        }
+        if (!cur) return nullptr;
+    }
+    return cur;
+}
+
+std::string ScriptDriver::PathOf(const GameObject& go) {
+    std::string p = go.name;
+    for (Transform* t = go.transform().parent(); t; t = t->parent()) p = t->gameObject().name + "/" + p;
+    return p;
+}
+
+std::string ScriptDriver::DumpLine(const GameObject& go) {
+    nlohmann::ordered_json j;
+    j["path"] = PathOf(go);
+    j["active"] = go.activeInHierarchy();
+    nlohmann::json comps = nlohmann::json::array();
+    Selectable* sel = nullptr;
+    for (std::size_t i = 0; i < go.componentCount(); ++i) {
+        Component* c = go.GetComponentAt(i);
+        comps.push_back(TypeName(*c));
+        if (!sel) sel = dynamic_cast<Selectable*>(c);
+    }
+    j["components"] = comps;
+    bool has = false;
+    std::string text = TextOf(go, has);
+    if (has) j["text"] = text;
+    if (sel && (dynamic_cast<Button*>(sel) || dynamic_cast<InputField*>(sel))) j["interactable"] = sel->IsInteractable();
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void ScriptDriver::Frame() {
+    const auto start = std::chrono::steady_clock::now();
+    engine_.Tick(options_.step);
+    ++frames_;
+    if (options_.speed > 0) {
+        const auto budget = std::chrono::duration<double>(options_.step / options_.speed);
+        std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(budget));
+    }
+}
+
+bool ScriptDriver::RunUntil(const std::function<bool()>& done, double seconds) {
+    const double until = Time::unscaledTimeAsDouble + seconds;
+    while (!done()) {
+        if (Time::unscaledTimeAsDouble >= until || Application::isQuitRequested()) return done();
+        Frame();
+    }
+    return true;
+}
+
+std::string ScriptDriver::Expand(const std::string& s) const {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '{') {
+            std::size_t close = s.find('}', i + 2);
+            if (close != std::string::npos) {
+                auto it = vars_.find(s.substr(i + 2, close - i - 2));
+                if (it != vars_.end()) {
+                    out += it->second;
+                    i = close;
+                    continue;
+                }
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
+    const std::string& cmd = line.command;
+    std::vector<std::string> a;
+    for (const std::string& s : line.args) a.push_back(Expand(s));
+    const std::string rest = Expand(line.rest);
+    auto find = [&](const std::string& p, GameObject*& go) -> std::optional<std::string> {
+        go = Resolve(p);
+        if (!go) return p + " not found";
+        return std::nullopt;
+    };
+
+    if (cmd == "frames") {
+        for (long n = std::stol(a[0]); n > 0 && !Application::isQuitRequested(); --n) Frame();
+        return std::nullopt;
+    }
+    if (cmd == "wait") {
+        const double until = Time::timeAsDouble + std::stod(a[0]);
+        const double cap = Time::unscaledTimeAsDouble + std::stod(a[0]) * 10 + 1;  // a paused clock never hangs
+        while (Time::timeAsDouble < until && Time::unscaledTimeAsDouble < cap && !Application::isQuitRequested()) Frame();
+        return std::nullopt;
+    }
+    if (cmd == "until") {
+        const bool wantActive = a[1] == "active";
+        const double limit = a.size() == 4 ? std::stod(a[3]) : kDefaultLimit;
+        auto state = [&] {
+            GameObject* go = Resolve(a[0]);
+            return wantActive ? (go && go->activeInHierarchy()) : (!go || !go->activeInHierarchy());
+        };
+        if (!RunUntil(state, limit)) { std::ostringstream os; os << limit; return a[0] + " not " + a[1] + " within " + os.str() + " s"; }
+        return std::nullopt;
+    }
+    if (cmd == "until-text") {
+        std::string want = rest;
+        double limit = kDefaultLimit;
+        if (a.size() >= 4 && a[a.size() - 2] == "within") {
+            double v;
+            if (ParseNumber(a.back(), v)) {
+                limit = v;
+                std::size_t at = want.rfind("within");
+                if (at != std::string::npos) want = want.substr(0, at);
+                while (!want.empty() && want.back() == ' ') want.pop_back();
+                if (want.size() >= 2 && want.front() == '"' && want.back() == '"') want = want.substr(1, want.size() - 2);
+            }
+        }
+        std::string last;
+        auto match = [&] {
+            GameObject* go = Resolve(a[0]);
+            bool has = false;
+            last = go ? TextOf(*go, has) : std::string();
+            return go && go->activeInHierarchy() && has && last == want;
+        };
+        if (!RunUntil(match, limit)) return a[0] + " text " + Printable(last) + ", not " + Printable(want);
+        return std::nullopt;
+    }
+    if (cmd == "click") {
+        GameObject* go;
+        if (auto e = find(a[0], go)) return e;
+        if (!go->activeInHierarchy()) return a[0] + " is inactive";
+        auto* sel = go->GetComponent<Selectable>();
+        if (sel && !sel->IsInteractable()) return a[0] + " is not interactable";
+        EventSystem* es = EventSystem::current();
+        if (es) {
+            if (!es->ClickObject(*go)) {
+                const auto* rt = dynamic_cast<const RectTransform*>(&go->transform());
+                GameObject* top = rt ? es->RaycastTop(rt->GetCanvasRect().center()) : nullptr;
+                return a[0] + " cannot be clicked: " + (top ? PathOf(*top) + " lies on top" : std::string("nothing to hit there"));
+            }
+        } else if (auto* b = go->GetComponent<Button>()) {
+            b->Press();
+        } else {
+            return a[0] + " is no button and there is no event system";
+        }
+        return std::nullopt;
+    }
+    if (cmd == "type") {
+        GameObject* go;
+        if (auto e = find(a[0], go)) return e;
+        auto* f = go->GetComponent<InputField>();
+        if (!f) return a[0] + " is no input field";
+        if (!go->activeInHierarchy() || !f->IsInteractable()) return a[0] + " is not interactable";
+        if (EventSystem* es = EventSystem::current()) es->SetSelectedGameObject(go);
+        f->ActivateInputField();
+        f->SetText("");  // typing over the selected text replaces it
+        // One character at a time, as a keyboard sends them, so every change event fires.
+        for (char32_t c : TextShaping::DecodeUtf8(rest)) {
+            std::string ch;
+            TextShaping::AppendUtf8(ch, c);
+            f->ProcessText(ch);
+        }
+        f->DeactivateInputField();
+        return std::nullopt;
+    }
+    if (cmd == "choose") {
+        GameObject* go;
+        if (auto e = find(a[0], go)) return e;
+        auto* d = go->GetComponent<Dropdown>();
+        if (!d) return a[0] + " is no dropdown";
+        const int n = std::stoi(a[1]);
+        if (n < 0 || n >= static_cast<int>(d->options.size())) return a[0] + " has no option " + a[1];
+        d->SetValue(n);
+        return std::nullopt;
+    }
+    if (cmd == "key") {
+        if (EventSystem* es = EventSystem::current()) es->KeyDown(Key::Escape);
+        if (AdsManager* ads = AdsManager::instance.Get()) ads->OnBackKey();
+        else return std::string("no advert manager takes the back key");
+        return std::nullopt;
+    }
+    if (cmd == "pause" || cmd == "resume") {
+        engine_.SetApplicationPaused(cmd == "pause");
+        Frame();
+        return std::nullopt;
+    }
+    if (cmd == "quit") {
+        quit_ = true;
+        return std::nullopt;
+    }
+    if (cmd == "expect") {
+        GameObject* go = Resolve(a[0]);
+        const std::string& st = a[1];
+        if (st == "inactive") {
+            if (go && go->activeInHierarchy()) return a[0] + " is active";
+            return std::nullopt;
+        }
+        if (!go) return a[0] + " not found";
+        if (st == "active") return go->activeInHierarchy() ? std::nullopt : std::optional<std::string>(a[0] + " is inactive");
+        auto* sel = go->GetComponent<Selectable>();
+        if (!sel) return a[0] + " has no button or input";
+        const bool on = go->activeInHierarchy() && sel->IsInteractable();
+        if (st == "interactable" && !on) return a[0] + " is not interactable";
+        if (st == "disabled" && on) return a[0] + " is interactable";
+        return std::nullopt;
+    }
+    if (cmd == "expect-text") {
+        GameObject* go;
+        if (auto e = find(a[0], go)) return e;
+        bool has = false;
+        std::string got = TextOf(*go, has);
+        if (!has) return a[0] + " has no text";
+        if (got != rest) return a[0] + " text " + Printable(got) + ", expected " + Printable(rest);
+        return std::nullopt;
+    }
+    if (cmd == "expect-pref") {
+        const std::string got = PrefValue(a[0]);
+        if (rest == "*") {
+            if (got.empty()) return "preference " + a[0] + " is empty";
+            return std::nullopt;
+        }
+        if (got != rest) return "preference " + a[0] + " is " + Shown(a[0], got) + ", expected " + Shown(a[0], rest);
+        return std::nullopt;
+    }
+    if (cmd == "dump") {
+        std::ostream& out = options_.out ? *options_.out : std::cout;
+        std::function<void(GameObject&)> walk = [&](GameObject& go) {
+            out << DumpLine(go) << "\n";
+            for (int i = 0; i < go.transform().childCount(); ++i) walk(go.transform().GetChild(i)->gameObject());
+        };
+        if (a.empty()) {
+            for (GameObject* r : Roots()) walk(*r);
+        } else {
+            GameObject* go;
+            if (auto e = find(a[0], go)) return e;
+            walk(*go);
+        }
+        out.flush();
+        return std::nullopt;
+    }
+    if (cmd == "pick-photo") {
+        LocalPhotoPicker::SetNextPick(std::filesystem::path(a[0]));
+        return std::nullopt;
+    }
+    if (cmd == "answer-native") {
+        auto* local = dynamic_cast<LocalNativeDialogs*>(&NativeDialogs::Current());
+        std::string label;
+        for (const std::string& w : a) label += (label.empty() ? "" : " ") + w;
+        if (!local || !local->Choose(label)) return "no open native dialog has the action " + Printable(label);
+        return std::nullopt;
+    }
+    if (cmd == "setting") {
+        Settings::Global().SetOverride(a[0], rest);
+        return std::nullopt;
+    }
+    if (cmd == "set-pref") {
+        std::int64_t v = 0;
+        bool isInt = !rest.empty();
+        try {
+            std::size_t n = 0;
+            v = std::stoll(rest, &n);
+            isInt = n == rest.size();
+        } catch (...) {
+            isInt = false;
+        }
+        if (isInt) PlayerPrefs::SetInt(a[0], v);
+        else PlayerPrefs::SetString(a[0], rest);
+        PlayerPrefs::Save();
+        return std::nullopt;
+    }
+    if (cmd == "mail-code") {
+        std::filesystem::path newest;
+        std::filesystem::file_time_type newestTime{};
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(options_.mailDir, ec)) {
+            if (e.path().extension() != ".eml") continue;
+            // Names start with the time and a sequence number, so the greatest is the newest.
+            if (newest.empty() || e.path().filename() > newest.filename()) {
+                newest = e.path();
+                newestTime = e.last_write_time(ec);
+            }
+        }
+        if (newest.empty()) return "no mail in " + options_.mailDir.string();
+        std::ifstream in(newest);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::smatch m;
+        const std::string body = ss.str();
+        static const std::regex code(R"(\n {4}([A-Za-z0-9]{4,12})\r?\n)");
+        if (!std::regex_search(body, m, code)) return "no code in " + newest.filename().string();
+        vars_[a[0]] = m[1].str();
+        return std::nullopt;
+    }
+    return "unknown command " + cmd;
+}
+
+ScriptResult ScriptDriver::Run(const std::vector<ScriptLine>& lines) {
+    for (const ScriptLine& line : lines) {
+        if (Application::isQuitRequested()) break;
+        spdlog::debug("script line {}: {}", line.number, line.command);
+        if (auto error = Execute(line)) {
+            return {1, "line " + std::to_string(line.number) + ": " + *error};
+        }
+        if (quit_) break;
+    }
+    return {0, {}};
+}

@@ -1,0 +1,84 @@
+#pragma once
+// Runs a game script: one command a line against the headless game, for end-to-end tests
+// and release checks.
+//
+//   ScriptDriver driver(engine, {.mailDir = dataDir / "server" / "mail"});
+//   ScriptResult r = driver.Run(ScriptDriver::Parse(text));
+//
+// Commands ('#' starts a comment; arguments may be "quoted", with \n, \" and \\):
+//   frames N | wait SECONDS | until PATH active|inactive [within SECONDS]
+//   until-text PATH TEXT [within SECONDS]          (limits default to 10 s of game time)
+//   click PATH | type PATH TEXT | choose PATH N | key back | pause | resume | quit
+//   expect PATH active|inactive|interactable|disabled | expect-text PATH TEXT
+//   expect-pref KEY VALUE                          (VALUE * : present and not empty)
+//   dump [PATH]
+// and, for the platform services a script stands in for:
+//   pick-photo FILE | answer-native LABEL | setting KEY VALUE | set-pref KEY VALUE
+//   mail-code NAME   (the one-time code of the newest mail, later written ${NAME})
+//
+// PATH: "/"-separated names from a root object of any loaded scene; "//NAME" is the first
+// active object of that name anywhere, or below the path before it.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Engine;
+class GameObject;
+
+struct ScriptLine {
+    int number = 0;
+    std::string command;
+    std::vector<std::string> args;
+    std::string rest;  // the text after the first argument, unquoted (for TEXT arguments)
+};
+
+struct ScriptParse {
+    std::vector<ScriptLine> lines;
+    std::string error;  // the first malformed line, "line N: why"
+    bool ok() const { return error.empty(); }
+};
+
+struct ScriptResult {
+    int exitCode = 0;  // 0 passed, 1 an expectation failed
+    std::string message;
+};
+
+struct ScriptOptions {
+    std::filesystem::path mailDir;
+    float step = 1.0f / 60.0f;
+    // How many times faster than real time frames may run (0: no limit). Servers answer in
+    // real time, so the time limits of `until` mean what they say only at 1.
+    double speed = 1.0;
+    std::ostream* out = nullptr;  // dump output; null: stdout
+};
+
+class ScriptDriver {
+public:
+    ScriptDriver(Engine& engine, ScriptOptions options);
+
+    static ScriptParse Parse(const std::string& text);
+    ScriptResult Run(const std::vector<ScriptLine>& lines);
+
+    // Path lookup as scripts write it; null when any step is missing.
+    static GameObject* Resolve(const std::string& path);
+    static std::string PathOf(const GameObject& go);
+    static std::string DumpLine(const GameObject& go);
+
+private:
+    std::optional<std::string> Execute(const ScriptLine& line);  // an error, or nothing
+    void Frame();
+    bool RunUntil(const std::function<bool()>& done, double seconds);
+    std::string Expand(const std::string& s) const;
+
+    Engine& engine_;
+    ScriptOptions options_;
+    std::map<std::string, std::string> vars_;
+    std::int64_t frames_ = 0;
+    bool quit_ = false;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// The social-login service: initialise, report activation, log in with read permissions.
+//
+// The local implementation has no social service behind it: with the setting
+// "social.local_token" it answers every login as logged in with that token (for local
+// play against a development server and for scripts); without it a login reports "not
+// available". The answer's raw JSON carries "access_token" like the real service's.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SocialLoginResult {
+    bool loggedIn = false;
+    std::string rawResult;  // JSON text; "access_token" when logged in
+    std::string error;
+};
+
+class SocialLogin {
+public:
+    virtual ~SocialLogin() = default;
+    virtual bool IsInitialized() const = 0;
+    virtual void Init(std::function<void()> done) = 0;
+    virtual void ActivateApp() = 0;
+    virtual void LogInWithReadPermissions(const std::vector<std::string>& permissions,
+                                          std::function<void(const SocialLoginResult&)> done) = 0;
+
+    static SocialLogin& Current();
+    static void SetCurrent(std::unique_ptr<SocialLogin> service);
+};
+
+class LocalSocialLogin : public SocialLogin {
+public:
+    static constexpr const char* TokenSetting = "social.local_token";
+    bool IsInitialized() const override { return initialized_; }
+    void Init(std::function<void()> done) override;
+    void ActivateApp() override {}
+    void LogInWithReadPermissions(const std::vector<std::string>& permissions,
+                                  std::function<void(const SocialLoginResult&)> done) override;
+
+private:
+    bool initialized_ = false;
+};

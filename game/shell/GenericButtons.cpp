@@ -1,0 +1,66 @@
+#include "game/shell/GenericButtons.h"
+
+#include <string>
+
+#include "engine/core/Core.h"
+#include "engine/platform/Localization.h"
+#include "engine/platform/TextShaping.h"
+#include "engine/ui/UI.h"
+#include "game/records/UserPrefs.h"
+#include "game/shell/ShellUi.h"
+
+namespace {
+void SetName(Text* t, const std::string& name) {
+    if (!t) return;
+    t->text = name;
+    t->isRightToLeftText = TextShaping::DetectDirection(name, TextShaping::Direction::LeftToRight) ==
+                           TextShaping::Direction::RightToLeft;
+}
+void SetNumber(Text* t, std::int64_t v) {
+    if (t) t->text = std::to_string(v);
+}
+}  // namespace
+
+void GenericButtons::Reflect(TypeBuilder<GenericButtons>& t) {
+    t.Field("nameLbl", &GenericButtons::nameLbl)
+        .Field("coinsLbl", &GenericButtons::coinsLbl)
+        .Field("gemsLbl", &GenericButtons::gemsLbl)
+        .Field("rankLbl", &GenericButtons::rankLbl);
+}
+
+void GenericButtons::OnEnable() {
+    auto profile = UserPrefs::PlayerProfile;
+    if (!profile) return;
+    name_ = profile->OnNameChange.Subscribe([this](const std::string& n) { SetName(nameLbl.Get(), n); });
+    coins_ = profile->OnCoinsChange.Subscribe([this](std::int64_t c) { SetNumber(coinsLbl.Get(), c); });
+    gems_ = profile->OnGemsChange.Subscribe([this](std::int64_t g) { SetNumber(gemsLbl.Get(), g); });
+    level_ = profile->OnLevelChange.Subscribe([this](std::int32_t l) { SetNumber(rankLbl.Get(), l); });
+    SetName(nameLbl.Get(), profile->Name());
+    SetNumber(coinsLbl.Get(), profile->Coins());
+    SetNumber(gemsLbl.Get(), profile->Gems());
+    SetNumber(rankLbl.Get(), profile->Level());
+}
+
+void GenericButtons::OnDisable() {
+    name_.Reset();
+    coins_.Reset();
+    gems_.Reset();
+    level_.Reset();
+}
+
+void Localize::Reflect(TypeBuilder<Localize>& t) { t.Field("Term", &Localize::Term); }
+
+void Localize::OnEnable() {
+    listener_ = Localization::AddListener([this] { Apply(); });
+    Apply();
+}
+
+void Localize::OnDisable() {
+    Localization::RemoveListener(listener_);
+    listener_ = 0;
+}
+
+void Localize::Apply() {
+    if (Term.empty()) return;
+    if (auto* t = GetComponent<Text>()) ShellUi::SetText(t, Localization::GetTranslation(Term));
+}

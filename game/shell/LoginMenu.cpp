@@ -1,0 +1,135 @@
+#include "game/shell/LoginMenu.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+#include <spdlog/spdlog.h>
+
+#include "engine/core/Core.h"
+#include "engine/platform/Localization.h"
+#include "engine/platform/Settings.h"
+#include "engine/ui/UI.h"
+#include "game/records/Constants.h"
+#include "game/records/UserPrefs.h"
+#include "game/server/NetworkConstants.h"
+#include "game/server/ServerRequests.h"
+#include "game/shell/GameManager.h"
+#include "game/shell/ShellUi.h"
+#include "game/shell/StartupMenu.h"
+
+using PT = ParseManager::ParserType;
+
+namespace {
+
+// The address pattern. "[\w-\.]" reads as word characters, '-' and '.'; PCRE2 wants the
+// hyphen escaped to say so.
+constexpr const char* kEmailPattern =
+    R"(^([\w\-\.]+)@((\[[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\.)|(([\w\-]+\.)+))([a-zA-Z]{2,4}|[0-9]{1,3})(\]?)$)";
+
+struct EmailRegex {
+    pcre2_code* code = nullptr;
+    EmailRegex() {
+        int err = 0;
+        PCRE2_SIZE offset = 0;
+        code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kEmailPattern), PCRE2_ZERO_TERMINATED,
+                             PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &err, &offset, nullptr);
+        if (!code) {
+            PCRE2_UCHAR msg[256];
+            pcre2_get_error_message(err, msg, sizeof msg);
+            spdlog::error("E-mail pattern does not compile at {}: {}", offset, reinterpret_cast<const char*>(msg));
+        }
+    }
+    ~EmailRegex() { pcre2_code_free(code); }
+};
+
+}  // namespace
+
+bool LoginMenu::IsValidEmail(std::string_view text) {
+    static EmailRegex re;
+    if (!re.code) return false;
+    pcre2_match_data* md = pcre2_match_data_create_from_pattern(re.code, nullptr);
+    const int rc = pcre2_match(re.code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, md, nullptr);
+    pcre2_match_data_free(md);
+    return rc >= 0;
+}
+
+void LoginMenu::Reflect(TypeBuilder<LoginMenu>& t) {
+    t.Field("userNameEmailInput", &LoginMenu::userNameEmailInput)
+        .Field("passwordInput", &LoginMenu::passwordInput)
+        .Field("forgotPasswordBtn", &LoginMenu::forgotPasswordBtn)
+        .Field("loginBtn", &LoginMenu::loginBtn)
+        .Field("BackBtn", &LoginMenu::BackBtn)
+        .Field("loadingScreen", &LoginMenu::loadingScreen);
+}
+
+void LoginMenu::Awake() {
+    // Wired at creation so the field rule holds from the first character typed.
+    if (userNameEmailInput)
+        wiring_.push_back(userNameEmailInput->onValueChanged.Subscribe([this](const std::string& s) {
+            std::string clean = ShellUi::WithoutWhiteSpace(s);
+            if (clean != s && userNameEmailInput) userNameEmailInput->SetText(clean);
+        }));
+    WireButtons();
+}
+
+void LoginMenu::Start() {}
+
+void LoginMenu::OnEnable() {
+    if (userNameEmailInput) userNameEmailInput->SetText("");
+    if (passwordInput) passwordInput->SetText("");
+}
+
+void LoginMenu::WireButtons() {
+    loadingScreen = ShellUi::Sibling(*this, "LoadingScene_2");
+    if (BackBtn)
+        wiring_.push_back(BackBtn->onClick.Subscribe([this] {
+            GameManager::PlayClick();
+            ShellUi::ShowSibling(*this, "StartupScene");
+            gameObject().SetActive(false);
+        }));
+    if (forgotPasswordBtn)
+        wiring_.push_back(forgotPasswordBtn->onClick.Subscribe([this] {
+            gameObject().SetActive(false);
+            ShellUi::ShowSibling(*this, "ForgotPasswordScene");
+        }));
+    if (loginBtn) wiring_.push_back(loginBtn->onClick.Subscribe([this] { OnLogin(); }));
+}
+
+void LoginMenu::OnLogin() {
+    GameManager::PlayClick();
+    const std::string user = userNameEmailInput ? userNameEmailInput->text() : std::string();
+    const std::string password = passwordInput ? passwordInput->text() : std::string();
+    const std::string shortcut = Settings::Global().GetString(ShortcutSetting, "");
+    if (!shortcut.empty() && user == shortcut) {
+        spdlog::warn("Login shortcut used: the server is skipped");
+        UserProfileResponse("true");
+        return;
+    }
+    const char* message = user.empty() ? Constants::EnterUsername : password.empty() ? Constants::EnterPassword : nullptr;
+    if (message) {
+        Transform* parent = transform().parent() ? transform().parent() : &transform();
+        if (Localization::IsArabic())
+            ShellUi::ShowOk(parent, Localization::GetTranslation(Constants::Error), Localization::GetTranslation(message));
+        else
+            ShellUi::ShowOk(parent, Constants::Error, message);
+        return;
+    }
+    ShellUi::Post(*this, ServerRequests::SignIn(user, IsValidEmail(user), password), NetworkConstants::SignIn,
+                  PT::SignIn, false);
+    ShellUi::ShowLoading(loadingScreen.Get(), Constants::LogingInAccount);
+}
+
+void LoginMenu::SignInResponse(const std::string& result) {
+    if (result == "true") StartupMenu::RequestProfile(*this);
+    else ShellUi::HideLoading(loadingScreen.Get());
+}
+
+void LoginMenu::UserProfileResponse(const std::string& result) {
+    ShellUi::HideLoading(loadingScreen.Get());
+    if (result != "true") return;
+    ParseManager::SetDefaultCamelData();
+    ShellUi::ShowSibling(*this, "GenericButtons");
+    ShellUi::ShowSibling(*this, "MainMenu");
+    if (UserPrefs::PlayerProfile && UserPrefs::PlayerProfile->isTutorial && !ShellUi::IsShowing(*this, "LogoCreation"))
+        ShellUi::ShowSibling(*this, "TutorialPanel");
+    gameObject().SetActive(false);
+}

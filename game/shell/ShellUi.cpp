@@ -1,0 +1,111 @@
+#include "game/shell/ShellUi.h"
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/Core.h"
+#include "engine/platform/Localization.h"
+#include "engine/platform/TextShaping.h"
+#include "engine/ui/UI.h"
+#include "game/server/NetworkManager.h"
+#include "game/shell/GameManager.h"
+
+namespace ShellUi {
+
+GameObject* Sibling(const Component& c, std::string_view name) {
+    Transform* parent = c.transform().parent();
+    if (!parent) return nullptr;
+    Transform* t = parent->Find(name);
+    return t ? &t->gameObject() : nullptr;
+}
+
+bool ShowSibling(const Component& c, std::string_view name, bool show) {
+    GameObject* go = Sibling(c, name);
+    if (!go) {
+        spdlog::warn("Screen \"{}\" has no sibling \"{}\"", c.gameObject().name, name);
+        return false;
+    }
+    go->SetActive(show);
+    return true;
+}
+
+bool IsShowing(const Component& c, std::string_view name) {
+    GameObject* go = Sibling(c, name);
+    return go && go->activeSelf();
+}
+
+void ShowLoading(GameObject* overlay, const std::string& text) {
+    if (!overlay) return;
+    if (Transform* lbl = overlay->transform().Find("Lbl")) SetText(lbl->gameObject().GetComponent<Text>(), text);
+    overlay->SetActive(true);
+}
+
+void HideLoading(GameObject* overlay) {
+    if (overlay) overlay->SetActive(false);
+}
+
+std::string Message(std::string_view english, std::string_view term) {
+    return Localization::IsArabic() ? Localization::GetTranslation(term) : std::string(english);
+}
+
+Note* ShowOk(Transform* parent, const std::string& title, const std::string& message) {
+    return GameManager::CreateDialogue(parent, title, message, {Note::ButtonType::Ok});
+}
+
+void SetText(Text* label, const std::string& text) {
+    if (!label) return;
+    label->text = text;
+    label->isRightToLeftText = Localization::IsRightToLeft() || TextShaping::ContainsArabic(text);
+}
+
+void Post(Behaviour& owner, std::optional<RequestData> body, const char* path, ParseManager::ParserType parser,
+          bool sendAuthToken) {
+    // Started from the next frame. A request asked for by an answer would otherwise begin
+    // inside the routine still handling that answer, while its finished transfer is alive;
+    // such a request was seen to stall until its time-out. Invoke ends with the screen, as
+    // the request itself would.
+    std::string url = path;
+    owner.Invoke(
+        [&owner, body = std::move(body), url, parser, sendAuthToken]() mutable {
+            NetworkManager* nm = NetworkManager::Instance();
+            if (!nm) {
+                spdlog::error("No transport for {}: the engine is not running", url);
+                return;
+            }
+            owner.StartCoroutine(nm->PostRequest(std::move(body), url, parser, sendAuthToken,
+                                                 Ref<GameObject>(&owner.gameObject())));
+        },
+        0.0f);
+}
+
+std::string WithoutWhiteSpace(std::string_view text) {
+    std::string out;
+    for (char32_t c : TextShaping::DecodeUtf8(text)) {
+        const bool space = c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+                           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+                           c == 0x205F || c == 0x3000;
+        if (!space) TextShaping::AppendUtf8(out, c);
+    }
+    return out;
+}
+
+bool IsBlank(std::string_view text) { return WithoutWhiteSpace(text).empty(); }
+
+namespace {
+std::string& LastUrl() {
+    static std::string url;
+    return url;
+}
+}  // namespace
+
+void OpenURL(const std::string& url) {
+    LastUrl() = url;
+    spdlog::info("Open web page: {}", url);
+}
+const std::string& LastOpenedURL() { return LastUrl(); }
+
+void EnsureTables() {
+    if (Localization::HasLanguage("ENGLISH") && Localization::HasLanguage("ARABIC VERSE")) return;
+    Localization::LoadTables(Resources::assetsRoot() / "locale");
+}
+
+}  // namespace ShellUi

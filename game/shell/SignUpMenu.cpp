@@ -1,0 +1,117 @@
+#include "game/shell/SignUpMenu.h"
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/Core.h"
+#include "engine/platform/ImageDecoder.h"
+#include "engine/platform/PhotoPicker.h"
+#include "engine/ui/UI.h"
+#include "game/records/Constants.h"
+#include "game/records/UserPrefs.h"
+#include "game/server/NetworkConstants.h"
+#include "game/server/ServerRequests.h"
+#include "game/shell/GameManager.h"
+#include "game/shell/ShellUi.h"
+#include "game/shell/StartupMenu.h"
+
+using PT = ParseManager::ParserType;
+
+void SignUpMenu::Reflect(TypeBuilder<SignUpMenu>& t) {
+    t.Field("usernameInput", &SignUpMenu::usernameInput)
+        .Field("nameInput", &SignUpMenu::nameInput)
+        .Field("emailInput", &SignUpMenu::emailInput)
+        .Field("passwordInput", &SignUpMenu::passwordInput)
+        .Field("OkBtn", &SignUpMenu::OkBtn)
+        .Field("BackBtn", &SignUpMenu::BackBtn)
+        .Field("ProfilePicBtn", &SignUpMenu::ProfilePicBtn)
+        .Field("loadingScreen", &SignUpMenu::loadingScreen)
+        .Field("isUpdated", &SignUpMenu::isUpdated);
+}
+
+const char* SignUpMenu::MissingFieldMessage(const std::string& username, const std::string& name,
+                                            const std::string& email, const std::string& password) {
+    if (username.empty()) return Constants::EnterUsername;
+    if (name.empty()) return Constants::EnterName;
+    if (email.empty()) return Constants::EnterEmail;
+    if (password.empty()) return Constants::EnterPassword;
+    return nullptr;
+}
+
+void SignUpMenu::Awake() {
+    if (usernameInput)
+        wiring_.push_back(usernameInput->onValueChanged.Subscribe([this](const std::string& s) {
+            std::string clean = ShellUi::WithoutWhiteSpace(s);
+            if (clean != s && usernameInput) usernameInput->SetText(clean);
+        }));
+    WireButtons();
+}
+
+void SignUpMenu::OnEnable() {
+    for (InputField* f : {usernameInput.Get(), nameInput.Get(), emailInput.Get(), passwordInput.Get()})
+        if (f) f->SetText("");
+}
+
+void SignUpMenu::Start() {}
+
+void SignUpMenu::WireButtons() {
+    loadingScreen = ShellUi::Sibling(*this, "LoadingScene_2");
+    if (BackBtn)
+        wiring_.push_back(BackBtn->onClick.Subscribe([this] {
+            ShellUi::ShowSibling(*this, "StartupScene");
+            gameObject().SetActive(false);
+        }));
+    if (OkBtn) wiring_.push_back(OkBtn->onClick.Subscribe([this] { OnOk(); }));
+    if (ProfilePicBtn) wiring_.push_back(ProfilePicBtn->onClick.Subscribe([this] { OnPickPhoto(); }));
+}
+
+void SignUpMenu::OnPickPhoto() {
+    Ref<SignUpMenu> self(this);
+    PhotoPicker::Current().PickImage([self](std::optional<std::filesystem::path> file) {
+        SignUpMenu* s = self.Get();
+        if (!s || !file) return;  // cancelled: nothing changes
+        auto tex = PhotoPicker::LoadScaled(*file, MaxPhotoSide);
+        if (!tex) return;
+        if (s->ProfilePicBtn)
+            if (auto* raw = s->ProfilePicBtn->gameObject().GetComponent<RawImage>()) raw->texture = tex;
+        UserPrefs::ProfilePicImg = tex;
+        s->isUpdated = true;
+    });
+}
+
+void SignUpMenu::OnOk() {
+    GameManager::PlayClick();
+    auto text = [](const Ref<InputField>& f) { return f ? f->text() : std::string(); };
+    const std::string username = text(usernameInput), name = text(nameInput), email = text(emailInput),
+                      password = text(passwordInput);
+    if (const char* message = MissingFieldMessage(username, name, email, password)) {
+        // These four stay in English in both languages.
+        ShellUi::ShowOk(transform().parent() ? transform().parent() : &transform(), Constants::Error, message);
+        return;
+    }
+    std::optional<ByteArray> photo;
+    if (isUpdated) {
+        std::shared_ptr<Texture2D> shown;
+        if (ProfilePicBtn)
+            if (auto* raw = ProfilePicBtn->gameObject().GetComponent<RawImage>()) shown = raw->texture;
+        if (!shown) shown = UserPrefs::ProfilePicImg;
+        if (shown && shown->IsValid()) photo = ImageDecoder::EncodePng(*GameManager::ToTexture2D(*shown));
+    }
+    ShellUi::Post(*this, ServerRequests::SignUpManual(username, name, email, password, std::move(photo)),
+                  NetworkConstants::SignUp, PT::SignUp, false);
+    ShellUi::ShowLoading(loadingScreen.Get(), Constants::CreatingAccount);
+}
+
+void SignUpMenu::SignUpResponse(const std::string& result) {
+    if (result == "true") StartupMenu::RequestProfile(*this);
+    else ShellUi::HideLoading(loadingScreen.Get());
+}
+
+void SignUpMenu::UserProfileResponse(const std::string& result) {
+    ShellUi::HideLoading(loadingScreen.Get());
+    if (result != "true") return;
+    ParseManager::SetDefaultCamelData();
+    ShellUi::ShowSibling(*this, "GenericButtons");
+    ShellUi::ShowSibling(*this, "MainMenu");
+    ShellUi::ShowSibling(*this, "LogoCreation");
+    gameObject().SetActive(false);
+}

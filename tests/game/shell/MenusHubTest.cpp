@@ -1,0 +1,174 @@
+// The menu hub against a small scripted HTTP server on loopback: the automatic login, a
+// refused profile load in both languages, and the return from another scene.
+
+#include <httplib.h>
+
+#include <chrono>
+#include <set>
+#include <mutex>
+#include <thread>
+
+#include "ShellTestSupport.h"
+
+namespace {
+
+// Answers each path from a table and keeps what it was asked, in order.
+class ScriptedServer {
+public:
+    ScriptedServer() {
+        server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            paths_.push_back(req.path);
+            bodies_.push_back(req.body);
+            auto it = answers_.find(req.path);
+            res.set_content(it == answers_.end() ? R"({"status":false,"result":"no such path"})" : it->second,
+                            "application/json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::yield();
+    }
+    ~ScriptedServer() {
+        server_.stop();
+        thread_.join();
+    }
+    void On(const std::string& path, const std::string& json) {
+        std::lock_guard lock(mutex_);
+        answers_[path] = json;
+    }
+    std::vector<std::string> paths() const {
+        std::lock_guard lock(mutex_);
+        return paths_;
+    }
+    std::string body(std::size_t i) const {
+        std::lock_guard lock(mutex_);
+        return i < bodies_.size() ? bodies_[i] : std::string();
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> answers_;
+    std::vector<std::string> paths_, bodies_;
+};
+
+class MenusHubTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        server.On("/store", R"({"status":true,"result":{}})");
+        server.On("/auth", R"({"status":true,"result":"ok","token":"fresh-token","id":"u1"})");
+        server.On("/users/id", R"({"status":false,"result":"Account not found"})");
+        Settings::Global().SetOverride("server.base_url", server.base());
+        UserPrefs::AuthToken = "stored-token";
+        UserPrefs::UserId = "u1";
+        UserPrefs::SaveAccessToken();
+        PlayerPrefs::SetInt("TC_Consent", 1);
+    }
+    GameObject* Menu(const char* name) {
+        GameObject* hub = GameObject::Find("Canvas/Menus");
+        Transform* t = hub ? hub->transform().Find(name) : nullptr;
+        return t ? &t->gameObject() : nullptr;
+    }
+    bool Showing(const char* name) {
+        GameObject* go = Menu(name);
+        return go && go->activeSelf();
+    }
+    // Frames until `done`, giving the server real time to answer (bounded, never asserted).
+    bool RunUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            Frames();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    ScriptedServer server;
+};
+
+}  // namespace
+
+TEST_F(MenusHubTest, RefusedFirstProfileLoadSignsOutAndSaysSoInEnglishOrArabic) {
+    struct Case {
+        int language;
+        const char* parent;
+        const char* title;
+        const char* message;
+    } cases[] = {
+        {1, "Menus", "Error", "Unable to Connect to the Server.\nPlease Try Again Later!"},
+        {0, "Canvas", "خطأ", "تعذّر الاتصال بالخادم.\nيرجى المحاولة لاحقاً!"},
+    };
+    for (const Case& c : cases) {
+        PlayerPrefs::SetInt("language", c.language);
+        UserPrefs::AuthToken = "stored-token";
+        UserPrefs::UserId = "u1";
+        UserPrefs::isNewInstance = true;
+        const std::size_t before = server.paths().size();
+        SceneManager::LoadScene(4);
+        ASSERT_TRUE(RunUntil([&] { return GameObject::Find("DialogueBox(Clone)") != nullptr; })) << c.language;
+        const auto paths = server.paths();
+        ASSERT_EQ(paths.size(), before + 3);
+        // The catalogue and the login go out together; the profile follows the login.
+        EXPECT_EQ((std::set<std::string>{paths[before], paths[before + 1]}), (std::set<std::string>{"/store", "/auth"}));
+        EXPECT_EQ(server.body(paths[before] == "/auth" ? before : before + 1), R"({"id":"u1"})");
+        EXPECT_EQ(paths[before + 2], "/users/id");
+        EXPECT_TRUE(Showing("StartupScene"));
+        EXPECT_FALSE(Showing("LoadingScene_2"));
+        EXPECT_FALSE(Showing("MainMenu"));
+        // Signed out on this device: the whole store is gone, the language with it.
+        EXPECT_EQ(UserPrefs::AuthToken, "");
+        EXPECT_EQ(PlayerPrefs::GetString("AuthToken", "x"), "");
+        EXPECT_FALSE(PlayerPrefs::HasKey("TC_Consent"));
+        EXPECT_FALSE(PlayerPrefs::HasKey("language"));
+        GameObject* dlg = GameObject::Find("DialogueBox(Clone)");
+        EXPECT_EQ(dlg->transform().parent()->gameObject().name, c.parent);
+        EXPECT_EQ(dlg->transform().Find("Panel/TitleLbl")->gameObject().GetComponent<Text>()->text, c.title);
+        EXPECT_EQ(dlg->transform().Find("Panel/MessageLbl")->gameObject().GetComponent<Text>()->text, c.message);
+        Object::DestroyImmediate(dlg);
+    }
+}
+
+TEST_F(MenusHubTest, ReturningFromAnotherSceneSendsOnlyTheCatalogueRequest) {
+    UserPrefs::isNewInstance = false;
+    SceneManager::LoadScene(4);
+    Frames(2);
+    EXPECT_TRUE(Showing("MainMenu"));
+    EXPECT_TRUE(Showing("GenericButtons"));
+    EXPECT_FALSE(Showing("StartupScene"));
+    ASSERT_TRUE(RunUntil([&] { return !server.paths().empty(); }));
+    for (int i = 0; i < 20; ++i) {  // time for a second request, were one sent
+        Frames();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(server.paths(), std::vector<std::string>{"/store"});
+}
+
+TEST_F(MenusHubTest, LoginThenProfileShowsTheMenuAndTheTutorialPanel) {
+    server.On("/users/id", R"({"status":true,"result":{"user":{"_id":"u1","name":"Rider","level":2,"is_tutorial":true,
+                                "coinAmount":{"coins":70,"gems":3}}}})");
+    UserPrefs::isNewInstance = true;
+    SceneManager::LoadScene(4);
+    ASSERT_TRUE(RunUntil([&] { return Showing("MainMenu"); }));
+    EXPECT_TRUE(Showing("GenericButtons"));
+    EXPECT_TRUE(Showing("TutorialPanel"));
+    EXPECT_FALSE(Showing("LoadingScene_2"));
+    EXPECT_FALSE(UserPrefs::isNewInstance);
+    EXPECT_EQ(UserPrefs::AuthToken, "fresh-token");
+
+    // Pausing or resuming ends the tutorial, each time with a report to the server.
+    engine->SetApplicationPaused(true);
+    engine->SetApplicationPaused(false);
+    ASSERT_TRUE(RunUntil([&] {
+        auto p = server.paths();
+        return std::count(p.begin(), p.end(), "/update/tutorial") == 2;
+    }));
+    EXPECT_FALSE(UserPrefs::PlayerProfile->isTutorial);
+    EXPECT_EQ(PlayerPrefs::GetInt("IsTutorial", 0), 100);
+    const auto p = server.paths();
+    const auto at = std::find(p.begin(), p.end(), "/update/tutorial") - p.begin();
+    EXPECT_EQ(server.body(static_cast<std::size_t>(at)), R"({"id":"u1","istutorial":false})");
+}
