@@ -1,18 +1,29 @@
 #include "app/camelrace/SimulateCommand.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "app/camelrace/RaceInfoCommand.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/render/NeedleRenderer.h"
+#include "engine/render/Screenshot.h"
+#include "engine/render/SdlRenderer.h"
+#include "engine/render/WatchWindow.h"
+#include "engine/render/WorldRenderer.h"
+#include "engine/ui/UI.h"
 #include "game/race/HeadlessRace.h"
 #include "game/race/RaceAssets.h"
 #include "game/records/UserPrefs.h"
@@ -32,6 +43,11 @@ struct SimulateOptions {
     std::string gender = "M";
     float changeInSpeed = 15.0f;
     int jockeySpeed = 0;
+    bool window = false;
+    std::string video;
+    std::string graphics = "high";
+    std::vector<std::string> screenshots;
+    std::vector<float> screenshotAt;
 };
 
 SimulateOptions& Opts() {
@@ -63,8 +79,123 @@ void SetUpPlayer(const SimulateOptions& o) {
     UserPrefs::Store.push_back(StoreBO{"CamelsOnSale", {camel}});
 }
 
+// The race scene's control canvas carries plain white placeholder images until its art
+// lands: full-screen hit regions would hide the whole view. Give the placeholders (and only
+// them: an image with a sprite or a colour of its own is left alone) colours that show what
+// they are.
+void DressRaceCanvas() {
+    GameObject* root = GameObject::Find("RaceController");
+    if (!root) return;
+    static const struct {
+        const char* path;
+        Color color;
+    } kLooks[] = {
+        {"Canvas/MenuPanel/TapPanel/TapBtn", {1, 1, 1, 0}},
+        {"Canvas/MenuPanel/CameraFreeLook-Region", {1, 1, 1, 0}},
+        {"Canvas/MenuPanel/Lightning", {1, 1, 0.7f, 0.25f}},
+        {"Canvas/MenuPanel/TapToStartBtn", {0.95f, 0.72f, 0.18f, 0.95f}},
+        {"Canvas/MenuPanel/WhipBtn", {0.55f, 0.3f, 0.14f, 0.95f}},
+        {"Canvas/MenuPanel/WhipOnBtn", {0.36f, 0.2f, 0.1f, 0.95f}},
+        {"Canvas/MenuPanel/WhipBar/Red", {1, 0.1f, 0.1f, 0.35f}},
+        {"Canvas/MenuPanel/WhipBar/Yellow", {1, 0.9f, 0.1f, 0.35f}},
+        {"Canvas/MenuPanel/WhipBar/Green", {0.1f, 0.9f, 0.2f, 0.35f}},
+        {"Canvas/MenuPanel/StaminaGauge/Fill", {0.2f, 0.7f, 0.95f, 0.9f}},
+        {"Canvas/MenuPanel/SpeedGauge/Fill", {0.95f, 0.5f, 0.15f, 0.9f}},
+        {"Canvas/LoadingScreen", {0.12f, 0.09f, 0.06f, 1}},
+    };
+    for (const auto& look : kLooks) {
+        Transform* t = root->transform().Find(look.path);
+        Image* img = t ? t->gameObject().GetComponent<Image>() : nullptr;
+        if (img && !img->sprite && img->color == Color::white()) img->color = look.color;
+    }
+}
+
+// Draws the race while HeadlessRace plays it: into a window at real speed, and into PNG
+// files at the asked game times (from the window's frame, or from an offscreen one).
+class RaceViewer {
+public:
+    bool Open(const SimulateOptions& o, std::string* error) {
+        world_.highQuality = o.graphics != "low";
+        for (std::size_t i = 0; i < o.screenshots.size(); ++i) shots_.push_back({o.screenshotAt[i], o.screenshots[i]});
+        std::sort(shots_.begin(), shots_.end(), [](const Shot& a, const Shot& b) { return a.at < b.at; });
+        if (o.window) {
+            WindowOptions wo;
+            wo.title = "Camel Race - simulate";
+            wo.videoDriver = o.video;
+            wo.hidden = o.video == "offscreen";
+            watch_ = WatchWindow::Open(wo, error);
+            if (!watch_) return false;
+            watch_->frame().AddWorldPass(&world_);
+            watch_->frame().AddWorldPass(&needles_);
+        } else if (!shots_.empty()) {
+            std::string missing;
+            const FontFiles fonts = FontFiles::Find({}, &missing);
+            if (!missing.empty()) std::cerr << "camelrace simulate: fonts not found: " << missing << "\n";
+            offscreen_ = SdlRenderer::CreateOffscreen(1280, 720, fonts, error);
+            if (!offscreen_) return false;
+            offscreenFrame_ = std::make_unique<FrameRenderer>(*offscreen_);
+            offscreenFrame_->AddWorldPass(&world_);
+            offscreenFrame_->AddWorldPass(&needles_);
+        }
+        return true;
+    }
+    bool active() const { return watch_ || offscreenFrame_; }
+
+    // Once a frame, at the end of it.
+    void Frame(float step) {
+        if (!dressed_ && GameObject::Find("RaceController")) {
+            DressRaceCanvas();
+            dressed_ = true;
+        }
+        if (watch_ && !watch_->closed()) watch_->Frame(step);
+        while (next_ < shots_.size() && Time::timeAsDouble + 1e-6 >= shots_[next_].at) {
+            std::string error;
+            const std::string& file = shots_[next_].file;
+            bool ok = false;
+            if (watch_ && !watch_->closed()) ok = watch_->window().SaveScreenshot(file, &error);
+            else if (offscreenFrame_) {
+                offscreenFrame_->DrawFrame();
+                ok = Screenshot::Capture(*offscreen_, file, &error);
+            } else error = "the window was closed";
+            if (!ok) failures_.push_back(file + ": " + error);
+            ++next_;
+        }
+    }
+    // Shows the last frame for a while, so the finish can be seen.
+    void Linger(float seconds, float step) {
+        if (!watch_) return;
+        for (float t = 0; t < seconds && !watch_->closed(); t += step) watch_->Frame(step);
+    }
+    // Screenshots that were not written: failed, or asked for after the race ended.
+    std::vector<std::string> Problems() const {
+        std::vector<std::string> out = failures_;
+        for (std::size_t i = next_; i < shots_.size(); ++i) {
+            char at[32];
+            std::snprintf(at, sizeof at, "%.2f", shots_[i].at);
+            out.push_back(shots_[i].file + ": the race ended before " + at + " s");
+        }
+        return out;
+    }
+
+private:
+    struct Shot {
+        float at;
+        std::string file;
+    };
+    WorldRenderer world_;
+    NeedleRenderer needles_;
+    std::unique_ptr<WatchWindow> watch_;
+    std::unique_ptr<SdlRenderer> offscreen_;
+    std::unique_ptr<FrameRenderer> offscreenFrame_;
+    std::vector<Shot> shots_;
+    std::size_t next_ = 0;
+    std::vector<std::string> failures_;
+    bool dressed_ = false;
+};
+
 // One race from a fresh engine, so every run starts from the same state.
-HeadlessRace::Result RunOne(const SimulateOptions& o, const HeadlessRace::Options& ro, std::uint64_t seed) {
+HeadlessRace::Result RunOne(const SimulateOptions& o, const HeadlessRace::Options& ro, std::uint64_t seed,
+                            RaceViewer* viewer = nullptr) {
     SetUpPlayer(o);
     UserPrefs::currentRaceInfo.reset();
     UserPrefs::SelectTrack(o.tier, o.level, o.tournament);
@@ -73,7 +204,10 @@ HeadlessRace::Result RunOne(const SimulateOptions& o, const HeadlessRace::Option
     settings.fixedDeltaTime = ro.step;
     Engine engine(settings);
     RaceAssets::RegisterRaceComponents();
+    Subscription drawing;
+    if (viewer && viewer->active()) drawing = engine.AddEndOfFrameHook([viewer, &ro] { viewer->Frame(ro.step); });
     HeadlessRace::Result r = HeadlessRace::Run(ro);
+    if (viewer) viewer->Linger(3.0f, ro.step);
     engine.Shutdown();
     return r;
 }
@@ -89,7 +223,7 @@ double Rounded(double v, int decimals) {
 
 CLI::App* AddSimulateCommand(CLI::App& app) {
     SimulateOptions& o = Opts();
-    CLI::App* cmd = app.add_subcommand("simulate", "Run an offline race headless and print its outcome as JSON");
+    CLI::App* cmd = app.add_subcommand("simulate", "Run an offline race headless and print its outcome as JSON (--window to watch it)");
     cmd->add_option("--tier", o.tier, "Tier, 1 to 10")->required();
     cmd->add_option("--level", o.level, "Level, 1 to 10")->required();
     cmd->add_flag("--tournament", o.tournament, "A tournament race instead of a single race");
@@ -104,6 +238,11 @@ CLI::App* AddSimulateCommand(CLI::App& app) {
     cmd->add_option("--change-in-speed", o.changeInSpeed, "The race's speed increment before the jockey bonus")
         ->capture_default_str();
     cmd->add_option("--jockey-speed", o.jockeySpeed, "Jockey bonus in percent")->capture_default_str();
+    cmd->add_flag("--window", o.window, "Watch the race in a window at real speed");
+    cmd->add_option("--video", o.video, "SDL video driver for --window (offscreen draws without a display)");
+    cmd->add_option("--graphics", o.graphics, "Graphics quality, high (with dust) or low")->capture_default_str();
+    cmd->add_option("--screenshot", o.screenshots, "Write the frame at the matching --at to this PNG file (repeatable)");
+    cmd->add_option("--at", o.screenshotAt, "Game seconds after the scene loads of each --screenshot");
     return cmd;
 }
 
@@ -114,6 +253,12 @@ int RunSimulate(const CLI::App& /*command*/) {
     if (o.gender != "M" && o.gender != "F") return Fail("--gender must be M or F, not \"" + o.gender + "\"");
     if (!(o.camelSpeed > 0.0f) || o.camelSpeed > 1000.0f) return Fail("--camel-speed must be above 0");
     if (o.runs < 0 || o.runs > 100000) return Fail("--runs must be 1 to 100000");
+    if (o.graphics != "high" && o.graphics != "low") return Fail("--graphics must be high or low");
+    if (o.screenshots.size() != o.screenshotAt.size()) return Fail("give one --at SECONDS for each --screenshot FILE");
+    for (float at : o.screenshotAt)
+        if (!(at >= 0.0f) || at > 3600.0f) return Fail("--at must be 0 to 3600 seconds");
+    const bool drawing = o.window || !o.screenshots.empty();
+    if (drawing && o.runs > 0) return Fail("--window and --screenshot show one race; leave out --runs");
     HeadlessRace::Options ro;
     if (!HeadlessRace::ParseTaps(o.taps, ro.taps))
         return Fail("--taps needs three of perfect, good, ok, bad, late, e.g. perfect,good,ok");
@@ -169,7 +314,20 @@ int RunSimulate(const CLI::App& /*command*/) {
             }
         };
     }
-    const HeadlessRace::Result r = RunOne(o, ro, o.seed);
+    RaceViewer viewer;
+    if (drawing) {
+        std::string error;
+        if (!viewer.Open(o, &error)) {
+            std::cerr << error << "\n";
+            return 1;
+        }
+    }
+    const HeadlessRace::Result r = RunOne(o, ro, o.seed, drawing ? &viewer : nullptr);
+    bool shotsOk = true;
+    for (const std::string& p : viewer.Problems()) {
+        std::cerr << "camelrace simulate: screenshot " << p << "\n";
+        shotsOk = false;
+    }
 
     nlohmann::ordered_json j;
     j["seed"] = o.seed;
@@ -197,5 +355,5 @@ int RunSimulate(const CLI::App& /*command*/) {
     if (!r.error.empty()) j["error"] = r.error;
     std::cout << j.dump(2) << "\n";
     if (trace.is_open() && !trace) return Fail("writing the trace file \"" + o.trace + "\" failed");
-    return r.completed ? 0 : 1;
+    return r.completed && shotsOk ? 0 : 1;
 }
