@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "app/camelrace/GameWindow.h"
+
 struct AppOptions {
     std::string prefsFile;                      // empty: Paths::DefaultPrefsFile()
     std::vector<std::string> settingOverrides;  // "key=value", later ones win
     std::string serverUrl;                      // empty: settings' server.base_url, else the embedded server
     bool headless = false;                      // no window: frames are stepped at a fixed rate
     double seconds = 0;                         // headless: quit after this much game time (0: run until told)
+    GameWindowOptions window;                   // how the window draws (--video, --window-size, ...)
 };

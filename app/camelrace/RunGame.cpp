@@ -11,6 +11,8 @@
 #include "engine/platform/Settings.h"
 #include "engine/ui/UI.h"
 #include "game/race/RaceAssets.h"
+#include "app/camelrace/GameWindow.h"
+#include "game/race/RaceAssets.h"
 #include "game/records/UserPrefs.h"
 #include "game/shell/Shell.h"
 #include "tools/gameserver/GameServer.h"
@@ -25,6 +27,12 @@ constexpr int kFirstScene = 0;
 constexpr float kFrameStep = 1.0f / 60.0f;
 
 }  // namespace
+
+void RegisterGameComponents() {
+    RegisterShellComponents();
+    RaceAssets::RegisterRaceComponents();
+    RaceAssets::RegisterPrefabs();
+}
 
 int RunGame(const AppOptions& options) {
     // The server address, in order: the flag, the settings file, else our own server.
@@ -47,12 +55,16 @@ int RunGame(const AppOptions& options) {
     std::signal(SIGTERM, OnStopSignal);
 
     Engine engine;
-    RegisterShellComponents();
+    RegisterGameComponents();
     SceneManager::LoadScene(kFirstScene);
 
-    // The window arrives with the renderer; until then the game runs headless, paced to real
-    // time so that servers and timers behave as they will on screen.
-    if (!options.headless) spdlog::info("camelrace: no window backend in this build; running headless (Ctrl-C quits)");
+    if (!options.headless) {
+        const int code = RunGameWindow(engine, options.window);
+        engine.Shutdown();
+        return code;
+    }
+
+    // Headless: paced to real time so that servers and timers behave as they do on screen.
     auto next = std::chrono::steady_clock::now();
     while (!Application::isQuitRequested() && !gStopSignal) {
         engine.Tick(kFrameStep);

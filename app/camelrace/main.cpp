@@ -9,6 +9,7 @@
 #include "app/camelrace/AppOptions.h"
 #include "app/camelrace/RaceInfoCommand.h"
 #include "app/camelrace/RunGame.h"
+#include "app/camelrace/ScreenshotCommand.h"
 #include "app/camelrace/ScriptCommand.h"
 #include "app/camelrace/SimulateCommand.h"
 #include "engine/platform/Paths.h"
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
     CLI::App* raceInfoCmd = AddRaceInfoCommand(app, raceInfo);
     CLI::App* simulateCmd = AddSimulateCommand(app);
     CLI::App* scriptCmd = AddScriptCommand(app);
+    AddWindowFlags(app, options.window);
+    ScreenshotOptions shot;
+    CLI::App* shotCmd = AddScreenshotCommand(app, shot);
 
     CLI11_PARSE(app, argc, argv);
 
@@ -62,6 +66,8 @@ int main(int argc, char** argv) {
         code = RunRaceInfo(*raceInfoCmd, raceInfo);
     else if (simulateCmd->parsed())
         code = RunSimulate(*simulateCmd);
+    else if (shotCmd->parsed())
+        code = RunScreenshot(shot, RegisterGameComponents);
     else
         code = RunGame(options);
 
