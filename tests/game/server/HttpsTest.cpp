@@ -10,7 +10,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include "../TempDir.h"
+#include "TempDir.h"
 
 using namespace servertest;
 using PT = ParseManager::ParserType;
