@@ -29,28 +29,6 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-// The player the tool races with: one owned camel, hired, and the given jockey.
-AttributesBO SetUpPlayer(const RaceInfoOptions& o) {
-    AttributesBO camel;
-    camel.Id = 1;
-    camel.SubId = 1;
-    camel.Name = "Camel";
-    camel.Speed = o.camelSpeed;
-    camel.Gender = o.gender;
-
-    UserPrefs::PlayerProfile = std::make_shared<PlayerProfileBO>();
-    UserPrefs::PlayerProfile->ChangeInSpeed = o.changeInSpeed;
-    UserPrefs::PlayerProfile->CurrentJockeySpeed = o.jockeySpeed;
-    CurrentHiredCamelBO& hired = UserPrefs::PlayerProfile->currentHiredCamel;
-    hired.isCurrentlyHired = true;
-    hired.CamelId = camel.Id;
-    hired.CamelSubId = camel.SubId;
-
-    UserPrefs::Store.clear();
-    UserPrefs::Store.push_back(StoreBO{"CamelsOnSale", {camel}});
-    return camel;
-}
-
 }  // namespace
 
 CLI::App* AddRaceInfoCommand(CLI::App& app, RaceInfoOptions& o) {
@@ -62,11 +40,7 @@ CLI::App* AddRaceInfoCommand(CLI::App& app, RaceInfoOptions& o) {
     cmd->add_option("--event-track", o.eventTrack, "Track name of an event race, as the server sends it");
     cmd->add_flag("--daily", o.daily, "With --event-track: the daily event (default: weekly)");
     cmd->add_option("--length", o.length, "Track length in km for --online-track (4, 6 or 8) and --event-track");
-    cmd->add_option("--camel-speed", o.camelSpeed, "The camel's base speed")->capture_default_str();
-    cmd->add_option("--gender", o.gender, "The camel's gender, M or F")->capture_default_str();
-    cmd->add_option("--change-in-speed", o.changeInSpeed, "The race's speed increment before the jockey bonus")
-        ->capture_default_str();
-    cmd->add_option("--jockey-speed", o.jockeySpeed, "Jockey bonus in percent")->capture_default_str();
+    o.player.AddFlags(*cmd);
     return cmd;
 }
 
@@ -77,9 +51,9 @@ int RunRaceInfo(const CLI::App& cmd, const RaceInfoOptions& o) {
     if (int(tierRace) + int(onlineRace) + int(eventRace) != 1)
         return Fail("choose exactly one race: --tier T --level L [--tournament], --online-track N --length KM, "
                     "or --event-track NAME --length KM");
-    if (o.gender != "M" && o.gender != "F") return Fail("--gender must be M or F, not \"" + o.gender + "\"");
+    if (const std::string problem = o.player.Problem(); !problem.empty()) return Fail(problem);
 
-    const AttributesBO camel = SetUpPlayer(o);
+    const AttributesBO camel = o.player.SetUp();
     UserPrefs::currentRaceInfo.reset();
 
     if (tierRace) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "app/camelrace/ToolPlayer.h"
+
 namespace CLI {
 class App;
 }
@@ -18,10 +20,7 @@ struct RaceInfoOptions {
     std::string eventTrack;
     bool daily = false;
     int length = 0;
-    float camelSpeed = 15.0f;
-    std::string gender = "M";
-    float changeInSpeed = 15.0f;
-    int jockeySpeed = 0;
+    ToolPlayer player;
 };
 
 // Adds the subcommand to `app`; `options` must outlive the parse.

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/camelrace/RaceInfoCommand.h"
+#include "app/camelrace/ToolPlayer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
@@ -39,10 +40,7 @@ struct SimulateOptions {
     std::string whipPolicy = "plain";
     std::string trace;
     int runs = 0;
-    float camelSpeed = 15.0f;
-    std::string gender = "M";
-    float changeInSpeed = 15.0f;
-    int jockeySpeed = 0;
+    ToolPlayer player;
     bool window = false;
     std::string video;
     std::string graphics = "high";
@@ -58,25 +56,6 @@ SimulateOptions& Opts() {
 int Fail(const std::string& message) {
     std::cerr << "camelrace simulate: " << message << "\n";
     return 1;
-}
-
-// The player as race-info builds it: one owned camel, hired, and the given jockey.
-void SetUpPlayer(const SimulateOptions& o) {
-    AttributesBO camel;
-    camel.Id = 1;
-    camel.SubId = 1;
-    camel.Name = "Camel";
-    camel.Speed = o.camelSpeed;
-    camel.Gender = o.gender;
-    UserPrefs::PlayerProfile = std::make_shared<PlayerProfileBO>();
-    UserPrefs::PlayerProfile->ChangeInSpeed = o.changeInSpeed;
-    UserPrefs::PlayerProfile->CurrentJockeySpeed = o.jockeySpeed;
-    CurrentHiredCamelBO& hired = UserPrefs::PlayerProfile->currentHiredCamel;
-    hired.isCurrentlyHired = true;
-    hired.CamelId = camel.Id;
-    hired.CamelSubId = camel.SubId;
-    UserPrefs::Store.clear();
-    UserPrefs::Store.push_back(StoreBO{"CamelsOnSale", {camel}});
 }
 
 // The race scene's control canvas carries plain white placeholder images until its art
@@ -196,7 +175,7 @@ private:
 // One race from a fresh engine, so every run starts from the same state.
 HeadlessRace::Result RunOne(const SimulateOptions& o, const HeadlessRace::Options& ro, std::uint64_t seed,
                             RaceViewer* viewer = nullptr) {
-    SetUpPlayer(o);
+    o.player.SetUp();
     UserPrefs::currentRaceInfo.reset();
     UserPrefs::SelectTrack(o.tier, o.level, o.tournament);
     Random::InitState(seed);
@@ -233,11 +212,7 @@ CLI::App* AddSimulateCommand(CLI::App& app) {
     cmd->add_option("--whip-policy", o.whipPolicy, "none, plain, bar-green or every-N-seconds")->capture_default_str();
     cmd->add_option("--trace", o.trace, "Write a CSV row per camel per 0.1 s of race time to this file");
     cmd->add_option("--runs", o.runs, "Run this many seeds from --seed and print the player's places");
-    cmd->add_option("--camel-speed", o.camelSpeed, "The camel's base speed")->capture_default_str();
-    cmd->add_option("--gender", o.gender, "The camel's gender, M or F")->capture_default_str();
-    cmd->add_option("--change-in-speed", o.changeInSpeed, "The race's speed increment before the jockey bonus")
-        ->capture_default_str();
-    cmd->add_option("--jockey-speed", o.jockeySpeed, "Jockey bonus in percent")->capture_default_str();
+    o.player.AddFlags(*cmd);
     cmd->add_flag("--window", o.window, "Watch the race in a window at real speed");
     cmd->add_option("--video", o.video, "SDL video driver for --window (offscreen draws without a display)");
     cmd->add_option("--graphics", o.graphics, "Graphics quality, high (with dust) or low")->capture_default_str();
@@ -250,8 +225,7 @@ int RunSimulate(const CLI::App& /*command*/) {
     const SimulateOptions& o = Opts();
     if (o.tier < 1 || o.tier > 10) return Fail("--tier must be 1 to 10, not " + std::to_string(o.tier));
     if (o.level < 1 || o.level > 10) return Fail("--level must be 1 to 10, not " + std::to_string(o.level));
-    if (o.gender != "M" && o.gender != "F") return Fail("--gender must be M or F, not \"" + o.gender + "\"");
-    if (!(o.camelSpeed > 0.0f) || o.camelSpeed > 1000.0f) return Fail("--camel-speed must be above 0");
+    if (const std::string problem = o.player.Problem(); !problem.empty()) return Fail(problem);
     if (o.runs < 0 || o.runs > 100000) return Fail("--runs must be 1 to 100000");
     if (o.graphics != "high" && o.graphics != "low") return Fail("--graphics must be high or low");
     if (o.screenshots.size() != o.screenshotAt.size()) return Fail("give one --at SECONDS for each --screenshot FILE");
