@@ -29,6 +29,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Utf8.h"
+
 namespace TextShaping {
 
 enum class Direction { LeftToRight, RightToLeft };
@@ -71,7 +73,7 @@ std::vector<Line> WrapLines(std::string_view text, float maxWidth, const Measure
 
 // ---- UTF-8 ---------------------------------------------------------------------------
 std::u32string DecodeUtf8(std::string_view utf8);
-void AppendUtf8(std::string& out, char32_t c);
+using ::AppendUtf8;
 // Byte offset of code point `index` (clamped to the text's end).
 std::size_t ByteOffsetOfCodePoint(std::string_view utf8, std::size_t index);
 std::size_t CodePointCount(std::string_view utf8);

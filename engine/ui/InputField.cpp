@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Utf8.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
 
@@ -31,27 +32,6 @@ std::u32string Decode(std::string_view s) {
         if (!ok || overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++i; continue; }
         out.push_back(cp);
         i += static_cast<std::size_t>(len);
-    }
-    return out;
-}
-
-std::string Encode(const std::u32string& s) {
-    std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) out.push_back(static_cast<char>(c));
-        else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
     }
     return out;
 }
@@ -100,7 +80,7 @@ void InputField::AssignFiltered(std::string_view utf8) {
         if (Accepts(c, static_cast<int>(out.size()), out)) out.push_back(c);
     }
     chars_ = std::move(out);
-    text_ = Encode(chars_);
+    text_ = EncodeUtf8(chars_);
     caret_ = std::min(caret_, length());
     anchor_ = std::min(anchor_, length());
 }
@@ -128,7 +108,7 @@ void InputField::Refresh() {
 }
 
 void InputField::Changed() {
-    text_ = Encode(chars_);
+    text_ = EncodeUtf8(chars_);
     Refresh();
     onValueChanged.Invoke(text_);
 }
