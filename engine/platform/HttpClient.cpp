@@ -179,6 +179,9 @@ void HttpClient::Impl::Poll() {
 HttpClient::HttpClient() : impl_(std::make_shared<Impl>()) {
     GlobalInit();
     impl_->multi = curl_multi_init();
+    // Beyond the bound, transfers wait inside libcurl and then reuse a connection that has
+    // just finished, instead of each opening its own.
+    curl_multi_setopt(impl_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(MaxConnectionsPerHost));
 }
 
 HttpClient::~HttpClient() = default;

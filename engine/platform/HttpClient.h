@@ -22,7 +22,8 @@
 // bounded in size.
 //
 // Implemented: GET and POST with headers and body, status line, response headers, body,
-// transport error text, size bound, time-outs, extra CA file.
+// transport error text, size bound, time-outs, extra CA file, a bound on connections to one
+// server (further requests queue for them).
 // Missing: uploads by stream, cookies, proxies beyond libcurl's environment defaults.
 
 #include <chrono>
@@ -108,6 +109,14 @@ public:
     std::size_t pending() const;
     // Registers Poll() as one of the engine's per-frame pollers.
     [[nodiscard]] Subscription AttachTo(Engine& engine);
+
+    // Open connections to one server at most; further requests queue and reuse them. A
+    // server that gives each connection its own worker for as long as the connection is
+    // kept alive (the embedded game server has 4 workers and keeps connections 30 s) never
+    // gets to a connection beyond its workers while the others sit idle: a page of
+    // pictures opening a connection each left every later request hanging until its
+    // time-out.
+    static constexpr std::size_t MaxConnectionsPerHost = 4;
 
     // Whether `url` names an http or https resource (by its scheme, any letter case).
     static bool IsHttpUrl(std::string_view url);

@@ -59,22 +59,15 @@ void SetText(Text* label, const std::string& text) {
 
 void Post(Behaviour& owner, std::optional<RequestData> body, const char* path, ParseManager::ParserType parser,
           bool sendAuthToken) {
-    // Started from the next frame. A request asked for by an answer would otherwise begin
-    // inside the routine still handling that answer, while its finished transfer is alive;
-    // such a request was seen to stall until its time-out. Invoke ends with the screen, as
-    // the request itself would.
+    // The request's routine belongs to the screen, so it ends with the screen.
     std::string url = path;
-    owner.Invoke(
-        [&owner, body = std::move(body), url, parser, sendAuthToken]() mutable {
-            NetworkManager* nm = NetworkManager::Instance();
-            if (!nm) {
-                spdlog::error("No transport for {}: the engine is not running", url);
-                return;
-            }
-            owner.StartCoroutine(nm->PostRequest(std::move(body), url, parser, sendAuthToken,
-                                                 Ref<GameObject>(&owner.gameObject())));
-        },
-        0.0f);
+    NetworkManager* nm = NetworkManager::Instance();
+    if (!nm) {
+        spdlog::error("No transport for {}: the engine is not running", url);
+        return;
+    }
+    owner.StartCoroutine(nm->PostRequest(std::move(body), url, parser, sendAuthToken,
+                                         Ref<GameObject>(&owner.gameObject())));
 }
 
 std::string WithoutWhiteSpace(std::string_view text) {

@@ -191,7 +191,9 @@ void GameServer::Start() {
   s.http->set_payload_max_length(cfg.maxBodyBytes);
   s.http->set_read_timeout(10, 0);
   s.http->set_write_timeout(10, 0);
-  s.http->set_keep_alive_timeout(30);
+  // cpp-httplib gives each connection a worker for as long as it is kept alive, so an idle
+  // client must not hold one for long.
+  s.http->set_keep_alive_timeout(5);
 
   // The database comes first: a damaged or newer file must fail the start before the
   // port is taken.
@@ -295,7 +297,8 @@ EmbeddedServer StartEmbedded(const std::filesystem::path& dataDir) {
   // A single player's own server on loopback: social sign-in works without the social
   // service, since nobody else can reach it.
   cfg.trustUnverifiedSocialIds = true;
-  cfg.threadCount = 4;
+  // Twice the client's connections to one host: pictures and answers never wait for a worker.
+  cfg.threadCount = 8;
   auto server = std::make_unique<GameServer>(cfg);
   server->Start();
   return EmbeddedServer(std::move(server));
