@@ -1,0 +1,118 @@
+// The real menu scene's account screens drawn headless with the software renderer, in
+// English and Arabic: every visible text and image lands inside its rectangle, and the
+// Arabic screens' texts are laid out right to left.
+//
+// With CAMELRACE_SHOTS_DIR set, the start-up screen in Arabic and the login screen in
+// English are also written there as startup-ar.png and login.png (the README's pictures).
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "ShellTestSupport.h"
+#include "TempDir.h"
+#include "app/camelrace/ScriptDriver.h"
+#include "engine/render/Render.h"
+#include "engine/platform/TextShaping.h"
+#include "tools/gameserver/GameServer.h"
+
+namespace {
+
+struct ScreenCase {
+    const char* screen;  // the object the script waits for
+    const char* steps;   // how a player gets there from the start-up screen
+    bool arabic;
+    const char* shot;    // README picture, or null
+};
+
+const ScreenCase kCases[] = {
+    {"StartupScene", "", false, nullptr},
+    {"StartupScene", "", true, "startup-ar.png"},
+    {"LoginScene", "click //StartupScene/loginBtn\n", false, "login.png"},
+    {"LoginScene", "click //StartupScene/loginBtn\n", true, nullptr},
+    {"SignUpScene", "click //StartupScene/SignUpBtn\n", false, nullptr},
+    {"SignUpScene", "click //StartupScene/SignUpBtn\n", true, nullptr},
+    {"ForgotPasswordScene", "click //StartupScene/loginBtn\nuntil //LoginScene active within 30\nclick //LoginScene/forgotPasswordBtn\n", false, nullptr},
+    {"ForgotPasswordScene", "click //StartupScene/loginBtn\nuntil //LoginScene active within 30\nclick //LoginScene/forgotPasswordBtn\n", true, nullptr},
+};
+
+class ShellScreenshotTest : public ShellTest {
+protected:
+    void SetUp() override {
+        if (!FontFiles::Find().complete()) GTEST_SKIP() << "fonts-noto-core is not installed";
+        ShellTest::SetUp();
+        server = gameserver::StartEmbedded(dir.path() / "server");
+        Settings::Global().SetOverride("server.base_url", server.BaseUrl());
+    }
+    void TearDown() override {
+        if (engine) engine->Shutdown();
+        ShellTest::TearDown();
+        server.Stop();
+    }
+    // Starts the game as a first-time player with the stored language and walks to the screen.
+    void Show(const ScreenCase& c) {
+        PlayerPrefs::SetInt(UserPrefs::Keys::Language, c.arabic ? 0 : 1);
+        SceneManager::LoadScene(0);
+        const std::string script = std::string("until //StartupScene active within 30\n") + c.steps + "until //" +
+                                   c.screen + " active within 30\nframes 2\n";
+        ScriptParse p = ScriptDriver::Parse(script);
+        ASSERT_TRUE(p.ok()) << p.error;
+        ScriptOptions o;
+        o.speed = 0;
+        ScriptDriver driver(*engine, o);
+        ScriptResult r = driver.Run(p.lines);
+        ASSERT_EQ(r.exitCode, 0) << r.message;
+    }
+
+    TempDir dir;
+    gameserver::EmbeddedServer server;
+};
+
+TEST_F(ShellScreenshotTest, AccountScreensDrawInsideTheirRectsInBothLanguages) {
+    for (const ScreenCase& c : kCases) {
+        const std::string what = std::string(c.screen) + (c.arabic ? " in Arabic" : " in English");
+        SCOPED_TRACE(what);
+        // A fresh engine per case: the screen is reached the way a player reaches it.
+        engine.reset();
+        engine = std::make_unique<Engine>(EngineSettings{});
+        RegisterShellComponents();
+        Show(c);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(Localization::IsArabic(), c.arabic);
+
+        std::string error;
+        auto sdl = SdlRenderer::CreateOffscreen(1280, 720, FontFiles::Find(), &error);
+        ASSERT_NE(sdl, nullptr) << error;
+        FrameRenderer frame(*sdl);
+        frame.canvases().SetCaretBlink(false);
+        frame.DrawFrame();
+
+        int onScreen = 0, arabicTexts = 0;
+        for (const auto& d : frame.canvases().drawn()) {
+            const std::string path = ObjectPath(*d.object);
+            if (path.find(std::string("/") + c.screen) == std::string::npos) continue;
+            ++onScreen;
+            const auto* text = dynamic_cast<const Text*>(d.graphic);
+            if (!text || text->text.empty()) continue;
+            if (c.arabic && TextShaping::ContainsArabic(text->text)) {
+                ++arabicTexts;
+                EXPECT_TRUE(text->isRightToLeftText) << path << ": " << text->text;
+            }
+            if (!c.arabic) {
+                EXPECT_FALSE(text->isRightToLeftText) << path << ": " << text->text;
+            }
+        }
+        EXPECT_GT(onScreen, 3) << "the screen drew almost nothing";
+        if (c.arabic) {
+            EXPECT_GT(arabicTexts, 0) << "no Arabic text on the screen";
+        }
+
+        if (const char* out = std::getenv("CAMELRACE_SHOTS_DIR"); out && c.shot) {
+            frame.DrawFrame();
+            EXPECT_TRUE(Screenshot::Capture(*sdl, std::filesystem::path(out) / c.shot, &error)) << error;
+        }
+        for (const DrawProblem& p : CheckGraphicsInRects(frame)) ADD_FAILURE() << Describe(p);
+        engine->Shutdown();
+    }
+}
+
+}  // namespace
