@@ -108,10 +108,5 @@ void SignUpMenu::SignUpResponse(const std::string& result) {
 
 void SignUpMenu::UserProfileResponse(const std::string& result) {
     ShellUi::HideLoading(loadingScreen.Get());
-    if (result != "true") return;
-    ParseManager::SetDefaultCamelData();
-    ShellUi::ShowSibling(*this, "GenericButtons");
-    ShellUi::ShowSibling(*this, "MainMenu");
-    ShellUi::ShowSibling(*this, "LogoCreation");
-    gameObject().SetActive(false);
+    if (result == "true") StartupMenu::EnterNewAccount(*this);
 }

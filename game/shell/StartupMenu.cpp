@@ -93,12 +93,15 @@ void StartupMenu::SignUpResponse(const std::string& result) {
     else ShellUi::HideLoading(loadingScreen.Get());
 }
 
+void StartupMenu::EnterNewAccount(Behaviour& screen) {
+    ParseManager::SetDefaultCamelData();
+    ShellUi::ShowSibling(screen, "GenericButtons");
+    ShellUi::ShowSibling(screen, "MainMenu");
+    ShellUi::ShowSibling(screen, "LogoCreation");
+    screen.gameObject().SetActive(false);
+}
+
 void StartupMenu::UserProfileResponse(const std::string& result) {
     ShellUi::HideLoading(loadingScreen.Get());
-    if (result != "true") return;
-    ParseManager::SetDefaultCamelData();
-    ShellUi::ShowSibling(*this, "GenericButtons");
-    ShellUi::ShowSibling(*this, "MainMenu");
-    ShellUi::ShowSibling(*this, "LogoCreation");
-    gameObject().SetActive(false);
+    if (result == "true") EnterNewAccount(*this);
 }

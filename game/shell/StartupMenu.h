@@ -26,6 +26,9 @@ public:
 
     // The profile request after a sign-up or sign-in (with "reg_token" when there is one).
     static void RequestProfile(Behaviour& screen);
+    // After a new account's profile has loaded: picks the default camel and gear, shows the
+    // header bar, the main menu and the logo creation, and hides `screen`.
+    static void EnterNewAccount(Behaviour& screen);
 
 private:
     void OnGuest();
