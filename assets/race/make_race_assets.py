@@ -211,6 +211,7 @@ def race_controller():
         "tapforStartingRaceBtn": P + "TapPanel/TapBtn",
         "tapObjects": [P + "TapPanel/Dial1", P + "TapPanel/Dial2", P + "TapPanel/Dial3"],
         "MultiPurposeCamera": "MultiPurposeCamera",
+        "CameraSwitch": P + "CameraSwitch",
         "CFPanel": "RaceController/Canvas/MenuPanel",
         "CamelsWaypointManager": "CamelsWaypointManager",
         "CarsWaypointManager": "CarsWaypointManager",
@@ -218,32 +219,58 @@ def race_controller():
         "StartingCarSpots": "StartingCarSpots",
         "loadingScreen": "RaceController/Canvas/LoadingScreen",
     }
-    button = [{"$type": "Image"}, {"$type": "Button"}]
+    def image(colour, **extra):
+        return dict({"$type": "Image", "color": colour}, **extra)
+
+    def button(colour):
+        return [image(colour), {"$type": "Button"}]
+
+    def label(text, w, h, size=26, colour=(1, 1, 1, 1), anchor="MiddleCenter"):
+        # The English text stands until the term tables are loaded, then the term's.
+        return ui("Label", 0, 0, w, h, components=[
+            {"$type": "Text", "text": text, "fontSize": size, "alignment": anchor, "color": list(colour)},
+            {"$type": "Localize", "Term": text}])
+
+    clear = [1, 1, 1, 0]
+    gauge_back = [0.08, 0.06, 0.04, 0.55]
     panel = ui("MenuPanel", 0, 0, 1280, 720, children=[
-        ui("TapToStartBtn", 0, -200, 300, 90, components=button),
+        ui("TapToStartBtn", 0, -200, 320, 90, components=button([0.95, 0.72, 0.18, 0.95]),
+           children=[label("TAP TO START", 320, 90, 32, (0.25, 0.14, 0.04, 1))]),
         ui("TapPanel", 0, 0, 1280, 720, active=False, children=[
-            ui("TapBtn", 0, 0, 1280, 720, components=button), dial(1), dial(2), dial(3)]),
-        ui("WhipBtn", 520, -260, 140, 140, components=button, active=False),
-        ui("WhipOnBtn", 360, -260, 140, 140, components=button),
+            ui("TapBtn", 0, 0, 1280, 720, components=button(clear)), dial(1), dial(2), dial(3)]),
+        ui("WhipBtn", 520, -260, 150, 150, components=button([0.55, 0.3, 0.14, 0.95]), active=False,
+           children=[label("WHIP", 150, 150, 28)]),
+        ui("WhipOnBtn", 350, -260, 150, 150, components=button([0.36, 0.2, 0.1, 0.95]),
+           children=[label("TIMED WHIP", 140, 150, 24)]),
         ui("WhipBar", 0, 200, 400, 220, active=False, children=[
             ui("bar", 0, 0, 8, 180, components=[{
                 "$type": "Animation", "playAutomatically": False,
                 "clips": [{"name": "WhipBarAnim", "length": 1.2, "zAngles": [87.5, -87.5], "wrapMode": "PingPong"}]}]),
-            ui("Red", 0, 0, 400, 220, components=[{"$type": "Image"}], active=False),
-            ui("Yellow", 0, 0, 400, 220, components=[{"$type": "Image"}], active=False),
-            ui("Green", 0, 0, 400, 220, components=[{"$type": "Image"}], active=False)]),
-        ui("Lightning", 0, 0, 1280, 720, components=[{"$type": "Image"}], active=False),
-        ui("StaminaGauge", -520, 300, 220, 40, active=False, children=[
-            ui("Fill", 0, 0, 220, 40, components=[{"$type": "Image", "type": "Filled", "fillMethod": "Horizontal"}]),
-            ui("Counter", 130, 0, 60, 40, components=[{"$type": "Text", "text": "0"}])]),
-        ui("SpeedGauge", -520, 250, 220, 40, active=False, children=[
-            ui("Fill", 0, 0, 220, 40, components=[{"$type": "Image", "type": "Filled", "fillMethod": "Horizontal"}])]),
-        ui("CameraFreeLook-Region", 0, 0, 1280, 720, components=[{"$type": "Image"}], active=False),
+            ui("Red", 0, 0, 400, 220, components=[image([1, 0.1, 0.1, 0.35])], active=False),
+            ui("Yellow", 0, 0, 400, 220, components=[image([1, 0.9, 0.1, 0.35])], active=False),
+            ui("Green", 0, 0, 400, 220, components=[image([0.1, 0.9, 0.2, 0.35])], active=False)]),
+        ui("Lightning", 0, 0, 1280, 720, components=[image([1, 1, 0.7, 0.25])], active=False),
+        ui("StaminaGauge", -480, 300, 280, 40, active=False, components=[image(gauge_back)], children=[
+            ui("Fill", 0, 0, 272, 32, components=[image([0.2, 0.7, 0.95, 0.9], type="Filled", fillMethod="Horizontal")]),
+            ui("Name", 0, 0, 260, 32, components=[
+                {"$type": "Text", "text": "STAMINA", "fontSize": 20, "alignment": "MiddleLeft", "color": [1, 1, 1, 1]},
+                {"$type": "Localize", "Term": "STAMINA"}]),
+            ui("Counter", 170, 0, 60, 40, components=[
+                {"$type": "Text", "text": "0", "fontSize": 28, "alignment": "MiddleCenter", "color": [1, 1, 1, 1]}])]),
+        ui("SpeedGauge", -480, 250, 280, 40, active=False, components=[image(gauge_back)], children=[
+            ui("Fill", 0, 0, 272, 32, components=[image([0.95, 0.5, 0.15, 0.9], type="Filled", fillMethod="Horizontal")]),
+            ui("Name", 0, 0, 260, 32, components=[
+                {"$type": "Text", "text": "SPEED", "fontSize": 20, "alignment": "MiddleLeft", "color": [1, 1, 1, 1]},
+                {"$type": "Localize", "Term": "SPEED"}])]),
+        ui("CameraSwitch", 560, 300, 120, 56, components=button([0.15, 0.15, 0.18, 0.75]),
+           children=[label("CAMERA", 120, 56, 20)]),
+        ui("CameraFreeLook-Region", 0, 0, 1280, 720, components=[image(clear)], active=False),
     ])
     canvas = obj("Canvas", components=[{"$type": "Canvas", "referenceResolution": [1280, 720]}],
                  children=[panel,
                            ui("RaceResult", 0, 0, 1280, 720, active=False),
-                           ui("LoadingScreen", 0, 0, 1280, 720, components=[{"$type": "Image"}])])
+                           ui("LoadingScreen", 0, 0, 1280, 720, components=[image([0.12, 0.09, 0.06, 1])],
+                              children=[label("Loading Race Please Wait!", 900, 80, 36)])])
     canvas["transform"] = {"$type": "RectTransform"}
     canvas["layer"] = 5
     return obj("RaceController", components=[gameplay], children=[canvas])
@@ -252,8 +279,9 @@ def race_controller():
 def scene(venue):
     return {"objects": [
         race_controller(),
+        # Above the follow cameras, so it takes the screen while the free look is held.
         obj("MultiPurposeCamera", active=False,
-            components=[{"$type": "Camera"}, {"$type": "OrbitCamera", "enabled": False}]),
+            components=[{"$type": "Camera", "depth": 1}, {"$type": "OrbitCamera", "enabled": False}]),
         obj("EventSystem", components=[{"$type": "EventSystem"}]),
     ] + venue_objects(venue)}
 
@@ -271,7 +299,12 @@ def camel_prefab(name, tag, controller):
             obj("Arrow", [0, 3.2, 0], active=False),
             obj("Dust", active=False, components=[{"$type": "ParticleSystem"}]),
             obj("Number", [0, 1.6, -0.8], components=[{"$type": "TextMesh", "text": "0"}]),
-            obj("Jockey", [0, 2.1, 0], components=[{"$type": "Animator", "states": ["Idle", "Whip"]}], children=[
+            # The model parts the skins dress; each names its texture as its material.
+            obj("Body", components=[{"$type": "MeshRenderer", "mesh": "Models/CamelBody"}]),
+            obj("Saddle", [0, 2.0, 0], components=[{"$type": "MeshRenderer", "mesh": "Models/Saddle"}]),
+            obj("Reins", [0, 2.4, 0.8], components=[{"$type": "MeshRenderer", "mesh": "Models/Reins"}]),
+            obj("Jockey", [0, 2.1, 0], components=[{"$type": "Animator", "states": ["Idle", "Whip"]},
+                                                    {"$type": "MeshRenderer", "mesh": "Models/Jockey"}], children=[
                 obj("Whip", components=[{"$type": "MeshRenderer", "mesh": "Models/Whip"}], children=[
                     obj("Stick", active=False, components=[{"$type": "MeshRenderer", "mesh": "Models/Stick"}])])]),
         ],
@@ -285,11 +318,16 @@ def prefabs():
          "dustParticles": "Dust", "whipSound": ".", "textMeshNumber": "Number", "whipObj": "Jockey/Whip",
          "playerCam": ["Cameras/FollowCam0", "Cameras/FollowCam1", "Cameras/FollowCam2"]},
     ])
-    user["children"].append(obj("Cameras", children=[
-        obj("FollowCam0", [0, 3, -8], tag="MainCamera", components=[{"$type": "Camera"}]),
-        obj("FollowCam1", [0, 6, -14], active=False, components=[{"$type": "Camera"}]),
-        obj("FollowCam2", [4, 2, 0], [0, -90, 0], active=False, components=[{"$type": "Camera"}]),
-    ]))
+    # The camera sweep after the start moves the main camera to fixed spots beside the
+    # camel in this object's space; the scale frames our camel (about 2.7 units tall) from
+    # there as a camel of about one unit would be.
+    cameras = obj("Cameras", [0, 0, 0], children=[
+        obj("FollowCam0", [0, 1.75, -5.2], [6, 0, 0], tag="MainCamera", components=[{"$type": "Camera"}]),
+        obj("FollowCam1", [0, 2.6, -6.4], [14, 0, 0], active=False, components=[{"$type": "Camera"}]),
+        obj("FollowCam2", [2.2, 0.9, 0.6], [6, -90, 0], active=False, components=[{"$type": "Camera"}]),
+    ])
+    cameras["transform"]["localScale"] = [1.8, 1.8, 1.8]
+    user["children"].append(cameras)
     ai = camel_prefab("Camel-AI", "AI", [
         {"$type": "AIController", "animatorCamel": ".", "movementCamel": ".", "whipController": "Jockey",
          "dustParticles": "Dust", "textMeshNumber": "Number"},

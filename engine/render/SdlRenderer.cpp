@@ -330,6 +330,10 @@ void SdlRenderer::DrawGeometry(const std::shared_ptr<Texture2D>& texture, std::s
         SDL_SetTextureColorMod(t, 255, 255, 255);
         SDL_SetTextureAlphaMod(t, 255);
     }
+    // Untextured triangles take the renderer's draw blend mode, which the last FillRect may
+    // have left without blending: translucent vertices (shadows, dust) would then overwrite
+    // the frame, alpha and all.
+    SDL_SetRenderDrawBlendMode(impl_->renderer, SDL_BLENDMODE_BLEND);
     std::vector<SDL_Vertex> v(vertices.size());
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         const RenderVertex& s = vertices[i];

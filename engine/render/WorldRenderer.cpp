@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/world/World.h"
@@ -65,30 +66,47 @@ struct Frame {
         int first = 0, count = 0;  // vertices, a fan
         int owner = -1;            // index into `owners`
         bool flat = false;         // ground: drawn first, in order
+        int texture = -1;          // index into `textures`; -1 plain colour
     };
     std::vector<RenderVertex> vertices;
     std::vector<Item> items;
     std::vector<const GameObject*> owners;
+    std::vector<std::shared_ptr<Texture2D>> textures;
     int owner = -1;
 
     Vector3 View(Vector3 w) const { return toView * (w - eye); }
     Vector2 Screen(Vector3 v) const { return {centre.x + v.x / v.z * focal, centre.y - v.y / v.z * focal}; }
 
-    // A convex polygon in world space (up to 16 corners), clipped to the view, as one fan.
-    void Polygon(const Vector3* world, int count, Color color, bool flat = false) {
+    // The index of a texture in this frame's list (-1 for none).
+    int TextureIndex(const std::shared_ptr<Texture2D>& tex) {
+        if (!tex || !tex->IsValid()) return -1;
+        for (std::size_t i = 0; i < textures.size(); ++i)
+            if (textures[i] == tex) return static_cast<int>(i);
+        textures.push_back(tex);
+        return static_cast<int>(textures.size()) - 1;
+    }
+
+    // A convex polygon in world space (up to 16 corners), clipped to the view, as one fan;
+    // with `uv` (one per corner) and a texture index it is drawn textured, tinted by `color`.
+    void Polygon(const Vector3* world, int count, Color color, bool flat = false, const Vector2* uv = nullptr,
+                 int texture = -1) {
         const int n = std::min(count, 16);
         if (n < 3) return;
-        Vector3 tmp[40], out[40];
+        struct Corner {
+            Vector3 v;
+            Vector2 uv;
+        };
+        Corner tmp[40], out[40];
         for (int i = 0; i < n; ++i) {
             if (!Finite(world[i])) return;
-            tmp[i] = View(world[i]);
+            tmp[i] = {View(world[i]), uv ? uv[i] : Vector2{}};
         }
         // Sutherland-Hodgman against the near plane and the four sides of the view widened
         // by a guard band: a point near the camera plane would otherwise project thousands
         // of screens away, which the rasteriser does not survive.
         int m = n;
-        Vector3* src = tmp;
-        Vector3* dst = out;
+        Corner* src = tmp;
+        Corner* dst = out;
         const float gx = centre.x / focal * 2.0f, gy = centre.y / focal * 2.0f;
         auto dist = [&](int plane, Vector3 v) {
             switch (plane) {
@@ -102,10 +120,13 @@ struct Frame {
         for (int plane = 0; plane < 5 && m >= 3; ++plane) {
             int k = 0;
             for (int i = 0; i < m && k < 38; ++i) {
-                const Vector3 a = src[i], b = src[(i + 1) % m];
-                const float da = dist(plane, a), db = dist(plane, b);
+                const Corner a = src[i], b = src[(i + 1) % m];
+                const float da = dist(plane, a.v), db = dist(plane, b.v);
                 if (da >= 0) dst[k++] = a;
-                if ((da >= 0) != (db >= 0)) dst[k++] = a + (b - a) * (da / (da - db));
+                if ((da >= 0) != (db >= 0)) {
+                    const float t = da / (da - db);
+                    dst[k++] = {a.v + (b.v - a.v) * t, a.uv + (b.uv - a.uv) * t};
+                }
             }
             m = k;
             std::swap(src, dst);
@@ -116,19 +137,19 @@ struct Frame {
         float sumZ = 0;
         const int first = static_cast<int>(vertices.size());
         for (int i = 0; i < m; ++i) {
-            minZ = std::min(minZ, src[i].z);
-            sumZ += src[i].z;
-            const Vector2 p = Screen(src[i]);
+            minZ = std::min(minZ, src[i].v.z);
+            sumZ += src[i].v.z;
+            const Vector2 p = Screen(src[i].v);
             lo = Vector2::Min(lo, p);
             hi = Vector2::Max(hi, p);
-            vertices.push_back({p, color, {}});
+            vertices.push_back({p, color, src[i].uv});
         }
         // Off screen or beyond the far plane: drop it again.
         if (minZ > farZ || hi.x < 0 || hi.y < 0 || lo.x > size.x || lo.y > size.y) {
             vertices.resize(first);
             return;
         }
-        items.push_back({flat ? 0.0f : sumZ / m, first, m, owner, flat});
+        items.push_back({flat ? 0.0f : sumZ / m, first, m, owner, flat, uv ? texture : -1});
     }
     void Quad(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Color color, bool flat = false) {
         const Vector3 q[4] = {a, b, c, d};
@@ -136,10 +157,12 @@ struct Frame {
     }
 
     // A box of half size `half` centred at `centre` in the frame of `rot` at `origin`,
-    // lit from one direction, back faces left out.
-    void Box(Vector3 origin, Quaternion rot, Vector3 centre, Vector3 half, Color color) {
+    // lit from one direction, back faces left out. With a texture each face shows the
+    // whole picture, tinted by `color` and the light.
+    void Box(Vector3 origin, Quaternion rot, Vector3 centre, Vector3 half, Color color, int texture = -1) {
         static const int kFaces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
         static const Vector3 kNormals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        static const Vector2 kUv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
         Vector3 corner[8];
         for (int i = 0; i < 8; ++i) {
             const Vector3 local{centre.x + ((i & 1) ? half.x : -half.x), centre.y + ((i & 2) ? half.y : -half.y),
@@ -151,11 +174,22 @@ struct Frame {
             const Vector3 mid = origin + rot * (centre + Vector3::Scale(kNormals[f], half));
             if (Vector3::Dot(n, mid - eye) >= 0) continue;  // faces away
             const float light = 0.6f + 0.4f * std::max(0.0f, Vector3::Dot(n, kLight));
-            Quad(corner[kFaces[f][0]], corner[kFaces[f][1]], corner[kFaces[f][2]], corner[kFaces[f][3]], Shade(color, light));
+            const Vector3 q[4] = {corner[kFaces[f][0]], corner[kFaces[f][1]], corner[kFaces[f][2]], corner[kFaces[f][3]]};
+            Polygon(q, 4, Shade(color, light), false, texture >= 0 ? kUv : nullptr, texture);
         }
     }
-    void Box(const Transform& t, Vector3 centre, Vector3 half, Color color) {
-        Box(t.position(), t.rotation(), centre, half, color);
+    void Box(const Transform& t, Vector3 centre, Vector3 half, Color color, int texture = -1) {
+        Box(t.position(), t.rotation(), centre, half, color, texture);
+    }
+    // A soft dark patch on the ground under a standing thing (drawn with the ground).
+    void Shadow(Vector3 at, Quaternion rot, float halfWidth, float halfLength) {
+        Vector3 ring[12];
+        for (int k = 0; k < 12; ++k) {
+            const float a = k * Mathf::PI / 6;
+            ring[k] = Vector3{at.x, 0.03f, at.z} + rot * Vector3{std::cos(a) * halfWidth, 0, std::sin(a) * halfLength};
+            ring[k].y = 0.03f;
+        }
+        Polygon(ring, 12, Color{0.18f, 0.12f, 0.06f, 0.35f}, true);
     }
 };
 }  // namespace
@@ -267,17 +301,42 @@ struct Leg {
     float x, z;
 };
 
-void DrawCamel(Frame& f, const GameObject& go, const std::string& key, bool player, Color playerCoat) {
-    const Color coat = player ? playerCoat : CoatOf(key);
+// The texture a model part's MeshRenderer names as its material (-1: none, hidden or not
+// loadable), so the skins the game assigns show on the drawn camel.
+int PartTexture(Frame& f, const Transform& root, const char* part) {
+    const Transform* t = part ? root.Find(part) : &root;
+    if (!t || !t->gameObject().activeInHierarchy()) return -1;
+    const MeshRenderer* m = t->gameObject().GetComponent<MeshRenderer>();
+    if (!m || !m->enabled || m->material.empty()) return -1;
+    return f.TextureIndex(Resources::LoadTexture(m->material));
+}
+
+// A thin strap between two points (reins), facing the camera.
+void Strap(Frame& f, Vector3 a, Vector3 b, float halfWidth, Color color, int texture) {
+    const Vector3 along = b - a;
+    Vector3 side = Vector3::Cross(along, f.eye - a);
+    if (side.sqrMagnitude() < 1e-10f) return;
+    side = side.normalized() * halfWidth;
+    const Vector3 q[4] = {a - side, b - side, b + side, a + side};
+    static const Vector2 kUv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    f.Polygon(q, 4, color, false, texture >= 0 ? kUv : nullptr, texture);
+}
+
+void DrawCamel(Frame& f, const GameObject& go, const std::string& key, bool player, Color playerCoat, bool shadows) {
     const Transform& t = go.transform();
+    // A skinned part draws its texture at full light; an unskinned one a colour of its own.
+    const int coatTex = PartTexture(f, t, "Body");
+    const Color white = Color::white();
+    const Color coat = coatTex >= 0 ? white : (player ? playerCoat : CoatOf(key));
     const Vector3 o = t.position();
     const Quaternion r = t.rotation();
     float speed = 0;
     if (const auto* agent = go.GetComponent<NavMeshAgent>()) speed = agent->velocity().magnitude();
-    f.Box(o, r, {0, 1.65f, 0}, {0.38f, 0.36f, 0.95f}, coat);
-    f.Box(o, r, {0, 2.12f, -0.1f}, {0.28f, 0.2f, 0.38f}, Shade(coat, 0.95f));
-    f.Box(o, r, {0, 2.15f, 1.05f}, {0.14f, 0.5f, 0.14f}, coat);
-    f.Box(o, r, {0, 2.62f, 1.3f}, {0.13f, 0.12f, 0.3f}, Shade(coat, 1.05f));
+    if (shadows) f.Shadow(o, r, 0.55f, 1.25f);
+    f.Box(o, r, {0, 1.65f, 0}, {0.38f, 0.36f, 0.95f}, coat, coatTex);
+    f.Box(o, r, {0, 2.12f, -0.1f}, {0.28f, 0.2f, 0.38f}, Shade(coat, 0.95f), coatTex);
+    f.Box(o, r, {0, 2.15f, 1.05f}, {0.14f, 0.5f, 0.14f}, coat, coatTex);
+    f.Box(o, r, {0, 2.62f, 1.3f}, {0.13f, 0.12f, 0.3f}, Shade(coat, 1.05f), coatTex);
     // Legs swing about the hip with a gait that quickens with speed.
     const float phase = static_cast<float>(Time::timeAsDouble) * (2.0f + speed * 0.45f);
     const float swing = speed > 0.1f ? std::min(1.0f, speed / 6.0f) * 28.0f : 0.0f;
@@ -286,17 +345,38 @@ void DrawCamel(Frame& f, const GameObject& go, const std::string& key, bool play
         const float a = std::sin(phase + ((i == 0 || i == 3) ? 0.0f : Mathf::PI)) * swing;
         const Quaternion legRot = r * Quaternion::Euler(a, 0, 0);
         const Vector3 hip = o + r * Vector3{legs[i].x, 1.35f, legs[i].z};
-        f.Box(hip, legRot, {0, -0.67f, 0}, {0.08f, 0.67f, 0.08f}, Shade(coat, 0.85f));
+        f.Box(hip, legRot, {0, -0.67f, 0}, {0.08f, 0.67f, 0.08f}, Shade(coat, 0.85f), coatTex);
+    }
+    // The saddle cloth hangs over both flanks under the jockey.
+    if (const Transform* saddle = t.Find("Saddle"); saddle && saddle->gameObject().activeInHierarchy()) {
+        const int tex = PartTexture(f, t, "Saddle");
+        const Color cloth = tex >= 0 ? white : Color{0.75f, 0.12f, 0.12f, 1};
+        f.Box(o, r, {0, 1.98f, 0.05f}, {0.4f, 0.26f, 0.32f}, cloth, tex);
+        f.Box(o, r, {0, 2.33f, 0.05f}, {0.3f, 0.04f, 0.3f}, Shade(cloth, 0.9f), tex);
     }
     const Transform* jockey = t.Find("Jockey");
-    if (jockey && jockey->gameObject().activeInHierarchy()) {
-        const Color silks = player ? Color{0.9f, 0.15f, 0.15f, 1} : ColourOf(key, 0.7f);
-        f.Box(*jockey, {0, 0.32f, 0}, {0.2f, 0.3f, 0.13f}, silks);
+    const bool riding = jockey && jockey->gameObject().activeInHierarchy();
+    if (const Transform* reins = t.Find("Reins"); reins && reins->gameObject().activeInHierarchy() && riding) {
+        const int tex = PartTexture(f, t, "Reins");
+        const Color strap = tex >= 0 ? white : Color{0.35f, 0.2f, 0.1f, 1};
+        for (float side : {-1.0f, 1.0f}) {
+            const Vector3 bit = o + r * Vector3{side * 0.14f, 2.58f, 1.5f};
+            const Vector3 hand = jockey->position() + r * Vector3{side * 0.14f, 0.42f, 0.22f};
+            Strap(f, bit, hand, 0.025f, strap, tex);
+        }
+    }
+    if (riding) {
+        const int silksTex = PartTexture(f, t, "Jockey");
+        const Color silks = silksTex >= 0 ? white : (player ? Color{0.9f, 0.15f, 0.15f, 1} : ColourOf(key, 0.7f));
+        f.Box(*jockey, {0, 0.32f, 0}, {0.2f, 0.3f, 0.13f}, silks, silksTex);
         f.Box(*jockey, {0, 0.76f, 0}, {0.11f, 0.12f, 0.11f}, Color{0.55f, 0.38f, 0.26f, 1});
-        f.Box(*jockey, {0, 0.92f, 0}, {0.13f, 0.05f, 0.13f}, Color{0.95f, 0.95f, 0.95f, 1});
+        f.Box(*jockey, {0, 0.92f, 0}, {0.13f, 0.05f, 0.13f}, silksTex >= 0 ? white : Color{0.95f, 0.95f, 0.95f, 1},
+              silksTex);
         for (const MeshRenderer* m : jockey->gameObject().GetComponentsInChildren<MeshRenderer>()) {
-            if (!m->enabled) continue;
-            f.Box(m->transform(), {0.25f, 0.45f, -0.25f}, {0.02f, 0.35f, 0.02f}, Color{0.2f, 0.15f, 0.1f, 1});
+            if (!m->enabled || &m->gameObject() == &jockey->gameObject()) continue;
+            const int tex = m->material.empty() ? -1 : f.TextureIndex(Resources::LoadTexture(m->material));
+            f.Box(m->transform(), {0.25f, 0.45f, -0.25f}, {0.02f, 0.35f, 0.02f},
+                  tex >= 0 ? white : Color{0.2f, 0.15f, 0.1f, 1}, tex);
         }
     }
     const Transform* arrow = t.Find("Arrow");
@@ -312,8 +392,9 @@ void DrawCamel(Frame& f, const GameObject& go, const std::string& key, bool play
     }
 }
 
-void DrawCar(Frame& f, const GameObject& go, const std::string& key) {
+void DrawCar(Frame& f, const GameObject& go, const std::string& key, bool shadows) {
     const Transform& t = go.transform();
+    if (shadows) f.Shadow(t.position(), t.rotation(), 1.1f, 2.4f);
     const Color body = go.name.rfind("CameraCar", 0) == 0 ? Color{0.95f, 0.95f, 0.95f, 1} : ColourOf(key, 0.35f);
     f.Box(t, {0, 0.85f, 0}, {0.95f, 0.42f, 2.2f}, body);
     f.Box(t, {0, 1.55f, -0.3f}, {0.85f, 0.3f, 1.3f}, Shade(body, 0.9f));
@@ -371,8 +452,8 @@ void DrawDust(Frame& f, const ParticleSystem& ps) {
         const Vector3 v = f.View(c);
         if (v.z < f.nearZ || v.z > f.farZ) continue;
         const Vector2 p = f.Screen(v);
-        const float rad = (0.25f + phase * 0.6f) * f.focal / v.z;
-        const Color col{0.8f, 0.68f, 0.48f, 0.4f * (1.0f - phase)};
+        const float rad = (0.15f + phase * 0.4f) * f.focal / v.z;
+        const Color col{0.78f, 0.64f, 0.44f, 0.3f * (1.0f - phase)};
         const int first = static_cast<int>(f.vertices.size());
         for (int k = 0; k < 8; ++k) {
             const float a = k * Mathf::PI / 4;
@@ -389,7 +470,7 @@ void WorldRenderer::Draw(Renderer& renderer) {
     const Vector2 size = renderer.outputSize();
     // No camera (the menu scenes): nothing of the world to show, the frame keeps its clear
     // colour, so the pass may stay registered across scenes.
-    Camera* cam = Camera::main();
+    Camera* cam = Camera::onTop();
     camera_ = cam;
     if (!cam || size.x < 1 || size.y < 1) return;
     renderer.FillRect({0, 0, size.x, size.y}, look.sky);
@@ -468,7 +549,7 @@ void WorldRenderer::Draw(Renderer& renderer) {
         GameObject* go = camels[i];
         if (skipped(go)) continue;
         begin(go);
-        DrawCamel(f, *go, go->name + std::to_string(i), i < players, look.playerCoat);
+        DrawCamel(f, *go, go->name + std::to_string(i), i < players, look.playerCoat, highQuality);
         if (highQuality)
             for (ParticleSystem* ps : go->GetComponentsInChildren<ParticleSystem>())
                 if (ps->isActiveAndEnabled() && ps->isPlaying()) DrawDust(f, *ps);
@@ -478,7 +559,7 @@ void WorldRenderer::Draw(Renderer& renderer) {
         GameObject& go = agent->gameObject();
         if (go.CompareTag("Player") || go.CompareTag("AI") || skipped(&go)) continue;
         begin(&go);
-        DrawCar(f, go, go.name + std::to_string(carIndex++));
+        DrawCar(f, go, go.name + std::to_string(carIndex++), highQuality);
     }
 
     // Ground in the order it was laid, then solids far to near.
@@ -491,7 +572,21 @@ void WorldRenderer::Draw(Renderer& renderer) {
     indices.reserve(f.vertices.size() * 3);
     std::vector<PixelRect> bounds(f.owners.size());
     std::vector<bool> seen(f.owners.size(), false);
+    // One draw call for each run of polygons with the same texture, so painter's order
+    // holds across textured and plain ones.
+    int batchTexture = -1;
+    auto flush = [&] {
+        if (indices.empty()) return;
+        static const std::shared_ptr<Texture2D> kNone;
+        renderer.DrawGeometry(batchTexture >= 0 ? f.textures[static_cast<std::size_t>(batchTexture)] : kNone,
+                              f.vertices, indices);
+        indices.clear();
+    };
     for (const Frame::Item& it : f.items) {
+        if (it.texture != batchTexture) {
+            flush();
+            batchTexture = it.texture;
+        }
         for (int k = 1; k + 1 < it.count; ++k) {
             indices.push_back(it.first);
             indices.push_back(it.first + k);
@@ -515,5 +610,5 @@ void WorldRenderer::Draw(Renderer& renderer) {
     }
     for (std::size_t i = 0; i < f.owners.size(); ++i)
         if (seen[i]) drawn_.push_back({f.owners[i], bounds[i]});
-    if (!indices.empty()) renderer.DrawGeometry(nullptr, f.vertices, indices);
+    flush();
 }

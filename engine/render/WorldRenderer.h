@@ -1,6 +1,6 @@
 #pragma once
 // The race world in 2.5D: a RenderPass that draws the loaded scenes from the active camera
-// (Camera::main) with a perspective projection of the world transforms, as flat-shaded
+// on top (Camera::onTop) with a perspective projection of the world transforms, as flat-shaded
 // polygons through Renderer::DrawGeometry.
 //
 //   WorldRenderer world;
@@ -15,15 +15,17 @@
 //                   billboards beyond the left rail; the paths under `look.roadRoots` as
 //                   service roads;
 //   camels          objects tagged "Player" or "AI", legs swinging with their speed; their
-//                   "Jockey" child (and its whip while shown), an active "Arrow" child as a
-//                   marker over the camel;
+//                   "Jockey" child (and its whip while shown), "Saddle" and "Reins" children,
+//                   an active "Arrow" child as a marker over the camel. A part whose
+//                   MeshRenderer names a material ("Body" for the coat, "Jockey" for the
+//                   silks, "Saddle", "Reins", the whip) wears that texture, else a colour;
 //   cars            other objects with a NavMeshAgent, their wheel children;
 //   start gates     objects tagged "GateParent": frame, stalls and, until their Animator
 //                   plays "Open", the doors;
 //   finish lines    trigger BoxColliders named "FinishLine*": a chequered band as wide as
 //                   the box, posts and a banner;
-//   dust            playing ParticleSystems, as fading puffs behind their object, only with
-//                   `highQuality`.
+//   dust, shadows   playing ParticleSystems as fading puffs behind their object, and a
+//                   soft shadow under each camel and car, only with `highQuality`.
 //
 // Geometry is clipped in view space before it is projected, against the near plane and a
 // guard band twice the view's width and height, so nothing behind the camera is drawn and
@@ -34,7 +36,7 @@
 // Without a camera (a menu scene) it draws nothing, so it can stay registered.
 //
 // Implemented: the above, one camera, drawn-object bounds and skipping for checks.
-// Missing: textures, shadows, several cameras by depth, viewport rectangles.
+// Missing: textured ground, several cameras by depth, viewport rectangles.
 
 #include <optional>
 #include <string>
@@ -65,7 +67,7 @@ struct WorldLook {
 class WorldRenderer final : public RenderPass {
 public:
     WorldLook look;
-    bool highQuality = true;  // dust
+    bool highQuality = true;  // dust and shadows
 
     void Draw(Renderer& renderer) override;
 

@@ -22,6 +22,17 @@ Camera* Camera::main() {
     return first;
 }
 
+Camera* Camera::onTop() {
+    Camera* best = nullptr;
+    for (Camera* c : FindObjectsOfType<Camera>(false)) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (!best || c->depth > best->depth ||
+            (c->depth == best->depth && c->CompareTag("MainCamera") && !best->CompareTag("MainCamera")))
+            best = c;
+    }
+    return best;
+}
+
 void Camera::Reflect(TypeBuilder<Camera>& t) {
     t.Field("fieldOfView", &Camera::fieldOfView)
         .Field("nearClipPlane", &Camera::nearClipPlane)

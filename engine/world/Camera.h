@@ -18,6 +18,10 @@ public:
     float depth = 0.0f;
 
     static Camera* main();
+    // The camera whose view covers the others in a full-screen draw: the enabled one of
+    // highest depth; among equals the one tagged "MainCamera", else the first found. A
+    // free-look camera of a higher depth thus takes over while it is shown.
+    static Camera* onTop();
     // Enabled cameras on alive objects, by depth (ties in search order).
     static std::vector<Camera*> allCameras();
 

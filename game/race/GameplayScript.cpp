@@ -107,6 +107,7 @@ void GameplayScript::Start() {
     if (tapforStartingRaceBtn) bindings_.push_back(tapforStartingRaceBtn->onClick.Subscribe([this] { TurnNextTapOn(); }));
     if (whipBtn) bindings_.push_back(whipBtn->onClick.Subscribe([this] { OnWhipPressed(); }));
     if (whipOnBtn) bindings_.push_back(whipOnBtn->onClick.Subscribe([this] { StartCoroutine(WhipToggle()); }));
+    if (CameraSwitch) bindings_.push_back(CameraSwitch->onClick.Subscribe([this] { OnCameraSwitch(); }));
     if (Counter && Race()) Counter->text = std::to_string(Race()->numberOfStaminaSteps);
 
     if (mainGate.empty())
@@ -295,6 +296,24 @@ Routine GameplayScript::TapFinished() {
 
 // ---- race assembly -----------------------------------------------------------------------
 
+void GameplayScript::OnCameraSwitch() {
+    CamelController* player = camel.Get();
+    if (!player) return;
+    auto show = [&](int k, bool on) {
+        if (k < 0 || k >= static_cast<int>(player->playerCam.size())) return;
+        if (GameObject* c = player->playerCam[static_cast<std::size_t>(k)].Get()) c->SetActive(on);
+    };
+    i += 1;
+    if (i > 2) {
+        i = 0;
+        show(2, false);
+        show(0, true);
+    } else {
+        show(i, true);
+        show(i - 1, false);
+    }
+}
+
 void GameplayScript::LoadAICars() {
     const TrackLayout layout = TrackLayout::For(Race() ? Race()->currentTrack : CurrentRaceBO::Track::None);
     auto under = [&](const Ref<GameObject>& root, const std::string& path) -> Transform* {
@@ -409,6 +428,8 @@ void GameplayScript::Reflect(TypeBuilder<GameplayScript>& t) {
         .Field("mainGate", &GameplayScript::mainGate)
         .Field("aiCamel", &GameplayScript::aiCamel)
         .Field("MultiPurposeCamera", &GameplayScript::MultiPurposeCamera)
+        .Field("CameraSwitch", &GameplayScript::CameraSwitch)
+        .Field("i", &GameplayScript::i)
         .Field("CFPanel", &GameplayScript::CFPanel)
         .Field("CamelsWaypointManager", &GameplayScript::CamelsWaypointManager)
         .Field("CarsWaypointManager", &GameplayScript::CarsWaypointManager)

@@ -57,6 +57,8 @@ public:
 
     // ---- scene pieces and the spawned race ----
     Ref<GameObject> MultiPurposeCamera;
+    Ref<Button> CameraSwitch;  // cycles the player's follow cameras
+    int i = 0;                 // the follow camera shown, 0 to 2
     Ref<GameObject> CFPanel;
     Ref<GameObject> CamelsWaypointManager;
     Ref<GameObject> CarsWaypointManager;
@@ -84,6 +86,9 @@ public:
     Routine TapFinished();
 
     // ---- race assembly ----
+    // The camera button: the next of the player's three follow cameras, after the last
+    // the first again.
+    void OnCameraSwitch();
     void LoadAICars();
     void LoadCamels();
     void SpawnPlayer(int i);

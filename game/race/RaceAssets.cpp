@@ -10,6 +10,7 @@
 #include "engine/core/Resources.h"
 #include "engine/ui/UI.h"
 #include "engine/world/World.h"
+#include "game/records/Localize.h"
 #include "game/race/AIController.h"
 #include "game/race/CamelController.h"
 #include "game/race/CarAIController.h"
@@ -21,6 +22,7 @@
 void RaceAssets::RegisterRaceComponents() {
     RegisterWorldComponents();
     RegisterUiComponents();
+    Localize::Register();  // the control panel's labels
     ComponentRegistry::Register<GameplayScript, Behaviour>("GameplayScript");
     ComponentRegistry::Register<CamelController, Behaviour>("CamelController");
     ComponentRegistry::Register<AIController, Behaviour>("AIController");

@@ -48,19 +48,3 @@ void GenericButtons::OnDisable() {
     level_.Reset();
 }
 
-void Localize::Reflect(TypeBuilder<Localize>& t) { t.Field("Term", &Localize::Term); }
-
-void Localize::OnEnable() {
-    listener_ = Localization::AddListener([this] { Apply(); });
-    Apply();
-}
-
-void Localize::OnDisable() {
-    Localization::RemoveListener(listener_);
-    listener_ = 0;
-}
-
-void Localize::Apply() {
-    if (Term.empty()) return;
-    if (auto* t = GetComponent<Text>()) ShellUi::SetText(t, Localization::GetTranslation(Term));
-}

@@ -4,6 +4,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Event.h"
+#include "game/records/Localize.h"
 
 class Text;
 
@@ -20,18 +21,4 @@ public:
 
 private:
     Subscription name_, coins_, gems_, level_;
-};
-
-// A scene label that shows the translation of its term in the current language and
-// follows language changes.
-class Localize : public Behaviour {
-public:
-    std::string Term;
-    void OnEnable() override;
-    void OnDisable() override;
-    void Apply();
-    static void Reflect(TypeBuilder<Localize>& t);
-
-private:
-    std::size_t listener_ = 0;
 };

@@ -1,32 +1,19 @@
 #include "engine/core/Core.h"
+#include "engine/platform/ImageDecoder.h"
 #include "engine/ui/UI.h"
 #include "engine/world/World.h"
 #include "game/shell/Shell.h"
 
 namespace {
-// The dialog's character pictures until drawn art arrives: flat portraits in four colours,
-// registered in memory under the paths the dialog template names.
-void RegisterGeneratedArt() {
-    const Color colours[] = {{0.80f, 0.52f, 0.25f, 1}, {0.55f, 0.35f, 0.20f, 1}, {0.90f, 0.75f, 0.45f, 1},
-                             {0.35f, 0.25f, 0.15f, 1}};
-    for (int i = 0; i < 4; ++i) {
-        const std::string path = "Characters/Char" + std::to_string(i + 1);
-        auto tex = std::make_shared<Texture2D>(32, 48);
-        tex->name = path;
-        for (int y = 0; y < tex->height; ++y)
-            for (int x = 0; x < tex->width; ++x) {
-                const float dx = (x - 16) / 10.0f, dy = (y - 14) / 10.0f;
-                const bool head = dx * dx + dy * dy < 1.0f;
-                const bool body = y > 24 && x > 4 && x < 28;
-                tex->SetPixel(x, y, head || body ? colours[i] : Color::clear());
-            }
-        Resources::Register(path, tex);
-    }
+// Pictures are PNG/JPEG files under assets/textures (drawn by tools/artgen); the engine
+// reads them through the platform decoder, which refuses damaged or oversized files.
+void InstallPictureLoader() {
+    Resources::SetTextureFileLoader([](const std::filesystem::path& file) { return ImageDecoder::DecodeFile(file); });
 }
 }  // namespace
 
 void RegisterShellComponents() {
-    RegisterGeneratedArt();
+    InstallPictureLoader();
     RegisterUiComponents();
     RegisterWorldComponents();
     RegisterServerComponents();
@@ -41,7 +28,7 @@ void RegisterShellComponents() {
     ComponentRegistry::Register<Menus, Behaviour>("Menus");
     ComponentRegistry::Register<Note, Behaviour>("Note");
     ComponentRegistry::Register<GenericButtons, Behaviour>("GenericButtons");
-    ComponentRegistry::Register<Localize, Behaviour>("Localize");
+    Localize::Register();
     ComponentRegistry::Register<StartupMenu, Behaviour>("StartupMenu");
     ComponentRegistry::Register<LoginMenu, Behaviour>("LoginMenu");
     ComponentRegistry::Register<SignUpMenu, Behaviour>("SignUpMenu");

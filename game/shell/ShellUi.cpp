@@ -6,6 +6,7 @@
 #include "engine/platform/Localization.h"
 #include "engine/platform/TextShaping.h"
 #include "engine/ui/UI.h"
+#include "game/records/Localize.h"
 #include "game/server/NetworkManager.h"
 #include "game/shell/GameManager.h"
 
@@ -51,11 +52,7 @@ Note* ShowOk(Transform* parent, const std::string& title, const std::string& mes
     return GameManager::CreateDialogue(parent, title, message, {Note::ButtonType::Ok});
 }
 
-void SetText(Text* label, const std::string& text) {
-    if (!label) return;
-    label->text = text;
-    label->isRightToLeftText = Localization::IsRightToLeft() || TextShaping::ContainsArabic(text);
-}
+void SetText(Text* label, const std::string& text) { Localize::SetText(label, text); }
 
 void Post(Behaviour& owner, std::optional<RequestData> body, const char* path, ParseManager::ParserType parser,
           bool sendAuthToken) {

@@ -58,6 +58,37 @@ TEST_F(RaceSceneTest, TheSceneBuildsSixCamelsAndSevenCarsOnTheirTrack) {
     EXPECT_EQ(g.aiCar[0]->CarAgent->speed, 0.0f);
 }
 
+TEST_F(RaceSceneTest, TheCameraButtonCyclesTheFollowCamerasAndTheFreeLookTakesOverWhileHeld) {
+    GameplayScript& g = Started();
+    ASSERT_TRUE(g.CameraSwitch);
+    const auto& cams = g.camel->playerCam;
+    ASSERT_EQ(cams.size(), 3u);
+    auto shown = [&] {
+        std::string out;
+        for (const auto& c : cams) out += c->activeSelf() ? '1' : '0';
+        return out;
+    };
+    EXPECT_EQ(shown(), "100");
+    EXPECT_EQ(&Camera::onTop()->gameObject(), cams[0].Get());
+    const char* expected[] = {"010", "001", "100", "010"};
+    for (const char* want : expected) {
+        g.CameraSwitch->Press();
+        Run(0.1f);
+        EXPECT_EQ(shown(), want);
+        const int k = static_cast<int>(std::string(want).find('1'));
+        EXPECT_EQ(g.i, k);
+        // The renderer draws from the camera the button chose.
+        EXPECT_EQ(&Camera::onTop()->gameObject(), cams[static_cast<std::size_t>(k)].Get());
+    }
+    // Holding the pointer shows the free-look camera, which sits above the follow cameras.
+    Pointer::primaryHeld = true;
+    Run(0.1f);
+    EXPECT_EQ(&Camera::onTop()->gameObject(), g.MultiPurposeCamera.Get());
+    Pointer::primaryHeld = false;
+    Run(0.1f);
+    EXPECT_EQ(&Camera::onTop()->gameObject(), cams[1].Get());
+}
+
 TEST_F(RaceSceneTest, AlRehmaTurnsItsCamelsOnTheirSpots) {
     GameplayScript& g = LoadRace(1, 5);  // Al Rehma 4 km
     EXPECT_EQ(Race().currentTrack, CurrentRaceBO::Track::AlRehma4KM);
