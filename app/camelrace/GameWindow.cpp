@@ -7,8 +7,13 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/Engine.h"
+#include "engine/platform/DesktopPhotoPicker.h"
 #include "engine/platform/Settings.h"
+#include "engine/render/NeedleRenderer.h"
+#include "engine/render/SdlRenderer.h"
 #include "engine/render/SdlWindow.h"
+#include "engine/render/WorldRenderer.h"
+#include "game/shell/SoundManager.h"
 
 namespace {
 bool ParseSize(const std::string& text, int& w, int& h) {
@@ -57,6 +62,21 @@ int RunGameWindow(Engine& engine, const GameWindowOptions& options) {
         std::cerr << error << '\n';
         return 1;
     }
+    // The race scenes draw their world under the canvases; menu scenes have no camera and
+    // the passes draw nothing there.
+    WorldRenderer world;
+    NeedleRenderer needles;
+    window->frame().AddWorldPass(&world);
+    window->frame().AddWorldPass(&needles);
+    // The player's graphics choice, applied each frame so the settings panel takes effect
+    // at once: low drops the dust, the shadows and anti-aliased text.
+    Subscription quality = engine.AddPoller([&world, &window] {
+        const bool high = SoundManager::qualityLevel() > 0;
+        world.highQuality = high;
+        window->renderer().SetAntialiasText(high);
+    });
+    // With a window the player chooses photos in the desktop's file chooser (closed with it).
+    const auto photoPicker = DesktopPhotoPicker::Install(engine);
     const int code = window->Run(engine, options.frames);
     if (!options.screenshot.empty()) {
         if (!window->SaveScreenshot(options.screenshot, &error)) {

@@ -10,6 +10,7 @@
 #include "engine/core/Core.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/UI.h"
+#include "game/farm/Farm.h"
 #include "game/race/RaceAssets.h"
 #include "app/camelrace/GameWindow.h"
 #include "game/race/RaceAssets.h"
@@ -30,6 +31,7 @@ constexpr float kFrameStep = 1.0f / 60.0f;
 
 void RegisterGameComponents() {
     RegisterShellComponents();
+    RegisterFarmComponents();
     RaceAssets::RegisterRaceComponents();
     RaceAssets::RegisterPrefabs();
 }

@@ -22,7 +22,7 @@ std::string ToolPlayer::Problem() const {
 
 AttributesBO ToolPlayer::SetUp() const {
     AttributesBO camel;
-    camel.Id = 1;
+    camel.Id = 4000;  // the first catalogue camel: it wears the first coat
     camel.SubId = 1;
     camel.Name = "Camel";
     camel.Speed = camelSpeed;

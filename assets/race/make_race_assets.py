@@ -286,7 +286,11 @@ def scene(venue):
     ] + venue_objects(venue)}
 
 
-def camel_prefab(name, tag, controller):
+def camel_prefab(name, tag, controller, is_user):
+    # The skins: the player's camel wears the camel in use, the others random looks; the
+    # texture tables come from the generated art's manifest.
+    skins = {"$type": "AssignUserCamelSkins", "camelObj": "Body", "reinsObj": "Reins", "jockeyObj": "Jockey",
+             "whipObj": "Jockey/Whip", "saddleObj": "Saddle", "isUser": is_user}
     return {
         "name": name, "tag": tag,
         "components": [
@@ -294,7 +298,7 @@ def camel_prefab(name, tag, controller):
             {"$type": "NavMeshAgent", "speed": 0, "autoBraking": False, "angularSpeed": 360},
             {"$type": "SphereCollider", "center": [0, 1, 0], "radius": 1},
             {"$type": "UserTimerScript"},
-        ] + controller,
+        ] + controller + [skins],
         "children": [
             obj("Arrow", [0, 3.2, 0], active=False),
             obj("Dust", active=False, components=[{"$type": "ParticleSystem"}]),
@@ -317,7 +321,7 @@ def prefabs():
         {"$type": "CamelController", "animatorCamel": ".", "movementCamel": ".", "whipController": "Jockey",
          "dustParticles": "Dust", "whipSound": ".", "textMeshNumber": "Number", "whipObj": "Jockey/Whip",
          "playerCam": ["Cameras/FollowCam0", "Cameras/FollowCam1", "Cameras/FollowCam2"]},
-    ])
+    ], True)
     # The camera sweep after the start moves the main camera to fixed spots beside the
     # camel in this object's space; the scale frames our camel (about 2.7 units tall) from
     # there as a camel of about one unit would be.
@@ -331,7 +335,7 @@ def prefabs():
     ai = camel_prefab("Camel-AI", "AI", [
         {"$type": "AIController", "animatorCamel": ".", "movementCamel": ".", "whipController": "Jockey",
          "dustParticles": "Dust", "textMeshNumber": "Number"},
-    ])
+    ], False)
 
     def car(name):
         wheels = [obj("Wheel%d" % i, [x, 0.4, z], components=[

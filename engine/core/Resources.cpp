@@ -1,5 +1,8 @@
 #include "engine/core/Resources.h"
 
+#include <cmath>
+
+#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
 #include "engine/core/AssetLoader.h"
@@ -14,7 +17,49 @@ Resources::TextureFileLoader& textureLoader() {
 void ReportMissing(EngineWorld& w, const std::string& what) {
     if (w.reportedMissing.insert(what).second) spdlog::error("Resources: {}", what);
 }
+
+bool Finite(const nlohmann::json& v) { return v.is_number() && std::isfinite(v.get<double>()); }
 }  // namespace
+
+bool Resources::ApplySpriteSettings(std::string_view text, Sprite& sprite, std::string& error) {
+    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        error = "not a JSON object";
+        return false;
+    }
+    // Everything is checked before anything is applied, so a half-good file changes nothing.
+    Sprite::Border border = sprite.border;
+    float ppu = sprite.pixelsPerUnit;
+    if (auto it = j.find("border"); it != j.end()) {
+        if (!it->is_array() || it->size() != 4) {
+            error = "\"border\" must be [left, bottom, right, top]";
+            return false;
+        }
+        float v[4];
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (!Finite((*it)[i]) || (*it)[i].get<double>() < 0) {
+                error = "\"border\" values must be non-negative numbers";
+                return false;
+            }
+            v[i] = static_cast<float>((*it)[i].get<double>());
+        }
+        if (v[0] + v[2] > sprite.rect.width || v[1] + v[3] > sprite.rect.height) {
+            error = "\"border\" is larger than the picture";
+            return false;
+        }
+        border = {v[0], v[1], v[2], v[3]};
+    }
+    if (auto it = j.find("pixelsPerUnit"); it != j.end()) {
+        if (!Finite(*it) || it->get<double>() <= 0) {
+            error = "\"pixelsPerUnit\" must be a positive number";
+            return false;
+        }
+        ppu = static_cast<float>(it->get<double>());
+    }
+    sprite.border = border;
+    sprite.pixelsPerUnit = ppu;
+    return true;
+}
 
 bool Resources::IsSafeResourcePath(std::string_view path) {
     if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
@@ -104,6 +149,14 @@ std::shared_ptr<Sprite> Resources::LoadSprite(std::string_view path) {
     std::shared_ptr<Texture2D> tex = LoadTexture(path);
     if (!tex) return nullptr;
     std::shared_ptr<Sprite> sprite = Sprite::Create(tex, key);
+    // Slicing insets and scale come from an optional sidecar next to the picture file.
+    const std::filesystem::path sidecar = w.assetsRoot / "textures" / (key + ".sprite.json");
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(sidecar, ec)) {
+        std::string text, error;
+        if (!AssetLoader::ReadTextFile(sidecar, text, error) || !ApplySpriteSettings(text, *sprite, error))
+            ReportMissing(w, "ignored the sprite settings '" + sidecar.string() + "': " + error);
+    }
     w.sprites[key] = sprite;
     return sprite;
 }

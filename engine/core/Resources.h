@@ -10,7 +10,10 @@
 // Instantiate. Pictures are looked up in memory first (Register, for generated art and
 // tests), then as `<assets>/textures/<path>` with .png, .jpg or .jpeg through the file
 // loader that the platform layer installs. A sprite by path is the whole texture of that
-// path unless a sprite was registered under it.
+// path unless a sprite was registered under it. A sprite read from a file takes its 9-slice
+// border and pixelsPerUnit from an optional sidecar `<assets>/textures/<path>.sprite.json`
+// ({"border": [left, bottom, right, top], "pixelsPerUnit": 100}); a sidecar that is
+// malformed or does not fit the picture is logged and ignored.
 //
 // Resource paths are relative, with '/' separators; paths that are absolute or contain
 // ".." are refused (logged), so content can never name files outside the assets root.
@@ -42,6 +45,10 @@ public:
     static GameObject* LoadPrefab(std::string_view path);
     static std::shared_ptr<Texture2D> LoadTexture(std::string_view path);
     static std::shared_ptr<Sprite> LoadSprite(std::string_view path);
+
+    // Applies sprite sidecar text to `sprite`; false (with `error`, `sprite` unchanged) when
+    // the text is malformed or the border does not fit the sprite's rect.
+    static bool ApplySpriteSettings(std::string_view json, Sprite& sprite, std::string& error);
 
     static void Register(std::string path, std::shared_ptr<Texture2D> texture);
     static void Register(std::string path, std::shared_ptr<Sprite> sprite);

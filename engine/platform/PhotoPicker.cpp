@@ -26,9 +26,10 @@ void PhotoPicker::SetCurrent(std::unique_ptr<PhotoPicker> picker) {
 }
 
 void LocalPhotoPicker::SetNextPick(std::optional<std::filesystem::path> file) { NextPick() = std::move(file); }
+std::optional<std::filesystem::path> LocalPhotoPicker::TakeNextPick() { return std::exchange(NextPick(), std::nullopt); }
 
 void LocalPhotoPicker::PickImage(std::function<void(std::optional<std::filesystem::path>)> done) {
-    std::optional<std::filesystem::path> file = std::exchange(NextPick(), std::nullopt);
+    std::optional<std::filesystem::path> file = TakeNextPick();
     if (!file) {
         const std::string configured = Settings::Global().GetString(PathSetting, "");
         if (!configured.empty()) file = configured;

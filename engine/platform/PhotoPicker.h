@@ -34,4 +34,8 @@ public:
     void PickImage(std::function<void(std::optional<std::filesystem::path>)> done) override;
     // The answer to the next pick only.
     static void SetNextPick(std::optional<std::filesystem::path> file);
+
+protected:
+    // The answer set by SetNextPick, taken (so it answers one pick only).
+    static std::optional<std::filesystem::path> TakeNextPick();
 };

@@ -202,7 +202,7 @@ void CanvasRenderer::DrawObject(GameObject& go, const Group& g, const PixelRect&
             if (color.a <= 0 || visible.empty()) continue;
             ApplyClip(clip);
             bool drew = true;
-            if (auto* img = dynamic_cast<Image*>(gr)) DrawImage(*img, px, color);
+            if (auto* img = dynamic_cast<Image*>(gr)) DrawImage(*img, px, color, ppu);
             else if (auto* raw = dynamic_cast<RawImage*>(gr)) DrawRawImage(*raw, px, color);
             else if (auto* text = dynamic_cast<Text*>(gr)) drew = DrawText(*text, px, color, ppu);
             else drew = false;
@@ -218,10 +218,15 @@ void CanvasRenderer::DrawObject(GameObject& go, const Group& g, const PixelRect&
 
 // ---- widgets ------------------------------------------------------------------------------
 
-void CanvasRenderer::DrawImage(const Image& img, const PixelRect& rect, Color color) {
+void CanvasRenderer::DrawImage(const Image& img, const PixelRect& rect, Color color, float scale) {
     const Sprite* sprite = img.sprite.get();
     const bool textured = sprite && sprite->texture && sprite->texture->IsValid() && sprite->rect.width > 0 &&
                           sprite->rect.height > 0;
+    // A sliced picture stretches to its rectangle by design, so it ignores preserveAspect.
+    if (img.type == Image::Type::Sliced && textured && sprite->border.any()) {
+        DrawSliced(*sprite, rect, color, scale);
+        return;
+    }
     PixelRect px = rect;
     if (img.preserveAspect && textured) {
         const float aspect = sprite->rect.width / sprite->rect.height;
@@ -305,6 +310,40 @@ void CanvasRenderer::DrawImage(const Image& img, const PixelRect& rect, Color co
     std::vector<int> idx;
     for (int i = 1; i + 1 < static_cast<int>(verts.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
     renderer_.DrawGeometry(textured ? sprite->texture : nullptr, verts, idx);
+}
+
+void CanvasRenderer::DrawSliced(const Sprite& sprite, const PixelRect& px, Color color, float scale) {
+    const PixelRect src = SpriteSource(sprite);
+    const Sprite::Border& b = sprite.border;
+    // Corners keep their texture size times the canvas scale (a sprite with more pixels per
+    // unit draws them smaller); when the rectangle is too small for two corners side by
+    // side, both shrink in proportion so they still meet.
+    const float k = scale * 100.0f / (sprite.pixelsPerUnit > 0 ? sprite.pixelsPerUnit : 100.0f);
+    float left = b.left * k, right = b.right * k, top = b.top * k, bottom = b.bottom * k;
+    if (left + right > px.w && left + right > 0) {
+        const float f = px.w / (left + right);
+        left *= f;
+        right *= f;
+    }
+    if (top + bottom > px.h && top + bottom > 0) {
+        const float f = px.h / (top + bottom);
+        top *= f;
+        bottom *= f;
+    }
+    // Inner grid lines on whole pixels, so neighbouring pieces neither overlap nor leave a
+    // seam.
+    const float xs[4] = {px.x, std::round(px.x + left), std::round(px.right() - right), px.right()};
+    const float ys[4] = {px.y, std::round(px.y + top), std::round(px.bottom() - bottom), px.bottom()};
+    const float us[4] = {src.x, src.x + b.left, src.right() - b.right, src.right()};
+    const float vs[4] = {src.y, src.y + b.top, src.bottom() - b.bottom, src.bottom()};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const PixelRect dest{xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]};
+            const PixelRect source{us[col], vs[row], us[col + 1] - us[col], vs[row + 1] - vs[row]};
+            // An empty source would mean "the whole texture" to the backend.
+            if (dest.empty() || source.empty()) continue;
+            renderer_.DrawTexture(sprite.texture, source, dest, color);
+        }
 }
 
 void CanvasRenderer::DrawRawImage(const RawImage& img, const PixelRect& px, Color color) {

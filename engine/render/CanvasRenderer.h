@@ -10,7 +10,10 @@
 // RectMask2D and scroll-view viewports clip their subtrees, as hit testing does.
 //
 // What each widget looks like:
-//   Image      its sprite (or a plain rectangle of its colour), tinted by its colour; Filled
+//   Image      its sprite (or a plain rectangle of its colour), tinted by its colour; Sliced
+//              images with a sprite border as nine pieces (corners at the canvas scale,
+//              edges and centre stretched; corners shrink when the rectangle is smaller
+//              than they are), Simple when the sprite has no border; Filled
 //              images cut horizontally, vertically or radially (90, 180, 360 degrees, from
 //              the origin and in the direction the image says); preserveAspect fits it.
 //   RawImage   its texture's uvRect, tinted; a plain rectangle without a texture.
@@ -25,8 +28,7 @@
 //              centred on the value within the handle's parent area.
 // CanvasGroup alpha multiplies every colour below it.
 //
-// Implemented: the above. Missing: sliced and tiled images (drawn simple; sprites carry no
-// borders yet), world-space and camera canvases (drawn as overlays), rotated rectangles,
+// Implemented: the above. Missing: tiled images (drawn simple), world-space and camera canvases (drawn as overlays), rotated rectangles,
 // per-character colours (rich text).
 
 #include <unordered_map>
@@ -39,6 +41,7 @@
 
 class GameObject;
 class Graphic;
+struct Sprite;
 class Text;
 
 class CanvasRenderer {
@@ -75,7 +78,8 @@ private:
     struct Group;
     void DrawGroup(Canvas& canvas);
     void DrawObject(GameObject& go, const Group& g, const PixelRect& clip);
-    void DrawImage(const class Image& img, const PixelRect& px, Color color);
+    void DrawImage(const class Image& img, const PixelRect& px, Color color, float scale);
+    void DrawSliced(const Sprite& sprite, const PixelRect& px, Color color, float scale);
     void DrawRawImage(const class RawImage& img, const PixelRect& px, Color color);
     bool DrawText(const Text& text, const PixelRect& px, Color color, float ppu);  // false: nothing to draw
     void DrawOpenLists();

@@ -1,9 +1,11 @@
 // What the canvas renderer asks a backend to draw, read back from the null backend: layout,
-// letterboxing, widget looks, clipping, text layout.
+// letterboxing, widget looks, clipping, text layout; and the sprite sidecars slicing reads.
 
 #include <algorithm>
+#include <fstream>
 
 #include "RenderTestSupport.h"
+#include "TempDir.h"
 
 namespace {
 using Cmd = NullRenderer::Command;
@@ -294,4 +296,61 @@ TEST_F(CanvasDrawTest, SortingOrderPutsLaterCanvasesOnTop) {
     Get<Canvas>("Canvas")->sortingOrder = 0;
     Draw();
     EXPECT_EQ(frame.canvases().drawn().back().object, panel);
+}
+
+// Sprite sidecars: `<path>.sprite.json` next to a picture gives its 9-slice border and
+// scale; anything wrong with it is logged and the sprite loads plain.
+namespace {
+class SpriteSidecarTest : public EngineTest {
+protected:
+    std::filesystem::path assetsRoot() const override { return dir.path(); }
+    void SetUp() override {
+        EngineTest::SetUp();
+        Resources::SetTextureFileLoader([](const std::filesystem::path&) { return std::make_shared<Texture2D>(64, 48); });
+    }
+    void TearDown() override {
+        Resources::SetTextureFileLoader(nullptr);
+        EngineTest::TearDown();
+    }
+    void Write(const std::string& rel, const std::string& text) {
+        const std::filesystem::path file = dir.path() / "textures" / rel;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    TempDir dir;
+};
+}  // namespace
+
+TEST_F(SpriteSidecarTest, BorderAndScaleComeFromAGoodSidecarOnly) {
+    struct Case {
+        const char* name;
+        const char* sidecar;  // null: no sidecar file
+        Sprite::Border border;
+        float ppu;
+    };
+    const Case cases[] = {
+        {"good", R"({"border": [10, 4, 12, 6], "pixelsPerUnit": 200})", {10, 4, 12, 6}, 200},
+        {"border only", R"({"border": [1, 2, 3, 4]})", {1, 2, 3, 4}, 100},
+        {"missing", nullptr, {}, 100},
+        {"not json", "{border: [1, 2", {}, 100},
+        {"not an object", "[1, 2, 3, 4]", {}, 100},
+        {"three insets", R"({"border": [1, 2, 3]})", {}, 100},
+        {"text inset", R"({"border": [1, "2", 3, 4]})", {}, 100},
+        {"negative inset", R"({"border": [-1, 2, 3, 4]})", {}, 100},
+        {"wider than the picture", R"({"border": [40, 0, 30, 0]})", {}, 100},
+        {"taller than the picture", R"({"border": [0, 30, 0, 20]})", {}, 100},
+        // A bad scale spoils the whole file: the good border beside it is not half-applied.
+        {"zero scale", R"({"border": [1, 1, 1, 1], "pixelsPerUnit": 0})", {}, 100},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        const std::string path = "UI/Pic" + std::to_string(i++);
+        Write(path + ".png", "pixels");
+        if (c.sidecar) Write(path + ".sprite.json", c.sidecar);
+        const std::shared_ptr<Sprite> s = Resources::LoadSprite(path);
+        ASSERT_NE(s, nullptr) << c.name;  // a bad sidecar never costs the picture
+        EXPECT_EQ(s->border, c.border) << c.name;
+        EXPECT_EQ(s->pixelsPerUnit, c.ppu) << c.name;
+        EXPECT_EQ(s->rect.width, 64) << c.name;
+    }
 }

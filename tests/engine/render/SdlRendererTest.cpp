@@ -180,3 +180,61 @@ TEST_F(SdlDrawTest, ScreenshotWritesAPng) {
     ASSERT_TRUE(Screenshot::CaptureScene(scene, {640, 360}, {}, &error)) << error;
     EXPECT_GT(std::filesystem::file_size(scene), 1000u);
 }
+
+// A 32x32 sprite with 8-pixel insets: each corner red with a 4x4 yellow mark in its outer
+// corner, the edges green, the centre blue. Sliced, the corners keep their pixel size
+// (times the canvas scale) however large the image is; Simple scales everything.
+TEST_F(SdlDrawTest, SlicedImagesKeepCornersAndStretchTheMiddle) {
+    const Color red{0.9f, 0.1f, 0.1f, 1}, yellow{1, 0.9f, 0.1f, 1}, green{0.1f, 0.8f, 0.2f, 1}, blue{0.1f, 0.2f, 0.9f, 1};
+    auto tex = std::make_shared<Texture2D>(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool edgeX = x < 8 || x >= 24, edgeY = y < 8 || y >= 24;
+            const bool mark = (x < 4 || x >= 28) && (y < 4 || y >= 28);
+            tex->SetPixel(x, y, mark ? yellow : edgeX && edgeY ? red : edgeX || edgeY ? green : blue);
+        }
+    GameObject* go = GameObject::Create("Sliced", &GameObject::Find("Canvas")->transform());
+    auto* rt = go->AddComponent<RectTransform>();
+    auto* img = go->AddComponent<Image>();
+    img->type = Image::Type::Sliced;
+    img->raycastTarget = false;
+    const auto sliced = [&](Sprite::Border border) {
+        auto s = Sprite::Create(tex);
+        s->border = border;
+        img->sprite = s;
+    };
+
+    struct Probe {
+        float dx, dy;  // from the image's top-left, in output pixels
+        Color want;
+    };
+    struct Case {
+        const char* name;
+        int window;  // width; the canvas scale is window / 1280
+        Vector2 size;
+        Sprite::Border border;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"sliced", 1280, {200, 100}, {8, 8, 8, 8},
+         {{1, 1, yellow}, {6, 6, red}, {2, 20, green}, {20, 2, green}, {100, 50, blue}, {190, 90, blue},
+          {198, 98, yellow}, {193, 93, red}, {198, 50, green}}},
+        {"sliced at twice the scale", 2560, {200, 100}, {8, 8, 8, 8},
+         {{6, 6, yellow}, {12, 12, red}, {4, 40, green}, {200, 100, blue}, {396, 196, yellow}, {386, 186, red}}},
+        {"smaller than its corners", 1280, {12, 12}, {8, 8, 8, 8}, {{1, 1, yellow}, {4, 4, red}, {10, 10, yellow}}},
+        {"no border draws simple", 1280, {200, 100}, {}, {{20, 10, yellow}, {40, 20, red}, {100, 50, blue}}},
+    };
+    for (const Case& c : cases) {
+        Open(c.window, c.window * 9 / 16);
+        rt->sizeDelta = c.size;
+        sliced(c.border);
+        const Texture2D t = Frame();
+        const float k = float(c.window) / 1280.0f;
+        const float x0 = (640 - c.size.x / 2) * k, y0 = (360 - c.size.y / 2) * k;
+        for (const Probe& p : c.probes) {
+            const Color got = Px(t, x0 + p.dx, y0 + p.dy);
+            EXPECT_TRUE(Same(got, p.want)) << c.name << " at +" << p.dx << ",+" << p.dy << ": got " << got.r << ","
+                                           << got.g << "," << got.b;
+        }
+    }
+}

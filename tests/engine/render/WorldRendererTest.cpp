@@ -16,6 +16,7 @@
 #include "engine/render/WorldRenderer.h"
 #include "engine/ui/UI.h"
 #include "engine/world/World.h"
+#include "game/farm/Farm.h"
 #include "game/race/HeadlessRace.h"
 #include "game/race/Race.h"
 #include "game/records/UserPrefs.h"
@@ -80,6 +81,7 @@ protected:
         s.fixedDeltaTime = kStep;
         engine = std::make_unique<Engine>(s);
         RaceAssets::RegisterRaceComponents();
+        RegisterFarmComponents();  // the camels' skins, as in the game
         std::string error;
         renderer = SdlRenderer::CreateOffscreen(kWidth, kHeight, FontFiles{}, &error);
         ASSERT_TRUE(renderer) << error;
@@ -219,6 +221,47 @@ TEST_F(WorldRendererTest, MidRaceThePlayerStaysInViewNothingBehindTheCameraIsDra
     EXPECT_TRUE(r.completed) << r.error;
     ASSERT_TRUE(checked);
     EXPECT_GT(dustPixels, 0) << "running camels raise no dust at high quality";
+}
+
+// The control panel over the world, at 1280x720 with the real fonts: every visible text and
+// image of the panel lands inside its rectangle, at the start taps and mid-race.
+TEST_F(WorldRendererTest, TheControlPanelDrawsInsideItsRectsOverTheWorld) {
+    const FontFiles fonts = FontFiles::Find();
+    if (!fonts.complete()) GTEST_SKIP() << "fonts-noto-core is not installed";
+    std::string error;
+    auto big = SdlRenderer::CreateOffscreen(1280, 720, fonts, &error);
+    ASSERT_TRUE(big) << error;
+    FrameRenderer frame(*big);
+    NeedleRenderer needles;
+    frame.AddWorldPass(&world);
+    frame.AddWorldPass(&needles);
+    auto check = [&](const char* when, int atLeast) {
+        frame.DrawFrame();
+        int panel = 0;
+        for (const auto& d : frame.canvases().drawn()) panel += ObjectPath(*d.object).find("MenuPanel") != std::string::npos;
+        EXPECT_GE(panel, atLeast) << when << ": the control panel drew almost nothing";
+        for (const DrawProblem& p : CheckGraphicsInRects(frame)) ADD_FAILURE() << when << ": " << Describe(p);
+    };
+    UserPrefs::SelectTrack(1, 1, false);
+    bool midRace = false;
+    bool taps = false;
+    Subscription hook = engine->AddEndOfFrameHook([&] {
+        GameplayScript* gps = FindObjectOfType<GameplayScript>();
+        if (!taps && gps && gps->currentStartState == 1) {
+            taps = true;
+            check("start taps", 4);  // the three dials and the camera button at least
+        }
+        if (!midRace && Time::timeAsDouble >= 30.0) {
+            midRace = true;
+            check("mid-race", 6);  // gauges, whip buttons, labels
+        }
+    });
+    HeadlessRace::Options o;
+    o.step = kStep;
+    const HeadlessRace::Result r = HeadlessRace::Run(o);
+    EXPECT_TRUE(r.completed) << r.error;
+    EXPECT_TRUE(taps);
+    EXPECT_TRUE(midRace);
 }
 
 TEST_F(WorldRendererTest, TheStartDialsNeedlesTurnAsTheirAnimationsSay) {

@@ -10,6 +10,7 @@
 #include "engine/core/Core.h"
 #include "engine/ui/UI.h"
 #include "engine/world/World.h"
+#include "game/farm/Farm.h"
 #include "game/race/Race.h"
 
 class RaceFixture : public GameState {
@@ -34,6 +35,7 @@ protected:
         s.fixedDeltaTime = kStep;
         engine = std::make_unique<Engine>(s);
         RaceAssets::RegisterRaceComponents();
+        RegisterFarmComponents();  // the camels' skins, as in the game
     }
     // Sets up the race and loads its venue; the controller has built the race afterwards.
     GameplayScript& LoadRace(int tier, int level) {

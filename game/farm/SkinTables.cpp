@@ -1,0 +1,108 @@
+#include "game/farm/SkinTables.h"
+
+#include <spdlog/spdlog.h>
+
+#include <map>
+#include <set>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/AssetLoader.h"
+#include "engine/core/Random.h"
+#include "engine/core/Resources.h"
+#include "engine/world/MeshRenderer.h"
+
+namespace SkinTables {
+namespace {
+
+using Manifest = std::map<std::string, Table, std::less<>>;
+
+struct CachedManifest {
+    bool readable = false;  // a JSON object was read; its problems are already logged
+    Manifest tables;
+    std::set<std::string, std::less<>> reportedMissing;
+};
+
+// The manifest is an asset file: anything in it may be wrong. A file that is not a JSON
+// object gives no tables at all; a table that is not a list of texts is dropped alone, so
+// one bad entry cannot shift the indices of the others.
+CachedManifest ReadManifest(const std::filesystem::path& file) {
+    CachedManifest out;
+    std::string text, error;
+    if (!AssetLoader::ReadTextFile(file, text, error)) {
+        spdlog::error("Skin tables: cannot read '{}' ({}); models without their own tables keep their look",
+                      file.string(), error);
+        return out;
+    }
+    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!doc.is_object()) {
+        spdlog::error("Skin tables: '{}' is not a JSON object of tables; models without their own tables keep "
+                      "their look",
+                      file.string());
+        return out;
+    }
+    out.readable = true;
+    for (const auto& [name, value] : doc.items()) {
+        bool ok = value.is_array();
+        if (ok)
+            for (const auto& entry : value) ok = ok && entry.is_string();
+        if (!ok) {
+            spdlog::error("Skin tables: '{}' in '{}' is not a list of texture paths; it is left empty", name,
+                          file.string());
+            out.reportedMissing.emplace(name);
+            continue;
+        }
+        Table& table = out.tables[name];
+        for (const auto& entry : value) table.push_back(entry.get<std::string>());
+    }
+    return out;
+}
+
+}  // namespace
+
+const Table& FromManifest(std::string_view field) {
+    // Read once per assets root: every camel of a race wakes with empty tables, and tests
+    // run engines over different roots in one process.
+    static std::map<std::string, CachedManifest> cache;
+    const std::filesystem::path file = Resources::assetsRoot() / "textures" / "Skins" / "tables.json";
+    auto it = cache.find(file.string());
+    if (it == cache.end()) it = cache.emplace(file.string(), ReadManifest(file)).first;
+    CachedManifest& manifest = it->second;
+    static const Table none;
+    const auto table = manifest.tables.find(field);
+    if (table != manifest.tables.end()) return table->second;
+    if (manifest.readable && manifest.reportedMissing.emplace(field).second)
+        spdlog::error("Skin tables: '{}' has no table '{}'; models without their own keep that part's look",
+                      file.string(), field);
+    return none;
+}
+
+void FillIfEmpty(Table& table, std::string_view field) {
+    if (table.empty()) table = FromManifest(field);
+}
+
+std::optional<std::size_t> RandomIndex(std::size_t size) {
+    if (size == 0) return std::nullopt;
+    if (size == 1) return 0;
+    return static_cast<std::size_t>(Random::Shared().RangeInclusive(std::int64_t{0}, static_cast<std::int64_t>(size) - 2));
+}
+
+bool Dress(MeshRenderer* renderer, const Table& table, std::size_t index, std::string_view tableName) {
+    if (!renderer) return false;
+    if (index >= table.size()) {
+        // An empty table was reported once when it was taken from the manifest; a warning
+        // for every camel of every race would only bury that.
+        if (!table.empty())
+            spdlog::warn("Skin tables: {} has {} textures, so look {} cannot be shown; the part keeps its look",
+                         tableName, table.size(), index);
+        return false;
+    }
+    renderer->material = table[index];
+    return true;
+}
+
+std::optional<std::size_t> IndexInRange(std::int64_t id, std::int64_t first, std::int64_t last) {
+    if (id < first || id > last) return std::nullopt;
+    return static_cast<std::size_t>(id - first);
+}
+
+}  // namespace SkinTables
