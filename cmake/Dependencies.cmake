@@ -28,5 +28,7 @@ pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(SDL2_TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
 pkg_check_modules(SDL2_IMAGE REQUIRED IMPORTED_TARGET SDL2_image)
+# Sound effects and music (SDL2_mixer; the WAV files are parsed by our own code first).
+pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
 # The login screen's e-mail test: a regular expression with Unicode word characters.
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)

@@ -10,6 +10,7 @@
 #include "engine/platform/DesktopPhotoPicker.h"
 #include "engine/platform/Settings.h"
 #include "engine/render/NeedleRenderer.h"
+#include "engine/render/SdlAudio.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/render/SdlWindow.h"
 #include "engine/render/WorldRenderer.h"
@@ -39,6 +40,7 @@ void AddWindowFlags(CLI::App& app, GameWindowOptions& o) {
     app.add_option("--frames", o.frames, "Stop after this many frames (default: run until quit)")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file");
+    app.add_flag("--no-audio", o.noAudio, "Play no sound or music (also the setting audio.enabled = false)");
 }
 
 WindowOptions MakeWindowOptions(const GameWindowOptions& o, const Settings& s) {
@@ -75,6 +77,11 @@ int RunGameWindow(Engine& engine, const GameWindowOptions& options) {
         world.highQuality = high;
         window->renderer().SetAntialiasText(high);
     });
+    // Sound follows the scenes' AudioSources at the end of each frame.
+    std::unique_ptr<SdlAudio> audio;
+    if (!options.noAudio && Settings::Global().GetBool("audio.enabled", true)) audio = std::make_unique<SdlAudio>();
+    Subscription sound;
+    if (audio) sound = engine.AddEndOfFrameHook([&audio] { audio->Sync(); });
     // With a window the player chooses photos in the desktop's file chooser (closed with it).
     const auto photoPicker = DesktopPhotoPicker::Install(engine);
     const int code = window->Run(engine, options.frames);

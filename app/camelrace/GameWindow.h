@@ -25,9 +25,11 @@ struct GameWindowOptions {
     int height = 0;
     long frames = 0;          // --frames: stop after this many (0: run until quit)
     std::string screenshot;   // --screenshot FILE: written after the last frame
+    bool noAudio = false;     // --no-audio (or the setting audio.enabled = false)
 };
 
-// Adds --video, --software-render, --window-size, --frames and --screenshot to `app`.
+// Adds --video, --software-render, --window-size, --frames, --screenshot and --no-audio to
+// `app`.
 void AddWindowFlags(CLI::App& app, GameWindowOptions& options);
 // The window options from the flags over the settings (window.width, window.height,
 // render.software, render.vsync, render.fonts_dir).

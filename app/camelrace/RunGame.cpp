@@ -7,13 +7,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include "app/camelrace/GameWindow.h"
 #include "engine/core/Core.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/UI.h"
 #include "game/farm/Farm.h"
 #include "game/race/RaceAssets.h"
-#include "app/camelrace/GameWindow.h"
-#include "game/race/RaceAssets.h"
+#include "game/race/RaceHooks.h"
 #include "game/records/UserPrefs.h"
 #include "game/shell/Shell.h"
 #include "tools/gameserver/GameServer.h"
@@ -34,6 +34,13 @@ void RegisterGameComponents() {
     RegisterFarmComponents();
     RaceAssets::RegisterRaceComponents();
     RaceAssets::RegisterPrefabs();
+    // The race's clicks and start fanfare go through the sound manager like every other
+    // sound, so the player's sound setting holds for them too.
+    RaceHooks::playSound = [](RaceHooks::Sound s) {
+        if (GameManager* gm = GameManager::Instance())
+            gm->SetSoundState(s == RaceHooks::Sound::GameStart ? GameManager::SoundState::GameStart
+                                                               : GameManager::SoundState::ButtonClick);
+    };
 }
 
 int RunGame(const AppOptions& options) {

@@ -14,13 +14,18 @@
 #include <nlohmann/json.hpp>
 
 #include "app/camelrace/RaceInfoCommand.h"
+#include "app/camelrace/RunGame.h"
 #include "app/camelrace/ToolPlayer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Time.h"
+#include "engine/platform/Localization.h"
+#include "engine/platform/Settings.h"
 #include "engine/render/NeedleRenderer.h"
 #include "engine/render/Screenshot.h"
+#include "engine/render/SdlAudio.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/render/WatchWindow.h"
 #include "engine/render/WorldRenderer.h"
@@ -44,6 +49,7 @@ struct SimulateOptions {
     bool window = false;
     std::string video;
     std::string graphics = "high";
+    std::string lang = "en";
     std::vector<std::string> screenshots;
     std::vector<float> screenshotAt;
 };
@@ -56,37 +62,6 @@ SimulateOptions& Opts() {
 int Fail(const std::string& message) {
     std::cerr << "camelrace simulate: " << message << "\n";
     return 1;
-}
-
-// The race scene's control canvas carries plain white placeholder images until its art
-// lands: full-screen hit regions would hide the whole view. Give the placeholders (and only
-// them: an image with a sprite or a colour of its own is left alone) colours that show what
-// they are.
-void DressRaceCanvas() {
-    GameObject* root = GameObject::Find("RaceController");
-    if (!root) return;
-    static const struct {
-        const char* path;
-        Color color;
-    } kLooks[] = {
-        {"Canvas/MenuPanel/TapPanel/TapBtn", {1, 1, 1, 0}},
-        {"Canvas/MenuPanel/CameraFreeLook-Region", {1, 1, 1, 0}},
-        {"Canvas/MenuPanel/Lightning", {1, 1, 0.7f, 0.25f}},
-        {"Canvas/MenuPanel/TapToStartBtn", {0.95f, 0.72f, 0.18f, 0.95f}},
-        {"Canvas/MenuPanel/WhipBtn", {0.55f, 0.3f, 0.14f, 0.95f}},
-        {"Canvas/MenuPanel/WhipOnBtn", {0.36f, 0.2f, 0.1f, 0.95f}},
-        {"Canvas/MenuPanel/WhipBar/Red", {1, 0.1f, 0.1f, 0.35f}},
-        {"Canvas/MenuPanel/WhipBar/Yellow", {1, 0.9f, 0.1f, 0.35f}},
-        {"Canvas/MenuPanel/WhipBar/Green", {0.1f, 0.9f, 0.2f, 0.35f}},
-        {"Canvas/MenuPanel/StaminaGauge/Fill", {0.2f, 0.7f, 0.95f, 0.9f}},
-        {"Canvas/MenuPanel/SpeedGauge/Fill", {0.95f, 0.5f, 0.15f, 0.9f}},
-        {"Canvas/LoadingScreen", {0.12f, 0.09f, 0.06f, 1}},
-    };
-    for (const auto& look : kLooks) {
-        Transform* t = root->transform().Find(look.path);
-        Image* img = t ? t->gameObject().GetComponent<Image>() : nullptr;
-        if (img && !img->sprite && img->color == Color::white()) img->color = look.color;
-    }
 }
 
 // Draws the race while HeadlessRace plays it: into a window at real speed, and into PNG
@@ -106,6 +81,7 @@ public:
             if (!watch_) return false;
             watch_->frame().AddWorldPass(&world_);
             watch_->frame().AddWorldPass(&needles_);
+            if (Settings::Global().GetBool("audio.enabled", true)) audio_ = std::make_unique<SdlAudio>();
         } else if (!shots_.empty()) {
             std::string missing;
             const FontFiles fonts = FontFiles::Find({}, &missing);
@@ -122,11 +98,8 @@ public:
 
     // Once a frame, at the end of it.
     void Frame(float step) {
-        if (!dressed_ && GameObject::Find("RaceController")) {
-            DressRaceCanvas();
-            dressed_ = true;
-        }
         if (watch_ && !watch_->closed()) watch_->Frame(step);
+        if (audio_) audio_->Sync();
         while (next_ < shots_.size() && Time::timeAsDouble + 1e-6 >= shots_[next_].at) {
             std::string error;
             const std::string& file = shots_[next_].file;
@@ -143,7 +116,12 @@ public:
     // Shows the last frame for a while, so the finish can be seen.
     void Linger(float seconds, float step) {
         if (!watch_) return;
-        for (float t = 0; t < seconds && !watch_->closed(); t += step) watch_->Frame(step);
+        for (float t = 0; t < seconds && !watch_->closed(); t += step) {
+            watch_->Frame(step);
+            if (audio_) audio_->Sync();
+        }
+        // The next race has a fresh engine; nothing of this one may go on sounding.
+        if (audio_) audio_->StopAll();
     }
     // Screenshots that were not written: failed, or asked for after the race ended.
     std::vector<std::string> Problems() const {
@@ -164,12 +142,12 @@ private:
     WorldRenderer world_;
     NeedleRenderer needles_;
     std::unique_ptr<WatchWindow> watch_;
+    std::unique_ptr<SdlAudio> audio_;  // after the window: closed before it
     std::unique_ptr<SdlRenderer> offscreen_;
     std::unique_ptr<FrameRenderer> offscreenFrame_;
     std::vector<Shot> shots_;
     std::size_t next_ = 0;
     std::vector<std::string> failures_;
-    bool dressed_ = false;
 };
 
 // One race from a fresh engine, so every run starts from the same state.
@@ -182,7 +160,13 @@ HeadlessRace::Result RunOne(const SimulateOptions& o, const HeadlessRace::Option
     EngineSettings settings;
     settings.fixedDeltaTime = ro.step;
     Engine engine(settings);
-    RaceAssets::RegisterRaceComponents();
+    RegisterGameComponents();
+    // The control panel's labels read the term tables.
+    static const bool tables = [&o] {
+        Localization::LoadTables(Resources::assetsRoot() / "locale");
+        return Localization::SetCurrentLanguage(o.lang == "ar" ? "ARABIC" : "ENGLISH");
+    }();
+    (void)tables;
     Subscription drawing;
     if (viewer && viewer->active()) drawing = engine.AddEndOfFrameHook([viewer, &ro] { viewer->Frame(ro.step); });
     HeadlessRace::Result r = HeadlessRace::Run(ro);
@@ -215,7 +199,10 @@ CLI::App* AddSimulateCommand(CLI::App& app) {
     o.player.AddFlags(*cmd);
     cmd->add_flag("--window", o.window, "Watch the race in a window at real speed");
     cmd->add_option("--video", o.video, "SDL video driver for --window (offscreen draws without a display)");
-    cmd->add_option("--graphics", o.graphics, "Graphics quality, high (with dust) or low")->capture_default_str();
+    cmd->add_option("--graphics", o.graphics, "Graphics quality, high (dust and shadows) or low")->capture_default_str();
+    cmd->add_option("--lang", o.lang, "Language of the control panel: en or ar")
+        ->check(CLI::IsMember({"en", "ar"}))
+        ->capture_default_str();
     cmd->add_option("--screenshot", o.screenshots, "Write the frame at the matching --at to this PNG file (repeatable)");
     cmd->add_option("--at", o.screenshotAt, "Game seconds after the scene loads of each --screenshot");
     return cmd;

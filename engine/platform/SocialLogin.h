@@ -26,8 +26,21 @@ public:
     virtual void LogInWithReadPermissions(const std::vector<std::string>& permissions,
                                           std::function<void(const SocialLoginResult&)> done) = 0;
 
+    // Told false when the service's own window covers the game (a login page) and true
+    // when the game shows again, so the game can stop its clock meanwhile. The local
+    // service never covers the game and never calls it.
+    void SetHideGameHandler(std::function<void(bool isGameShown)> handler) { hideGame_ = std::move(handler); }
+
     static SocialLogin& Current();
     static void SetCurrent(std::unique_ptr<SocialLogin> service);
+
+protected:
+    void NotifyGameShown(bool isGameShown) {
+        if (hideGame_) hideGame_(isGameShown);
+    }
+
+private:
+    std::function<void(bool)> hideGame_;
 };
 
 class LocalSocialLogin : public SocialLogin {

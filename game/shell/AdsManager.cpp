@@ -7,16 +7,27 @@
 #include "engine/platform/Localization.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Settings.h"
+#include "engine/platform/SocialLogin.h"
 #include "game/records/UserPrefs.h"
 #include "game/shell/ShellUi.h"
 
 void AdsManager::Awake() {
     Object::DontDestroyOnLoad(&gameObject());
-    if (!instance) instance = this;
+    if (!instance) {
+        instance = this;
+        SocialLogin::Current().SetHideGameHandler(&AdsManager::OnHideGame);
+    }
 }
 
 void AdsManager::OnDestroy() {
-    if (instance.Get() == this) instance.Reset();
+    if (instance.Get() != this) return;
+    instance.Reset();
+    SocialLogin::Current().SetHideGameHandler(nullptr);
+}
+
+void AdsManager::OnHideGame(bool isGameShown) {
+    if (!IsOnline()) return;
+    Time::timeScale = isGameShown ? 1.0f : 0.0f;
 }
 
 std::string AdsManager::ProductName() { return Settings::Global().GetString("app.product_name", "Camel Race"); }

@@ -22,6 +22,9 @@ public:
     void ShowTermsDialog();
     void ShowExitDialog();
     void ShowRateUsDialog();
+    // The social service's window covers the game (false) or has gone (true): with a
+    // network connection the game's clock stops meanwhile.
+    static void OnHideGame(bool isGameShown);
     // The device's back key, pressed on any screen.
     void OnBackKey() { ShowExitDialog(); }
 

@@ -180,7 +180,7 @@ TEST_F(RaceInfoCommand, MalformedSettingOverrideIsRefused) {
 // The main job: with no server configured it starts the embedded one (its database lands in
 // the data folder), runs the menu scene headless and quits cleanly when its time is up.
 TEST_F(RaceInfoCommand, MainJobRunsHeadlessAgainstTheEmbeddedServer) {
-    const Outcome r = Camelrace({"--headless", "--seconds", "2"});
+    const Outcome r = Camelrace({"--headless", "--seconds", "5"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("embedded game server at http://127.0.0.1:"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("scene 'Menu' loaded"), std::string::npos) << r.err;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ShellTestSupport.h"
+#include "engine/platform/SocialLogin.h"
 
 namespace {
 
@@ -172,3 +173,47 @@ TEST_F(MenusHubTest, LoginThenProfileShowsTheMenuAndTheTutorialPanel) {
     const auto at = std::find(p.begin(), p.end(), "/update/tutorial") - p.begin();
     EXPECT_EQ(server.body(static_cast<std::size_t>(at)), R"({"id":"u1","istutorial":false})");
 }
+
+namespace {
+
+// A social service whose login page covers the game until the test lets it answer.
+class CoveringSocialLogin : public LocalSocialLogin {
+public:
+    void LogInWithReadPermissions(const std::vector<std::string>&, std::function<void(const SocialLoginResult&)> done) override {
+        NotifyGameShown(false);
+        pending_ = std::move(done);
+    }
+    void Answer() {
+        NotifyGameShown(true);
+        if (auto done = std::exchange(pending_, nullptr)) done(SocialLoginResult{});
+    }
+
+private:
+    std::function<void(const SocialLoginResult&)> pending_;
+};
+
+TEST_F(ShellTest, TheGameClockStopsWhileTheSocialLoginCoversTheGame) {
+    auto service = std::make_unique<CoveringSocialLogin>();
+    CoveringSocialLogin* social = service.get();
+    SocialLogin::SetCurrent(std::move(service));
+    GameObject* ads = GameObject::Create("AdsManager");
+    ads->AddComponent<AdsManager>();
+    Frames();
+
+    social->LogInWithReadPermissions({"public_profile"}, nullptr);
+    EXPECT_EQ(Time::timeScale, 0.0f);
+    const double before = Time::timeAsDouble;
+    Frames(10);
+    EXPECT_EQ(Time::timeAsDouble, before) << "game time ran on behind the login page";
+    social->Answer();
+    EXPECT_EQ(Time::timeScale, 1.0f);
+
+    // Once the manager is gone the service tells nobody.
+    Object::Destroy(ads);
+    Frames();
+    social->LogInWithReadPermissions({"public_profile"}, nullptr);
+    EXPECT_EQ(Time::timeScale, 1.0f);
+    SocialLogin::SetCurrent(nullptr);
+}
+
+}  // namespace
