@@ -7,11 +7,15 @@
 #include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
 
+#include "app/camelrace/RunGame.h"
 #include "app/camelrace/ScriptDriver.h"
 #include "engine/core/AssetLoader.h"
 #include "engine/core/Core.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Settings.h"
+#include "engine/render/NeedleRenderer.h"
+#include "engine/render/SdlWindow.h"
+#include "engine/render/WorldRenderer.h"
 #include "game/records/UserPrefs.h"
 #include "game/shell/Shell.h"
 #include "tools/gameserver/GameServer.h"
@@ -24,6 +28,7 @@ struct ScriptFlags {
     std::uint64_t seed = 1;
     std::string lang;
     double speed = 1.0;
+    std::string video;
 };
 ScriptFlags& Flags() {
     static ScriptFlags f;
@@ -42,6 +47,9 @@ CLI::App* AddScriptCommand(CLI::App& app) {
     cmd->add_option("--lang", f.lang, "Language at start: en or ar")->check(CLI::IsMember({"en", "ar"}));
     cmd->add_option("--speed", f.speed, "Frames run at most this many times faster than real time (default 1; 0: no limit)")
         ->check(CLI::NonNegativeNumber);
+    cmd->add_option("--video", f.video,
+                    "Draw every frame into a window with this SDL video driver (offscreen: none shown); "
+                    "`screenshot` then takes the window's frame");
     return cmd;
 }
 
@@ -93,16 +101,44 @@ int RunScript(const CLI::App& /*cmd*/, const AppOptions& options) {
     int code = 0;
     {
         Engine engine;
-        RegisterShellComponents();
+        RegisterGameComponents();
         Random::InitState(f.seed);
-        SceneManager::LoadScene(0);
         ScriptOptions so;
         so.mailDir = dataDir / "server" / "mail";
         so.speed = f.speed;
-        ScriptDriver driver(engine, so);
-        ScriptResult r = driver.Run(parsed.lines);
-        if (r.exitCode != 0) std::cerr << f.file << ": " << r.message << "\n";
-        code = r.exitCode;
+        // With --video the script's frames are drawn as they run, as a player would see them.
+        std::unique_ptr<SdlWindow> window;
+        WorldRenderer world;
+        NeedleRenderer needles;
+        Subscription drawing;
+        if (!f.video.empty()) {
+            WindowOptions wo;
+            wo.title = "Camel Race - " + f.file;
+            wo.videoDriver = f.video;
+            wo.hidden = f.video == "offscreen";
+            wo.vsync = false;
+            window = SdlWindow::Open(wo, &error);
+            if (!window) {
+                std::cerr << "camelrace script: " << error << "\n";
+                code = 2;
+            }
+        }
+        if (window) {
+            window->frame().AddWorldPass(&world);
+            window->frame().AddWorldPass(&needles);
+            window->frame().canvases().SetCaretBlink(false);
+            drawing = engine.AddEndOfFrameHook([&window] { window->Show(); });
+            so.screenshot = [&window](const std::filesystem::path& file, std::string* why) {
+                return window->SaveScreenshot(file, why);
+            };
+        }
+        if (code == 0) {
+            SceneManager::LoadScene(0);
+            ScriptDriver driver(engine, so);
+            ScriptResult r = driver.Run(parsed.lines);
+            if (r.exitCode != 0) std::cerr << f.file << ": " << r.message << "\n";
+            code = r.exitCode;
+        }
         engine.Shutdown();
     }
     PlayerPrefs::Close();

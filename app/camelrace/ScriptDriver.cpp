@@ -17,6 +17,9 @@
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Settings.h"
 #include "engine/platform/TextShaping.h"
+#include "engine/render/NeedleRenderer.h"
+#include "engine/render/Render.h"
+#include "engine/render/WorldRenderer.h"
 #include "engine/ui/UI.h"
 #include "game/shell/AdsManager.h"
 
@@ -169,11 +172,46 @@ constexpr Shape kShapes[] = {
     {"pause", 0, 0},       {"resume", 0, 0},      {"quit", 0, 0},         {"expect", 2, 2},
     {"expect-text", 2, -1}, {"expect-pref", 2, -1}, {"dump", 0, 1},        {"pick-photo", 1, 1},
     {"answer-native", 1, -1}, {"setting", 2, -1}, {"set-pref", 2, -1},    {"mail-code", 1, 1},
+    {"screenshot", 1, 1},
 };
 
 }  // namespace
 
 ScriptDriver::ScriptDriver(Engine& engine, ScriptOptions options) : engine_(engine), options_(std::move(options)) {}
+
+// The frame as a player would see it: the world from the camera on top, the dials'
+// needles, then the canvases, with the software renderer and the game's fonts.
+struct ScriptDriver::Offscreen {
+    std::unique_ptr<SdlRenderer> renderer;
+    std::unique_ptr<FrameRenderer> frame;
+    WorldRenderer world;
+    NeedleRenderer needles;
+};
+
+std::optional<std::string> ScriptDriver::Screenshot(const std::filesystem::path& file) {
+    std::string error;
+    if (options_.screenshot) {
+        if (!options_.screenshot(file, &error)) return "screenshot " + file.string() + ": " + error;
+        return std::nullopt;
+    }
+    if (!offscreen_) {
+        auto o = std::make_shared<Offscreen>();
+        std::string missing;
+        const FontFiles fonts = FontFiles::Find({}, &missing);
+        if (!missing.empty()) spdlog::warn("screenshot: fonts not found: {}(install fonts-noto-core)", missing);
+        o->renderer = SdlRenderer::CreateOffscreen(1280, 720, fonts, &error);
+        if (!o->renderer) return "screenshot: " + error;
+        o->frame = std::make_unique<FrameRenderer>(*o->renderer);
+        o->frame->AddWorldPass(&o->world);
+        o->frame->AddWorldPass(&o->needles);
+        // A still picture: the caret is drawn, not blinking half the time.
+        o->frame->canvases().SetCaretBlink(false);
+        offscreen_ = std::move(o);
+    }
+    offscreen_->frame->DrawFrame();
+    if (!::Screenshot::Capture(*offscreen_->renderer, file, &error)) return "screenshot " + file.string() + ": " + error;
+    return std::nullopt;
+}
 
 ScriptParse ScriptDriver::Parse(const std::string& text) {
     ScriptParse p;
@@ -509,6 +547,7 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
         out.flush();
         return std::nullopt;
     }
+    if (cmd == "screenshot") return Screenshot(a[0]);
     if (cmd == "pick-photo") {
         LocalPhotoPicker::SetNextPick(std::filesystem::path(a[0]));
         return std::nullopt;

@@ -11,7 +11,7 @@
 //   click PATH | type PATH TEXT | choose PATH N | key back | pause | resume | quit
 //   expect PATH active|inactive|interactable|disabled | expect-text PATH TEXT
 //   expect-pref KEY VALUE                          (VALUE * : present and not empty)
-//   dump [PATH]
+//   dump [PATH] | screenshot FILE                  (the current frame as PNG, 1280x720)
 // and, for the platform services a script stands in for:
 //   pick-photo FILE | answer-native LABEL | setting KEY VALUE | set-pref KEY VALUE
 //   mail-code NAME   (the one-time code of the newest mail, later written ${NAME})
@@ -24,6 +24,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ struct ScriptOptions {
     // real time, so the time limits of `until` mean what they say only at 1.
     double speed = 1.0;
     std::ostream* out = nullptr;  // dump output; null: stdout
+    // Writes the current frame to a PNG (a window the script draws into); null: the driver
+    // draws the frame itself with the software renderer.
+    std::function<bool(const std::filesystem::path& file, std::string* error)> screenshot;
 };
 
 class ScriptDriver {
@@ -76,8 +80,12 @@ private:
     bool RunUntil(const std::function<bool()>& done, double seconds);
     std::string Expand(const std::string& s) const;
 
+    std::optional<std::string> Screenshot(const std::filesystem::path& file);
+
     Engine& engine_;
     ScriptOptions options_;
+    struct Offscreen;  // the renderer of `screenshot` when no window draws
+    std::shared_ptr<Offscreen> offscreen_;
     std::map<std::string, std::string> vars_;
     std::int64_t frames_ = 0;
     bool quit_ = false;

@@ -125,6 +125,13 @@ int SdlWindow::Run(Engine& engine, long maxFrames) {
     return Application::exitCode();
 }
 
+void SdlWindow::Show() {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    frame_->DrawFrame();
+    renderer_->Present();
+}
+
 bool SdlWindow::SaveScreenshot(const std::filesystem::path& file, std::string* error) {
     frame_->DrawFrame();
     const bool ok = Screenshot::Capture(*renderer_, file, error);

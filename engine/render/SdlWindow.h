@@ -50,6 +50,9 @@ public:
     // Frames until Application::Quit (or the window closes) or `maxFrames` (0: no limit);
     // returns Application::exitCode().
     int Run(Engine& engine, long maxFrames = 0);
+    // Draws and shows the current state, taking no input (events are drained, not
+    // handled): for runs that a script drives rather than a player.
+    void Show();
     // Draws the current state and writes it to `file` as PNG.
     bool SaveScreenshot(const std::filesystem::path& file, std::string* error = nullptr);
 

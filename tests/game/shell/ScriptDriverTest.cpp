@@ -9,6 +9,8 @@
 #include "ShellTestSupport.h"
 #include "TempDir.h"
 #include "app/camelrace/ScriptDriver.h"
+#include "engine/platform/ImageDecoder.h"
+#include "engine/render/Render.h"
 
 TEST(ScriptParse, MalformedLinesAreNamedByNumber) {
     struct Case {
@@ -192,5 +194,42 @@ TEST(ScriptCommand, ExitStatusTellsMalformedFromFailed) {
         EXPECT_NE(ss.str().find(c.status == 2 ? "line 1: frames wants a number" : "line 2: //StartupScene is active"),
                   std::string::npos)
             << ss.str();
+    }
+}
+
+// `screenshot FILE` writes the frame a player would see, drawn by the driver itself or,
+// with --video offscreen, taken from the window the script draws into; a folder that
+// does not exist fails the line like any expectation.
+TEST(ScriptCommand, ScreenshotsTheCurrentFrameWithOrWithoutAWindow) {
+    if (!FontFiles::Find().complete()) GTEST_SKIP() << "fonts-noto-core is not installed";
+    TempDir dir;
+    std::ofstream(dir.path() / "s.script") << "until //StartupScene active within 30\nframes 2\nscreenshot "
+                                           << (dir.path() / "shot.png").string() << "\nscreenshot "
+                                           << (dir.path() / "no" / "such" / "shot.png").string() << "\n";
+    for (const char* extra : {"", " --video offscreen"}) {
+        SCOPED_TRACE(std::string("flags:") + extra);
+        std::filesystem::remove(dir.path() / "shot.png");
+        const std::string cmd = std::string(CAMELRACE_EXE) + " script " + (dir.path() / "s.script").string() +
+                                " --speed 0 --data-dir " + (dir.path() / (std::string("data") + (*extra ? "-window" : ""))).string() + extra +
+                                " 2>" + (dir.path() / "err").string();
+        const int raw = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        std::stringstream err;
+        err << std::ifstream(dir.path() / "err").rdbuf();
+        EXPECT_EQ(WEXITSTATUS(raw), 1) << err.str();
+        EXPECT_NE(err.str().find("line 4: screenshot"), std::string::npos) << err.str();
+        std::string why;
+        auto shot = ImageDecoder::DecodeFile(dir.path() / "shot.png", {}, &why);
+        ASSERT_TRUE(shot) << why;
+        EXPECT_EQ(shot->width, 1280);
+        EXPECT_EQ(shot->height, 720);
+        // The start-up screen: its buttons' orange is in the picture, not one flat colour.
+        int orange = 0;
+        for (int y = 0; y < shot->height; y += 4)
+            for (int x = 0; x < shot->width; x += 4) {
+                const Color c = shot->GetPixel(x, y);
+                orange += c.r > 0.6f && c.g > 0.3f && c.g < 0.55f && c.b < 0.25f;
+            }
+        EXPECT_GT(orange, 500) << "no button in the picture";
     }
 }
