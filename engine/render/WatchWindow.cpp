@@ -31,15 +31,25 @@ bool WatchWindow::Frame(float gameSeconds) {
         input.HandleEvent(e);
     }
     input.Update();
+    using Clock = std::chrono::steady_clock;
+    if (paced_) {
+        const auto now = Clock::now();
+        const auto step =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(std::max(0.0f, gameSeconds)));
+        // After a stall (a drag of the window) start afresh rather than rush to catch up.
+        if (due_ == Clock::time_point{} || now - due_ > std::chrono::milliseconds(250)) due_ = now;
+        due_ += step;
+        // Behind real time (a renderer slower than the frame rate): leave this frame
+        // undrawn, so the race keeps its real pace and the picture its smoothness as far
+        // as the machine allows; at least every fifth frame is drawn.
+        if (now > due_ && skipped_ < 4) {
+            ++skipped_;
+            return true;
+        }
+    }
+    skipped_ = 0;
     window_->frame().DrawFrame();
     window_->renderer().Present();
-    if (!paced_) return true;
-    using Clock = std::chrono::steady_clock;
-    const auto now = Clock::now();
-    const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(std::max(0.0f, gameSeconds)));
-    // After a stall (a drag of the window) start afresh rather than rush to catch up.
-    if (due_ == Clock::time_point{} || now - due_ > std::chrono::milliseconds(250)) due_ = now;
-    due_ += step;
-    if (due_ > now) std::this_thread::sleep_until(due_);
+    if (paced_ && due_ > Clock::now()) std::this_thread::sleep_until(due_);
     return true;
 }
