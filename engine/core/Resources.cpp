@@ -1,6 +1,7 @@
 #include "engine/core/Resources.h"
 
 #include <cmath>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
@@ -18,7 +19,15 @@ void ReportMissing(EngineWorld& w, const std::string& what) {
     if (w.reportedMissing.insert(what).second) spdlog::error("Resources: {}", what);
 }
 
-bool Finite(const nlohmann::json& v) { return v.is_number() && std::isfinite(v.get<double>()); }
+// A number the sprite can hold: JSON allows values past float's range, which would
+// become infinite once narrowed, so they are refused like any other bad value.
+bool ToFloat(const nlohmann::json& v, float& out) {
+    if (!v.is_number()) return false;
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
+    out = static_cast<float>(d);
+    return true;
+}
 }  // namespace
 
 bool Resources::ApplySpriteSettings(std::string_view text, Sprite& sprite, std::string& error) {
@@ -37,11 +46,10 @@ bool Resources::ApplySpriteSettings(std::string_view text, Sprite& sprite, std::
         }
         float v[4];
         for (std::size_t i = 0; i < 4; ++i) {
-            if (!Finite((*it)[i]) || (*it)[i].get<double>() < 0) {
+            if (!ToFloat((*it)[i], v[i]) || (*it)[i].get<double>() < 0) {
                 error = "\"border\" values must be non-negative numbers";
                 return false;
             }
-            v[i] = static_cast<float>((*it)[i].get<double>());
         }
         if (v[0] + v[2] > sprite.rect.width || v[1] + v[3] > sprite.rect.height) {
             error = "\"border\" is larger than the picture";
@@ -50,11 +58,11 @@ bool Resources::ApplySpriteSettings(std::string_view text, Sprite& sprite, std::
         border = {v[0], v[1], v[2], v[3]};
     }
     if (auto it = j.find("pixelsPerUnit"); it != j.end()) {
-        if (!Finite(*it) || it->get<double>() <= 0) {
+        // Checked once narrowed: a tiny positive scale that becomes 0 would divide by zero.
+        if (!ToFloat(*it, ppu) || !(ppu > 0)) {
             error = "\"pixelsPerUnit\" must be a positive number";
             return false;
         }
-        ppu = static_cast<float>(it->get<double>());
     }
     sprite.border = border;
     sprite.pixelsPerUnit = ppu;

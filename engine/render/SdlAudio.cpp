@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
+#include <new>
 #include <optional>
 #include <system_error>
 
@@ -15,6 +17,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
+#include "engine/render/WavFile.h"
 #include "engine/world/AudioSource.h"
 
 namespace {
@@ -22,72 +25,9 @@ namespace {
 // Larger files are not sound effects or a menu loop; refusing them keeps a bad file from
 // taking the memory of the game.
 constexpr std::uintmax_t kMaxClipBytes = 64u << 20;
-
-struct Pcm {
-    std::uint16_t format = 0;  // AUDIO_U8 or AUDIO_S16LSB
-    int channels = 0;
-    int rate = 0;
-    std::vector<std::uint8_t> data;
-};
-
-std::uint32_t U32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-// A RIFF/WAVE file of plain PCM, read strictly: every chunk must lie inside the file and
-// the format must be one we convert. `why` says what was wrong.
-std::optional<Pcm> ParseWav(const std::vector<std::uint8_t>& b, std::string* why) {
-    auto fail = [&](const char* reason) {
-        *why = reason;
-        return std::nullopt;
-    };
-    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
-        return fail("not a RIFF/WAVE file");
-    bool haveFmt = false;
-    std::uint16_t tag = 0, channels = 0, blockAlign = 0, bits = 0;
-    std::uint32_t rate = 0;
-    const std::uint8_t* data = nullptr;
-    std::size_t dataSize = 0;
-    std::size_t pos = 12;
-    while (b.size() - pos >= 8) {
-        const std::uint8_t* chunk = b.data() + pos;
-        const std::size_t size = U32(chunk + 4);
-        const std::size_t left = b.size() - pos - 8;
-        if (size > left) return fail("a chunk runs past the end of the file");
-        const std::uint8_t* body = chunk + 8;
-        if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            if (size < 16) return fail("the format chunk is too short");
-            tag = U16(body);
-            channels = U16(body + 2);
-            rate = U32(body + 4);
-            blockAlign = U16(body + 12);
-            bits = U16(body + 14);
-            // WAVE_FORMAT_EXTENSIBLE names the real format in the first two bytes of its
-            // sub-format GUID.
-            if (tag == 0xFFFE && size >= 26) tag = U16(body + 24);
-            haveFmt = true;
-        } else if (std::memcmp(chunk, "data", 4) == 0 && !data) {
-            data = body;
-            dataSize = size;
-        }
-        pos += 8 + size + (size & 1);
-        if (pos > b.size()) break;  // the pad byte of the last chunk may be missing
-    }
-    if (!haveFmt) return fail("no format chunk");
-    if (!data) return fail("no data chunk");
-    if (tag != 1) return fail("not PCM (compressed or floating-point samples)");
-    if (channels < 1 || channels > 2) return fail("only mono and stereo are played");
-    if (bits != 8 && bits != 16) return fail("only 8- and 16-bit samples are played");
-    if (rate < 4000 || rate > 192000) return fail("the sample rate is out of range");
-    if (blockAlign != channels * bits / 8) return fail("the block size does not match the format");
-    dataSize -= dataSize % blockAlign;
-    if (dataSize == 0) return fail("no samples");
-    Pcm pcm;
-    pcm.format = bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-    pcm.channels = channels;
-    pcm.rate = static_cast<int>(rate);
-    pcm.data.assign(data, data + dataSize);
-    return pcm;
-}
+// What a clip may take once converted to the device's format: some 25 minutes of CD-quality
+// stereo, far beyond any sound of the game, and well inside SDL's int byte counts.
+constexpr std::size_t kMaxConvertedBytes = std::size_t(256) << 20;
 
 int MixVolume(const AudioSource& s) {
     if (s.mute || !(s.volume > 0.0f)) return 0;
@@ -178,20 +118,35 @@ SdlAudio::Clip* SdlAudio::LoadClip(const std::string& name) {
         return nullptr;
     }
     std::string why;
-    std::optional<Pcm> pcm = ParseWav(bytes, &why);
+    std::optional<WavPcm> pcm = ParseWav(bytes, &why);
     if (!pcm) {
         spdlog::warn("audio: {} is not a WAV file we play: {}; it stays silent", file.string(), why);
         return nullptr;
     }
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, pcm->format, static_cast<Uint8>(pcm->channels), pcm->rate, deviceFormat_,
+    const SDL_AudioFormat format = pcm->bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    if (SDL_BuildAudioCVT(&cvt, format, static_cast<Uint8>(pcm->channels), pcm->rate, deviceFormat_,
                           static_cast<Uint8>(deviceChannels_), deviceFrequency_) < 0) {
         spdlog::warn("audio: cannot convert {}: {}", file.string(), SDL_GetError());
         return nullptr;
     }
+    // SDL converts in place in a buffer len_mult times the clip (hundreds of times for a
+    // low rate played on a fast stereo device) and counts its bytes in an int: a clip that
+    // would not fit is refused rather than overflowing that count or the memory.
+    const std::size_t convertBytes = pcm->data.size() * static_cast<std::size_t>(std::max(1, cvt.len_mult));
+    if (convertBytes > kMaxConvertedBytes) {
+        spdlog::warn("audio: {} is too long to convert to the device's format ({} MiB); it stays silent",
+                     file.string(), convertBytes >> 20);
+        return nullptr;
+    }
     auto clip = std::make_unique<Clip>();
     cvt.len = static_cast<int>(pcm->data.size());
-    clip->samples.resize(pcm->data.size() * static_cast<std::size_t>(std::max(1, cvt.len_mult)));
+    try {
+        clip->samples.resize(convertBytes);
+    } catch (const std::bad_alloc&) {
+        spdlog::warn("audio: no memory to convert {} ({} MiB); it stays silent", file.string(), convertBytes >> 20);
+        return nullptr;
+    }
     std::memcpy(clip->samples.data(), pcm->data.data(), pcm->data.size());
     cvt.buf = clip->samples.data();
     if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {

@@ -2,8 +2,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <map>
-#include <set>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/AssetLoader.h"
@@ -14,17 +12,11 @@
 namespace SkinTables {
 namespace {
 
-using Manifest = std::map<std::string, Table, std::less<>>;
-
 struct CachedManifest {
-    bool readable = false;  // a JSON object was read; its problems are already logged
-    Manifest tables;
-    std::set<std::string, std::less<>> reportedMissing;
+    Manifest manifest;
+    std::set<std::string, std::less<>> reportedMissing;  // dropped tables start here: logged already
 };
 
-// The manifest is an asset file: anything in it may be wrong. A file that is not a JSON
-// object gives no tables at all; a table that is not a list of texts is dropped alone, so
-// one bad entry cannot shift the indices of the others.
 CachedManifest ReadManifest(const std::filesystem::path& file) {
     CachedManifest out;
     std::string text, error;
@@ -33,11 +25,20 @@ CachedManifest ReadManifest(const std::filesystem::path& file) {
                       file.string(), error);
         return out;
     }
+    out.manifest = ParseManifest(text, file.string());
+    out.reportedMissing = out.manifest.dropped;
+    return out;
+}
+
+}  // namespace
+
+Manifest ParseManifest(std::string_view text, std::string_view source) {
+    Manifest out;
     const nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!doc.is_object()) {
         spdlog::error("Skin tables: '{}' is not a JSON object of tables; models without their own tables keep "
                       "their look",
-                      file.string());
+                      source);
         return out;
     }
     out.readable = true;
@@ -46,9 +47,8 @@ CachedManifest ReadManifest(const std::filesystem::path& file) {
         if (ok)
             for (const auto& entry : value) ok = ok && entry.is_string();
         if (!ok) {
-            spdlog::error("Skin tables: '{}' in '{}' is not a list of texture paths; it is left empty", name,
-                          file.string());
-            out.reportedMissing.emplace(name);
+            spdlog::error("Skin tables: '{}' in '{}' is not a list of texture paths; it is left empty", name, source);
+            out.dropped.emplace(name);
             continue;
         }
         Table& table = out.tables[name];
@@ -57,8 +57,6 @@ CachedManifest ReadManifest(const std::filesystem::path& file) {
     return out;
 }
 
-}  // namespace
-
 const Table& FromManifest(std::string_view field) {
     // Read once per assets root: every camel of a race wakes with empty tables, and tests
     // run engines over different roots in one process.
@@ -66,11 +64,11 @@ const Table& FromManifest(std::string_view field) {
     const std::filesystem::path file = Resources::assetsRoot() / "textures" / "Skins" / "tables.json";
     auto it = cache.find(file.string());
     if (it == cache.end()) it = cache.emplace(file.string(), ReadManifest(file)).first;
-    CachedManifest& manifest = it->second;
+    CachedManifest& cached = it->second;
     static const Table none;
-    const auto table = manifest.tables.find(field);
-    if (table != manifest.tables.end()) return table->second;
-    if (manifest.readable && manifest.reportedMissing.emplace(field).second)
+    const auto table = cached.manifest.tables.find(field);
+    if (table != cached.manifest.tables.end()) return table->second;
+    if (cached.manifest.readable && cached.reportedMissing.emplace(field).second)
         spdlog::error("Skin tables: '{}' has no table '{}'; models without their own keep that part's look",
                       file.string(), field);
     return none;

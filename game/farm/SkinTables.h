@@ -9,7 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +22,17 @@ class MeshRenderer;
 namespace SkinTables {
 
 using Table = std::vector<std::string>;
+
+// The tables of manifest text. The manifest is an asset file: anything in it may be wrong.
+// Text that is not a JSON object gives no tables at all (`readable` false); a table that is
+// not a list of texts is left out alone and named in `dropped`, so one bad entry cannot
+// shift the indices of the others. Problems are logged naming `source`.
+struct Manifest {
+    bool readable = false;
+    std::map<std::string, Table, std::less<>> tables;
+    std::set<std::string, std::less<>> dropped;
+};
+Manifest ParseManifest(std::string_view text, std::string_view source);
 
 // The manifest's table named `field` under the current assets root; empty when the
 // manifest or the table is missing or malformed (logged once per assets root).

@@ -341,6 +341,12 @@ TEST_F(SpriteSidecarTest, BorderAndScaleComeFromAGoodSidecarOnly) {
         {"taller than the picture", R"({"border": [0, 30, 0, 20]})", {}, 100},
         // A bad scale spoils the whole file: the good border beside it is not half-applied.
         {"zero scale", R"({"border": [1, 1, 1, 1], "pixelsPerUnit": 0})", {}, 100},
+        // Numbers JSON allows but a float cannot hold: they would become an infinite or a
+        // zero scale, or an infinite inset.
+        {"scale past float range", R"({"pixelsPerUnit": 1e300})", {}, 100},
+        {"scale that rounds to zero", R"({"pixelsPerUnit": 1e-300})", {}, 100},
+        {"inset past float range", R"({"border": [1e39, 0, 0, 0]})", {}, 100},
+        {"tiny inset", R"({"border": [1e-300, 0, 0, 0], "pixelsPerUnit": 2.5})", {}, 2.5},
     };
     int i = 0;
     for (const Case& c : cases) {

@@ -19,6 +19,7 @@
 #include "EngineTestSupport.h"
 #include "TempDir.h"
 #include "engine/render/SdlAudio.h"
+#include "engine/render/WavFile.h"
 #include "engine/world/AudioSource.h"
 
 namespace {
@@ -388,6 +389,111 @@ TEST_F(AudioTest, OtherPcmFormatsAreConverted) {
     AudioSource* s = Source("Sounds/Stereo8", true);
     s->Play();
     EXPECT_GT(PeakAfter(Play(0.25)), kHeard);
+}
+
+// A low-rate 8-bit clip grows hundreds of times on its way to a fast stereo device; one
+// that would pass SDL's int byte count is refused, and the clip beside it still plays.
+TEST_F(AudioTest, AClipTooLongToConvertIsRefused) {
+    audio.reset();
+    AudioOptions fast = Options();
+    fast.frequency = 192000;
+    fast.channels = 2;
+    audio = std::make_unique<SdlAudio>(fast);
+    if (!audio->available()) GTEST_SKIP() << "SDL's disk audio driver is not available";
+    std::vector<std::uint8_t> b;
+    const std::uint32_t samples = 3u << 20;  // 3 MiB of 8-bit mono at 4000 Hz: 13 minutes
+    AppendTag(b, "RIFF");
+    AppendU32(b, 36 + samples);
+    AppendTag(b, "WAVE");
+    AppendTag(b, "fmt ");
+    AppendU32(b, 16);
+    AppendU16(b, 1);
+    AppendU16(b, 1);
+    AppendU32(b, 4000);
+    AppendU32(b, 4000);
+    AppendU16(b, 1);
+    AppendU16(b, 8);
+    AppendTag(b, "data");
+    AppendU32(b, samples);
+    b.resize(b.size() + samples, 128);
+    WriteClip("Sounds/Long", b);
+    AudioSource* longClip = Source("Sounds/Long", true);
+    AudioSource* tone = Source("Sounds/Tone", true);
+    longClip->Play();
+    tone->Play();
+    Play(0.05);
+    EXPECT_FALSE(audio->IsSounding(longClip));
+    EXPECT_TRUE(audio->IsSounding(tone));
+}
+
+// The reader alone, on layouts the clips above do not have: the extensible header, chunks
+// of odd size with their pad byte, and a data chunk that ends inside a frame.
+TEST(WavFile, ReadsOnlyWholeFramesOfTheFormatsWePlay) {
+    auto chunk = [](const char* tag, std::vector<std::uint8_t> body) {
+        std::vector<std::uint8_t> c;
+        AppendTag(c, tag);
+        AppendU32(c, static_cast<std::uint32_t>(body.size()));
+        c.insert(c.end(), body.begin(), body.end());
+        if (body.size() & 1) c.push_back(0);
+        return c;
+    };
+    // A format chunk; `subFormat` set makes it WAVE_FORMAT_EXTENSIBLE naming that format.
+    auto fmt = [&](std::uint16_t channels, std::uint16_t bits, int subFormat = -1) {
+        std::vector<std::uint8_t> f;
+        AppendU16(f, subFormat >= 0 ? 0xFFFE : 1);
+        AppendU16(f, channels);
+        AppendU32(f, 8000);
+        AppendU32(f, 8000u * channels * bits / 8);
+        AppendU16(f, static_cast<std::uint16_t>(channels * bits / 8));
+        AppendU16(f, bits);
+        if (subFormat >= 0) {
+            AppendU16(f, 22);
+            AppendU16(f, bits);
+            AppendU32(f, 0);
+            AppendU16(f, static_cast<std::uint16_t>(subFormat));
+            f.resize(f.size() + 14);
+        }
+        return chunk("fmt ", f);
+    };
+    auto riff = [](std::initializer_list<std::vector<std::uint8_t>> chunks) {
+        std::vector<std::uint8_t> body;
+        AppendTag(body, "WAVE");
+        for (const auto& c : chunks) body.insert(body.end(), c.begin(), c.end());
+        std::vector<std::uint8_t> b;
+        AppendTag(b, "RIFF");
+        AppendU32(b, static_cast<std::uint32_t>(body.size()));
+        b.insert(b.end(), body.begin(), body.end());
+        return b;
+    };
+    const std::vector<std::uint8_t> seven = {1, 2, 3, 4, 5, 6, 7};
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        std::size_t bytes;  // of samples kept; 0: refused
+        int channels;
+        int bits;
+    } cases[] = {
+        {"extensible PCM", riff({fmt(1, 16, 1), chunk("data", {1, 2, 3, 4})}), 4, 1, 16},
+        {"extensible float", riff({fmt(1, 16, 3), chunk("data", {1, 2, 3, 4})}), 0, 0, 0},
+        {"odd chunk before the format", riff({chunk("LIST", {'a', 'b', 'c'}), fmt(2, 8), chunk("data", {1, 2})}), 2, 2, 8},
+        {"data ends inside a frame", riff({fmt(2, 16), chunk("data", seven)}), 4, 2, 16},
+        {"data shorter than a frame", riff({fmt(2, 16), chunk("data", {1, 2, 3})}), 0, 0, 0},
+        {"data before the format", riff({chunk("data", {9, 8}), fmt(1, 8)}), 2, 1, 8},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        const std::optional<WavPcm> pcm = ParseWav(c.file, &why);
+        if (c.bytes == 0) {
+            EXPECT_FALSE(pcm) << c.name;
+            EXPECT_FALSE(why.empty()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(pcm) << c.name << ": " << why;
+        EXPECT_EQ(pcm->data.size(), c.bytes) << c.name;
+        EXPECT_EQ(pcm->channels, c.channels) << c.name;
+        EXPECT_EQ(pcm->bitsPerSample, c.bits) << c.name;
+        EXPECT_EQ(pcm->rate, 8000) << c.name;
+    }
 }
 
 // Without a device the backend stays a silent no-op.
