@@ -125,7 +125,7 @@ Picture Wall(int i) {
 
 // ---- hangings -----------------------------------------------------------------------------
 
-struct RugSpec {
+struct RugPattern {
     const char* field;
     const char* border;
     const char* motif;
@@ -134,13 +134,13 @@ struct RugSpec {
 };
 
 Picture Hanging(int i) {
-    static const RugSpec specs[7] = {
+    static const RugPattern patterns[7] = {
         {"#8E1B1B", "#1F3A5F", "#E8C27A", "#F2E6CE", 0}, {"#C46A2B", "#2B2B2B", "#F2E6CE", "#2E5E4E", 1},
         {"#1F3A5F", "#B71C1C", "#E8C27A", "#F2E6CE", 2}, {"#2E5E4E", "#8E1B1B", "#E8C27A", "#F2E6CE", 3},
         {"#6A1B4D", "#E0A030", "#F2E6CE", "#1F3A5F", 0}, {"#E8D8B0", "#7A3E1D", "#B71C1C", "#1F3A5F", 1},
         {"#0E4D64", "#D4AF37", "#F2E6CE", "#8E1B1B", 3},
     };
-    const RugSpec& s = specs[i];
+    const RugPattern& s = patterns[i];
     const int w = 128, h = 160;
     const float top = 12, bottom = h - 12.0f;  // fringe beyond these
     Canvas c(w, h);
@@ -194,7 +194,7 @@ Picture Hanging(int i) {
 
 // ---- pots ---------------------------------------------------------------------------------
 
-struct PotSpec {
+struct PotPattern {
     const char* body;
     bool metal;
     // Half widths (fractions of 64 px) at heights 0 (rim) .. 1 (foot).
@@ -210,7 +210,7 @@ float Profile(const std::vector<float>& prof, float t) {
 }
 
 Picture Pot(int i) {
-    static const PotSpec specs[7] = {
+    static const PotPattern patterns[7] = {
         {"#C1693C", false, {0.3f, 0.26f, 0.5f, 0.7f, 0.72f, 0.6f, 0.4f, 0.3f}, "#F2E6CE"},   // round clay jar
         {"#A4522D", false, {0.36f, 0.3f, 0.34f, 0.58f, 0.62f, 0.52f, 0.32f, 0.28f}, "#2B2B2B"},  // tall amphora
         {"#D9A066", false, {0.55f, 0.5f, 0.66f, 0.74f, 0.7f, 0.55f, 0.4f, 0.36f}, "#7A3E1D"},  // wide bowl pot
@@ -219,7 +219,7 @@ Picture Pot(int i) {
         {"#8E4A2A", false, {0.24f, 0.2f, 0.4f, 0.56f, 0.6f, 0.58f, 0.46f, 0.3f}, "#E0A030"},  // water jar
         {"#E2C17A", true, {0.5f, 0.46f, 0.6f, 0.68f, 0.64f, 0.5f, 0.34f, 0.46f}, "#9C7A2A"},  // gold urn
     };
-    const PotSpec& s = specs[i];
+    const PotPattern& s = patterns[i];
     const int n = 128;
     Canvas c(n, n);
     const float top = 14, bot = 118, cx = 64;
@@ -248,8 +248,8 @@ Picture Pot(int i) {
         }
         col = Shade(col, 0.45f + 0.75f * diffuse);
         if (s.metal) {
-            const float spec = std::pow(std::clamp(1 - std::fabs(u + 0.45f) * 3.0f, 0.0f, 1.0f), 3.0f);
-            col = Mix(col, {1, 0.98f, 0.9f, 1}, spec * 0.8f);
+            const float shine = std::pow(std::clamp(1 - std::fabs(u + 0.45f) * 3.0f, 0.0f, 1.0f), 3.0f);
+            col = Mix(col, {1, 0.98f, 0.9f, 1}, shine * 0.8f);
         } else {
             col = Shade(col, 0.95f + 0.08f * Fbm(p.x / 5, p.y / 5, 1300u + std::uint32_t(i), 2, 0));
         }

@@ -15,14 +15,14 @@ std::string Indexed(const std::string& folder, int i) {
 
 std::vector<Table> Tables() {
     // The game indexes these by position, so their lengths and order are fixed.
-    const std::pair<const char*, std::pair<const char*, int>> spec[] = {
+    const std::pair<const char*, std::pair<const char*, int>> tables[] = {
         {"CamelsTxt", {"Skins/Camels", 18}},     {"ReinsTxt", {"Skins/Reins", 16}},
         {"JockiesTxt", {"Skins/Jockeys", 19}},   {"WhipsTxt", {"Skins/Whips", 17}},
         {"SaddlesTxt", {"Skins/Saddles", 19}},   {"WallsTexturesTxt", {"Farm/Walls", 9}},
         {"WallsHangingTxt", {"Farm/Hangings", 7}}, {"PotsTxt", {"Farm/Pots", 7}},
     };
     std::vector<Table> out;
-    for (const auto& [field, folder] : spec) {
+    for (const auto& [field, folder] : tables) {
         Table t{field, {}};
         for (int i = 0; i < folder.second; ++i) t.paths.push_back(Indexed(folder.first, i));
         out.push_back(std::move(t));

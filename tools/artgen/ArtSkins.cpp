@@ -17,7 +17,7 @@ constexpr float kPi = 3.14159265358979f;
 
 enum class Coat { Plain, Spots, Piebald, Saddle, Gradient };
 
-struct CoatSpec {
+struct CoatPattern {
     const char* base;
     const char* second;  // spots, patches, saddle or the gradient's far colour
     Coat kind;
@@ -30,7 +30,7 @@ float Fur(P p, std::uint32_t seed) {
     return 0.9f + 0.12f * grain + 0.1f * patch;
 }
 
-Picture CamelCoat(int index, const CoatSpec& s) {
+Picture CamelCoat(int index, const CoatPattern& s) {
     const int n = 128;
     Canvas c(n, n);
     const RGBA base = Hex(s.base), second = Hex(s.second);
@@ -78,7 +78,7 @@ Picture CamelCoat(int index, const CoatSpec& s) {
     return {Indexed("Skins/Camels", index), c.ToTexture(), std::nullopt};
 }
 
-const CoatSpec kCoats[18] = {
+const CoatPattern kCoats[18] = {
     {"#D9B47A", "#D9B47A", Coat::Plain},     // sand
     {"#C79B62", "#C79B62", Coat::Plain},     // fawn
     {"#EBD8B0", "#EBD8B0", Coat::Plain},     // cream
@@ -163,13 +163,13 @@ Picture Whip(int i) {
 
 enum class Silk { Plain, Stripes, Hoops, Chevrons, Stars, Diamonds, Quartered, Sash, Spots, Halves };
 
-struct SilkSpec {
+struct SilkPattern {
     const char* body;
     const char* trim;
     Silk design;
 };
 
-const SilkSpec kSilks[19] = {
+const SilkPattern kSilks[19] = {
     {"#C8102E", "#FFFFFF", Silk::Plain},     {"#1F4E8C", "#FFFFFF", Silk::Stripes},
     {"#2E7D32", "#F6C343", Silk::Hoops},     {"#6A1B9A", "#F6C343", Silk::Chevrons},
     {"#0D47A1", "#FFFFFF", Silk::Stars},     {"#F6C343", "#8B1A1A", Silk::Diamonds},
@@ -184,7 +184,7 @@ const SilkSpec kSilks[19] = {
 
 Picture Jockey(int i) {
     const int n = 128;
-    const SilkSpec& s = kSilks[i];
+    const SilkPattern& s = kSilks[i];
     const RGBA body = Hex(s.body), trim = Hex(s.trim);
     Canvas c(n, n);
     c.Cover([&](P p) {

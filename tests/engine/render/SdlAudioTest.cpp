@@ -41,7 +41,7 @@ void AppendTag(std::vector<std::uint8_t>& b, const char* t) {
 }
 
 // A WAV file with the given header fields around `samples` 16-bit values.
-struct WavSpec {
+struct WavLayout {
     std::uint16_t format = 1;
     std::uint16_t channels = 1;
     std::uint32_t rate = kRate;
@@ -49,7 +49,7 @@ struct WavSpec {
     std::uint16_t blockAlign = 2;
     std::int64_t dataSizeOverride = -1;  // a lying data chunk size
 };
-std::vector<std::uint8_t> Wav(const std::vector<std::int16_t>& samples, const WavSpec& spec = {}) {
+std::vector<std::uint8_t> Wav(const std::vector<std::int16_t>& samples, const WavLayout& layout = {}) {
     std::vector<std::uint8_t> b;
     const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
     AppendTag(b, "RIFF");
@@ -57,14 +57,14 @@ std::vector<std::uint8_t> Wav(const std::vector<std::int16_t>& samples, const Wa
     AppendTag(b, "WAVE");
     AppendTag(b, "fmt ");
     AppendU32(b, 16);
-    AppendU16(b, spec.format);
-    AppendU16(b, spec.channels);
-    AppendU32(b, spec.rate);
-    AppendU32(b, spec.rate * spec.blockAlign);
-    AppendU16(b, spec.blockAlign);
-    AppendU16(b, spec.bits);
+    AppendU16(b, layout.format);
+    AppendU16(b, layout.channels);
+    AppendU32(b, layout.rate);
+    AppendU32(b, layout.rate * layout.blockAlign);
+    AppendU16(b, layout.blockAlign);
+    AppendU16(b, layout.bits);
     AppendTag(b, "data");
-    AppendU32(b, spec.dataSizeOverride >= 0 ? static_cast<std::uint32_t>(spec.dataSizeOverride) : bytes);
+    AppendU32(b, layout.dataSizeOverride >= 0 ? static_cast<std::uint32_t>(layout.dataSizeOverride) : bytes);
     for (std::int16_t v : samples) AppendU16(b, static_cast<std::uint16_t>(v));
     return b;
 }

@@ -10,21 +10,21 @@
 using namespace TextShaping;
 
 namespace {
-struct RunSpec {
+struct RunShape {
     std::string text;
     Direction direction;
     Script script;
 };
 
-std::vector<RunSpec> Specs(const std::vector<TextShaping::Run>& runs) {
-    std::vector<RunSpec> out;
+std::vector<RunShape> Shapes(const std::vector<TextShaping::Run>& runs) {
+    std::vector<RunShape> out;
     for (const TextShaping::Run& r : runs) out.push_back({r.utf8, r.direction, r.script});
     return out;
 }
 
-std::string Show(const std::vector<RunSpec>& runs) {
+std::string Show(const std::vector<RunShape>& runs) {
     std::string s;
-    for (const RunSpec& r : runs)
+    for (const RunShape& r : runs)
         s += "[" + r.text + (r.direction == Direction::RightToLeft ? " rtl" : " ltr") +
              (r.script == Script::Arabic ? " ar]" : " la]");
     return s;
@@ -42,7 +42,7 @@ TEST(TextShaping, VisualRunsOrderMixedLines) {
         std::string line;
         Direction base;
         bool autoDirection;
-        std::vector<RunSpec> expected;  // screen order, left to right
+        std::vector<RunShape> expected;  // screen order, left to right
     };
     const std::vector<Case> cases = {
         {"english", "Hello world", L, false, {{"Hello world", L, La}}},
@@ -57,7 +57,7 @@ TEST(TextShaping, VisualRunsOrderMixedLines) {
         {"direction marks draw nothing", "A\u200Fb", L, false, {{"A", L, La}, {"b", L, La}}},
     };
     for (const Case& c : cases) {
-        const auto got = Specs(VisualRuns(c.line, c.base, c.autoDirection));
+        const auto got = Shapes(VisualRuns(c.line, c.base, c.autoDirection));
         EXPECT_EQ(Show(got), Show(c.expected)) << c.name;
     }
 }
@@ -65,15 +65,15 @@ TEST(TextShaping, VisualRunsOrderMixedLines) {
 TEST(TextShaping, NeutralsNextToArabicUseLatinFaceWhenArabicFaceLacksThem) {
     // Noto Naskh Arabic has no '(' : the bracket goes to the Latin face, the space stays.
     const auto has = [](char32_t c) { return c == U' '; };
-    const auto runs = Specs(VisualRuns("سباق (جديد)", R, false, has));
-    for (const RunSpec& r : runs) {
+    const auto runs = Shapes(VisualRuns("سباق (جديد)", R, false, has));
+    for (const RunShape& r : runs) {
         const bool bracket = r.text.find('(') != std::string::npos || r.text.find(')') != std::string::npos;
         if (bracket) {
             EXPECT_EQ(r.script, La) << Show(runs);
         }
     }
     std::string all;
-    for (const RunSpec& r : runs) all += r.text;
+    for (const RunShape& r : runs) all += r.text;
     EXPECT_EQ(TextShaping::CodePointCount(all), TextShaping::CodePointCount("سباق (جديد)"));
 }
 
