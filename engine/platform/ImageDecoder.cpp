@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "engine/core/Resources.h"
 #include "engine/core/Texture2D.h"
 
 namespace {
@@ -166,4 +167,8 @@ std::vector<std::uint8_t> ImageDecoder::EncodePng(const Texture2D& texture) {
     if (!png_image_write_to_memory(&image, out.data(), &size, 0, texture.pixels.data(), 0, nullptr)) return {};
     out.resize(size);
     return out;
+}
+
+void ImageDecoder::InstallAsTextureLoader() {
+    Resources::SetTextureFileLoader([](const std::filesystem::path& file) { return DecodeFile(file); });
 }

@@ -40,4 +40,8 @@ public:
                                                  std::string* error = nullptr);
     // The texture as an 8-bit RGBA PNG; empty when the texture is not valid.
     static std::vector<std::uint8_t> EncodePng(const Texture2D& texture);
+    // Makes Resources read picture files (assets/textures) through DecodeFile, so content
+    // pictures get the same checks as downloads. Whatever registers content that names
+    // pictures calls it; calling it again changes nothing.
+    static void InstallAsTextureLoader();
 };

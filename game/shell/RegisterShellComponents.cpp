@@ -4,16 +4,8 @@
 #include "engine/world/World.h"
 #include "game/shell/Shell.h"
 
-namespace {
-// Pictures are PNG/JPEG files under assets/textures (drawn by tools/artgen); the engine
-// reads them through the platform decoder, which refuses damaged or oversized files.
-void InstallPictureLoader() {
-    Resources::SetTextureFileLoader([](const std::filesystem::path& file) { return ImageDecoder::DecodeFile(file); });
-}
-}  // namespace
-
 void RegisterShellComponents() {
-    InstallPictureLoader();
+    ImageDecoder::InstallAsTextureLoader();
     RegisterUiComponents();
     RegisterWorldComponents();
     RegisterServerComponents();
