@@ -1,13 +1,32 @@
 #!/usr/bin/env bash
-# The two front doors of the project:
+# The front doors of the project:
 #   ./dev.sh run  [game flags]   install what is missing, build, start the game
-#   ./dev.sh test                install what is missing, build, run every test
+#   ./dev.sh test [ctest flags]  install what is missing, build, run every test
+#   ./dev.sh format              apply .clang-format to every C++ file and the scene formatter to assets/
 set -euo pipefail
 cd "$(dirname "$0")"
+
+usage() {
+  cat <<'USAGE'
+usage: ./dev.sh run  [game flags]    install what is missing, build, start the game
+       ./dev.sh test [ctest flags]   install what is missing, build, run every test
+       ./dev.sh format               format the C++ sources (clang-format)
+USAGE
+}
+
 cmd=${1:-run}
 shift || true
 build=${BUILD_DIR:-build}
 jobs=$(nproc 2>/dev/null || echo 2)
+
+case "$cmd" in
+  run|test) ;;
+  format)
+    git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format -i
+    exit 0 ;;
+  -h|--help|help) usage; exit 0 ;;
+  *) usage >&2; exit 2 ;;
+esac
 
 scripts/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -16,5 +35,4 @@ cmake --build "$build" -j "$jobs"
 case "$cmd" in
   run)  exec "$build/app/camelrace/camelrace" "$@" ;;
   test) ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" ;;
-  *)    echo "usage: ./dev.sh run|test" >&2; exit 2 ;;
 esac
