@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 #include "game/farm/SkinTables.h"
 

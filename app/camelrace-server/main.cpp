@@ -8,8 +8,8 @@
 #include <iostream>
 #include <thread>
 
-#include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
+#include <CLI/CLI.hpp>
 
 #include "tools/gameserver/GameServer.h"
 
@@ -17,83 +17,83 @@ namespace {
 
 // Splits "host:port", "[v6]:port" or ":port" (all addresses).
 bool ParseListen(const std::string& text, std::string& host, int& port) {
-  auto colon = text.rfind(':');
-  if (colon == std::string::npos) return false;
-  host = text.substr(0, colon);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  if (host.empty()) host = "0.0.0.0";
-  try {
-    std::size_t used = 0;
-    port = std::stoi(text.substr(colon + 1), &used);
-    return used == text.size() - colon - 1 && port >= 0 && port <= 65535;
-  } catch (const std::exception&) {
-    return false;
-  }
+    auto colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    host = text.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.empty()) host = "0.0.0.0";
+    try {
+        std::size_t used = 0;
+        port = std::stoi(text.substr(colon + 1), &used);
+        return used == text.size() - colon - 1 && port >= 0 && port <= 65535;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Camel Race game server: accounts, catalogue, races and rewards over HTTP/JSON"};
-  std::string listen = "127.0.0.1:8080";
-  std::string db, mailDir, pictureDir, catalogue, publicUrl, cert, key, logLevel = "info";
-  int threads = 0;
-  bool trustSocial = false;
-  app.add_option("--listen", listen, "address and port to serve on, e.g. 0.0.0.0:8080 (port 0: any free port)")
-      ->capture_default_str();
-  app.add_option("--db", db, "SQLite database file (created when absent)")->required();
-  app.add_option("--mail-dir", mailDir, "mail-drop folder: one .eml file per message sent")->required();
-  app.add_option("--picture-dir", pictureDir, "folder for uploaded photos (default: beside the database)");
-  app.add_option("--catalogue", catalogue, "catalogue seed file (default: the source tree's assets/gameserver)");
-  app.add_option("--public-url", publicUrl, "base of picture links when clients reach the server by another name");
-  app.add_option("--tls-cert", cert, "PEM certificate: serve HTTPS");
-  app.add_option("--tls-key", key, "PEM private key of --tls-cert");
-  app.add_option("--threads", threads, "worker threads (default: sized to the machine)");
-  app.add_flag("--trust-unverified-social-ids", trustSocial,
-               "accept social sign-ups without checking them (development only)");
-  app.add_option("--log-level", logLevel, "trace, debug, info, warn, error")->capture_default_str();
-  CLI11_PARSE(app, argc, argv);
+    CLI::App app{"Camel Race game server: accounts, catalogue, races and rewards over HTTP/JSON"};
+    std::string listen = "127.0.0.1:8080";
+    std::string db, mailDir, pictureDir, catalogue, publicUrl, cert, key, logLevel = "info";
+    int threads = 0;
+    bool trustSocial = false;
+    app.add_option("--listen", listen, "address and port to serve on, e.g. 0.0.0.0:8080 (port 0: any free port)")
+        ->capture_default_str();
+    app.add_option("--db", db, "SQLite database file (created when absent)")->required();
+    app.add_option("--mail-dir", mailDir, "mail-drop folder: one .eml file per message sent")->required();
+    app.add_option("--picture-dir", pictureDir, "folder for uploaded photos (default: beside the database)");
+    app.add_option("--catalogue", catalogue, "catalogue seed file (default: the source tree's assets/gameserver)");
+    app.add_option("--public-url", publicUrl, "base of picture links when clients reach the server by another name");
+    app.add_option("--tls-cert", cert, "PEM certificate: serve HTTPS");
+    app.add_option("--tls-key", key, "PEM private key of --tls-cert");
+    app.add_option("--threads", threads, "worker threads (default: sized to the machine)");
+    app.add_flag("--trust-unverified-social-ids", trustSocial,
+                 "accept social sign-ups without checking them (development only)");
+    app.add_option("--log-level", logLevel, "trace, debug, info, warn, error")->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
 
-  spdlog::set_level(spdlog::level::from_str(logLevel));
-  gameserver::ServerConfig cfg;
-  if (!ParseListen(listen, cfg.listenHost, cfg.listenPort)) {
-    std::cerr << "--listen wants ADDRESS:PORT, e.g. 127.0.0.1:8080\n";
-    return 2;
-  }
-  cfg.dbPath = db;
-  cfg.mailDir = mailDir;
-  cfg.pictureDir = pictureDir;
-  cfg.cataloguePath = catalogue;
-  cfg.publicUrl = publicUrl;
-  cfg.tlsCertificate = cert;
-  cfg.tlsPrivateKey = key;
-  cfg.threadCount = threads;
-  cfg.trustUnverifiedSocialIds = trustSocial;
+    spdlog::set_level(spdlog::level::from_str(logLevel));
+    gameserver::ServerConfig cfg;
+    if (!ParseListen(listen, cfg.listenHost, cfg.listenPort)) {
+        std::cerr << "--listen wants ADDRESS:PORT, e.g. 127.0.0.1:8080\n";
+        return 2;
+    }
+    cfg.dbPath = db;
+    cfg.mailDir = mailDir;
+    cfg.pictureDir = pictureDir;
+    cfg.cataloguePath = catalogue;
+    cfg.publicUrl = publicUrl;
+    cfg.tlsCertificate = cert;
+    cfg.tlsPrivateKey = key;
+    cfg.threadCount = threads;
+    cfg.trustUnverifiedSocialIds = trustSocial;
 
-  // Signals are taken on a thread of their own (sigwait), so shutdown runs as ordinary code
-  // rather than inside a signal handler.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
+    // Signals are taken on a thread of their own (sigwait), so shutdown runs as ordinary code
+    // rather than inside a signal handler.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
 
-  gameserver::GameServer server(cfg);
-  try {
-    server.Start();
-  } catch (const std::exception& e) {
-    spdlog::error("cannot start: {}", e.what());
-    return 1;
-  }
-  std::cout << "camelrace-server listening on " << server.BaseUrl() << std::endl;
-  std::thread watcher([&] {
-    int sig = 0;
-    sigwait(&signals, &sig);
-    spdlog::info("signal {} received, shutting down", sig);
-    server.Stop();
-  });
-  server.Wait();
-  watcher.join();
-  return 0;
+    gameserver::GameServer server(cfg);
+    try {
+        server.Start();
+    } catch (const std::exception& e) {
+        spdlog::error("cannot start: {}", e.what());
+        return 1;
+    }
+    std::cout << "camelrace-server listening on " << server.BaseUrl() << std::endl;
+    std::thread watcher([&] {
+        int sig = 0;
+        sigwait(&signals, &sig);
+        spdlog::info("signal {} received, shutting down", sig);
+        server.Stop();
+    });
+    server.Wait();
+    watcher.join();
+    return 0;
 }

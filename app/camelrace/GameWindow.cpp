@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <iostream>
 
-#include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
+#include <CLI/CLI.hpp>
 
 #include "engine/core/Engine.h"
 #include "engine/platform/DesktopPhotoPicker.h"
@@ -32,11 +32,12 @@ void AddWindowFlags(CLI::App& app, GameWindowOptions& o) {
     app.add_option("--video", o.videoDriver, "SDL video driver (e.g. x11, wayland; offscreen draws without a display)");
     app.add_flag("--software-render", o.software, "Draw with SDL's software renderer instead of the GPU");
     app.add_option_function<std::string>(
-           "--window-size",
-           [&o](const std::string& s) {
-               if (!ParseSize(s, o.width, o.height)) throw CLI::ValidationError("--window-size", "expects WxH, e.g. 1280x720");
-           },
-           "Window size in pixels, WxH (default 1280x720)");
+        "--window-size",
+        [&o](const std::string& s) {
+            if (!ParseSize(s, o.width, o.height))
+                throw CLI::ValidationError("--window-size", "expects WxH, e.g. 1280x720");
+        },
+        "Window size in pixels, WxH (default 1280x720)");
     app.add_option("--frames", o.frames, "Stop after this many frames (default: run until quit)")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file");

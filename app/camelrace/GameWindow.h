@@ -23,9 +23,9 @@ struct GameWindowOptions {
     bool software = false;    // --software-render
     int width = 0;            // --window-size WxH; 0: the setting or 1280x720
     int height = 0;
-    long frames = 0;          // --frames: stop after this many (0: run until quit)
-    std::string screenshot;   // --screenshot FILE: written after the last frame
-    bool noAudio = false;     // --no-audio (or the setting audio.enabled = false)
+    long frames = 0;         // --frames: stop after this many (0: run until quit)
+    std::string screenshot;  // --screenshot FILE: written after the last frame
+    bool noAudio = false;    // --no-audio (or the setting audio.enabled = false)
 };
 
 // Adds --video, --software-render, --window-size, --frames, --screenshot and --no-audio to

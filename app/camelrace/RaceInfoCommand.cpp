@@ -49,8 +49,9 @@ int RunRaceInfo(const CLI::App& cmd, const RaceInfoOptions& o) {
     const bool onlineRace = cmd.count("--online-track") > 0;
     const bool eventRace = cmd.count("--event-track") > 0;
     if (int(tierRace) + int(onlineRace) + int(eventRace) != 1)
-        return Fail("choose exactly one race: --tier T --level L [--tournament], --online-track N --length KM, "
-                    "or --event-track NAME --length KM");
+        return Fail(
+            "choose exactly one race: --tier T --level L [--tournament], --online-track N --length KM, "
+            "or --event-track NAME --length KM");
     if (const std::string problem = o.player.Problem(); !problem.empty()) return Fail(problem);
 
     const AttributesBO camel = o.player.SetUp();

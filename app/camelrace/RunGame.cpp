@@ -52,7 +52,8 @@ int RunGame(const AppOptions& options) {
     if (baseUrl.empty()) {
         embedded = gameserver::StartEmbedded();
         if (!embedded.Running()) {
-            spdlog::error("camelrace: could not start the embedded game server; set server.base_url or pass --server URL");
+            spdlog::error(
+                "camelrace: could not start the embedded game server; set server.base_url or pass --server URL");
             return 1;
         }
         baseUrl = embedded.BaseUrl();

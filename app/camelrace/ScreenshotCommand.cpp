@@ -29,9 +29,12 @@ int RunScreenshot(const ScreenshotOptions& o, const std::function<void()>& regis
     if (registerComponents) registerComponents();
     bool loaded = false;
     Subscription onLoad = SceneManager::sceneLoaded.Subscribe([&](Scene, LoadSceneMode) { loaded = true; });
-    const bool byIndex = !o.scene.empty() && std::all_of(o.scene.begin(), o.scene.end(), [](unsigned char c) { return std::isdigit(c); });
-    if (byIndex && o.scene.size() < 4) SceneManager::LoadScene(std::stoi(o.scene));
-    else SceneManager::LoadScene(o.scene);
+    const bool byIndex = !o.scene.empty() &&
+                         std::all_of(o.scene.begin(), o.scene.end(), [](unsigned char c) { return std::isdigit(c); });
+    if (byIndex && o.scene.size() < 4)
+        SceneManager::LoadScene(std::stoi(o.scene));
+    else
+        SceneManager::LoadScene(o.scene);
     std::string error;
     WindowOptions w = MakeWindowOptions(o.window, Settings::Global());
     w.hidden = true;

@@ -1,11 +1,11 @@
 #include "app/camelrace/ScriptCommand.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <iostream>
-#include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
+#include <CLI/CLI.hpp>
 
 #include "app/camelrace/RunGame.h"
 #include "app/camelrace/ScriptDriver.h"
@@ -38,14 +38,16 @@ ScriptFlags& Flags() {
 
 CLI::App* AddScriptCommand(CLI::App& app) {
     ScriptFlags& f = Flags();
-    CLI::App* cmd = app.add_subcommand("script", "Run the headless game under a script of commands (end-to-end checks)");
+    CLI::App* cmd =
+        app.add_subcommand("script", "Run the headless game under a script of commands (end-to-end checks)");
     cmd->add_option("FILE", f.file, "The script")->required();
     cmd->add_option("--server", f.server, "Game server base address (default: an embedded server)");
     cmd->add_option("--data-dir", f.dataDir,
                     "Folder of the embedded server's data and of the preferences (default: a new temporary folder)");
     cmd->add_option("--seed", f.seed, "Seed of the game's random numbers");
     cmd->add_option("--lang", f.lang, "Language at start: en or ar")->check(CLI::IsMember({"en", "ar"}));
-    cmd->add_option("--speed", f.speed, "Frames run at most this many times faster than real time (default 1; 0: no limit)")
+    cmd->add_option("--speed", f.speed,
+                    "Frames run at most this many times faster than real time (default 1; 0: no limit)")
         ->check(CLI::NonNegativeNumber);
     cmd->add_option("--video", f.video,
                     "Draw every frame into a window with this SDL video driver (offscreen: none shown); "

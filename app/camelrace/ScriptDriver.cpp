@@ -8,8 +8,8 @@
 #include <sstream>
 #include <thread>
 
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Core.h"
 #include "engine/platform/Dialogs.h"
@@ -128,7 +128,8 @@ const char* TypeName(const Component& c) {
 std::string TextOf(const GameObject& go, bool& has) {
     has = true;
     // Password fields read as they show (masked), so no script output holds a password.
-    if (auto* f = go.GetComponent<InputField>()) return f->contentType == InputField::ContentType::Password ? f->displayText() : f->text();
+    if (auto* f = go.GetComponent<InputField>())
+        return f->contentType == InputField::ContentType::Password ? f->displayText() : f->text();
     if (auto* t = go.GetComponent<Text>()) return t->text;
     has = false;
     return {};
@@ -167,11 +168,10 @@ struct Shape {
     int max;
 };
 constexpr Shape kShapes[] = {
-    {"frames", 1, 1},      {"wait", 1, 1},        {"until", 2, 4},        {"until-text", 2, -1},
-    {"click", 1, 1},       {"type", 2, -1},       {"choose", 2, 2},       {"key", 1, 1},
-    {"pause", 0, 0},       {"resume", 0, 0},      {"quit", 0, 0},         {"expect", 2, 2},
-    {"expect-text", 2, -1}, {"expect-pref", 2, -1}, {"dump", 0, 1},        {"pick-photo", 1, 1},
-    {"answer-native", 1, -1}, {"setting", 2, -1}, {"set-pref", 2, -1},    {"mail-code", 1, 1},
+    {"frames", 1, 1},     {"wait", 1, 1},           {"until", 2, 4},        {"until-text", 2, -1},  {"click", 1, 1},
+    {"type", 2, -1},      {"choose", 2, 2},         {"key", 1, 1},          {"pause", 0, 0},        {"resume", 0, 0},
+    {"quit", 0, 0},       {"expect", 2, 2},         {"expect-text", 2, -1}, {"expect-pref", 2, -1}, {"dump", 0, 1},
+    {"pick-photo", 1, 1}, {"answer-native", 1, -1}, {"setting", 2, -1},     {"set-pref", 2, -1},    {"mail-code", 1, 1},
     {"screenshot", 1, 1},
 };
 
@@ -209,7 +209,8 @@ std::optional<std::string> ScriptDriver::Screenshot(const std::filesystem::path&
         offscreen_ = std::move(o);
     }
     offscreen_->frame->DrawFrame();
-    if (!::Screenshot::Capture(*offscreen_->renderer, file, &error)) return "screenshot " + file.string() + ": " + error;
+    if (!::Screenshot::Capture(*offscreen_->renderer, file, &error))
+        return "screenshot " + file.string() + ": " + error;
     return std::nullopt;
 }
 
@@ -233,7 +234,10 @@ ScriptParse ScriptDriver::Parse(const std::string& text) {
         // A '#' token ends the line (a trailing comment).
         std::size_t end = toks.size();
         for (std::size_t i = 1; i < toks.size(); ++i)
-            if (raw[toks[i].begin] == '#') { end = i; break; }
+            if (raw[toks[i].begin] == '#') {
+                end = i;
+                break;
+            }
         for (std::size_t i = 1; i < end; ++i) line.args.push_back(toks[i].text);
         if (end > 2) {
             std::size_t stop = end < toks.size() ? toks[end].begin : raw.size();
@@ -244,15 +248,19 @@ ScriptParse ScriptDriver::Parse(const std::string& text) {
             if (line.command == s.name) shape = &s;
         const int n = static_cast<int>(line.args.size());
         std::string why;
-        if (!shape) why = "unknown command \"" + line.command + "\"";
-        else if (n < shape->min || (shape->max >= 0 && n > shape->max)) why = "wrong number of arguments for " + line.command;
+        if (!shape)
+            why = "unknown command \"" + line.command + "\"";
+        else if (n < shape->min || (shape->max >= 0 && n > shape->max))
+            why = "wrong number of arguments for " + line.command;
         else if (line.command == "frames" || line.command == "wait") {
             double v;
             if (!ParseNumber(line.args[0], v)) why = line.command + " wants a number";
         } else if (line.command == "until") {
             const std::string& st = line.args[1];
-            if (st != "active" && st != "inactive") why = "until wants active or inactive";
-            else if (n == 3 || (n == 4 && line.args[2] != "within")) why = "until: expected 'within SECONDS'";
+            if (st != "active" && st != "inactive")
+                why = "until wants active or inactive";
+            else if (n == 3 || (n == 4 && line.args[2] != "within"))
+                why = "until: expected 'within SECONDS'";
             else if (n == 4) {
                 double v;
                 if (!ParseNumber(line.args[3], v)) why = "within wants a number";
@@ -300,11 +308,17 @@ GameObject* ScriptDriver::Resolve(const std::string& path) {
             if (deep) {
                 cur = nullptr;
                 for (GameObject* go : GameObject::AllObjects(false))
-                    if (go->name == name) { cur = go; break; }
+                    if (go->name == name) {
+                        cur = go;
+                        break;
+                    }
             } else {
                 cur = nullptr;
                 for (GameObject* r : Roots())
-                    if (r->name == name) { cur = r; break; }
+                    if (r->name == name) {
+                        cur = r;
+                        break;
+                    }
             }
         } else if (deep) {
             cur = FirstActiveBelow(cur->transform(), name);
@@ -338,7 +352,8 @@ std::string ScriptDriver::DumpLine(const GameObject& go) {
     bool has = false;
     std::string text = TextOf(go, has);
     if (has) j["text"] = text;
-    if (sel && (dynamic_cast<Button*>(sel) || dynamic_cast<InputField*>(sel))) j["interactable"] = sel->IsInteractable();
+    if (sel && (dynamic_cast<Button*>(sel) || dynamic_cast<InputField*>(sel)))
+        j["interactable"] = sel->IsInteractable();
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -398,7 +413,8 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
     if (cmd == "wait") {
         const double until = Time::timeAsDouble + std::stod(a[0]);
         const double cap = Time::unscaledTimeAsDouble + std::stod(a[0]) * 10 + 1;  // a paused clock never hangs
-        while (Time::timeAsDouble < until && Time::unscaledTimeAsDouble < cap && !Application::isQuitRequested()) Frame();
+        while (Time::timeAsDouble < until && Time::unscaledTimeAsDouble < cap && !Application::isQuitRequested())
+            Frame();
         return std::nullopt;
     }
     if (cmd == "until") {
@@ -408,7 +424,11 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
             GameObject* go = Resolve(a[0]);
             return wantActive ? (go && go->activeInHierarchy()) : (!go || !go->activeInHierarchy());
         };
-        if (!RunUntil(state, limit)) { std::ostringstream os; os << limit; return a[0] + " not " + a[1] + " within " + os.str() + " s"; }
+        if (!RunUntil(state, limit)) {
+            std::ostringstream os;
+            os << limit;
+            return a[0] + " not " + a[1] + " within " + os.str() + " s";
+        }
         return std::nullopt;
     }
     if (cmd == "until-text") {
@@ -421,7 +441,8 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
                 std::size_t at = want.rfind("within");
                 if (at != std::string::npos) want = want.substr(0, at);
                 while (!want.empty() && want.back() == ' ') want.pop_back();
-                if (want.size() >= 2 && want.front() == '"' && want.back() == '"') want = want.substr(1, want.size() - 2);
+                if (want.size() >= 2 && want.front() == '"' && want.back() == '"')
+                    want = want.substr(1, want.size() - 2);
             }
         }
         std::string last;
@@ -445,7 +466,8 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
             if (!es->ClickObject(*go)) {
                 const auto* rt = dynamic_cast<const RectTransform*>(&go->transform());
                 GameObject* top = rt ? es->RaycastTop(rt->GetCanvasRect().center()) : nullptr;
-                return a[0] + " cannot be clicked: " + (top ? PathOf(*top) + " lies on top" : std::string("nothing to hit there"));
+                return a[0] + " cannot be clicked: " +
+                       (top ? PathOf(*top) + " lies on top" : std::string("nothing to hit there"));
             }
         } else if (auto* b = go->GetComponent<Button>()) {
             b->Press();
@@ -484,8 +506,10 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
     }
     if (cmd == "key") {
         if (EventSystem* es = EventSystem::current()) es->KeyDown(Key::Escape);
-        if (AdsManager* ads = AdsManager::instance.Get()) ads->OnBackKey();
-        else return std::string("no advert manager takes the back key");
+        if (AdsManager* ads = AdsManager::instance.Get())
+            ads->OnBackKey();
+        else
+            return std::string("no advert manager takes the back key");
         return std::nullopt;
     }
     if (cmd == "pause" || cmd == "resume") {
@@ -505,7 +529,8 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
             return std::nullopt;
         }
         if (!go) return a[0] + " not found";
-        if (st == "active") return go->activeInHierarchy() ? std::nullopt : std::optional<std::string>(a[0] + " is inactive");
+        if (st == "active")
+            return go->activeInHierarchy() ? std::nullopt : std::optional<std::string>(a[0] + " is inactive");
         auto* sel = go->GetComponent<Selectable>();
         if (!sel) return a[0] + " has no button or input";
         const bool on = go->activeInHierarchy() && sel->IsInteractable();
@@ -573,8 +598,10 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
         } catch (...) {
             isInt = false;
         }
-        if (isInt) PlayerPrefs::SetInt(a[0], v);
-        else PlayerPrefs::SetString(a[0], rest);
+        if (isInt)
+            PlayerPrefs::SetInt(a[0], v);
+        else
+            PlayerPrefs::SetString(a[0], rest);
         PlayerPrefs::Save();
         return std::nullopt;
     }

@@ -104,11 +104,13 @@ public:
             std::string error;
             const std::string& file = shots_[next_].file;
             bool ok = false;
-            if (watch_ && !watch_->closed()) ok = watch_->window().SaveScreenshot(file, &error);
+            if (watch_ && !watch_->closed())
+                ok = watch_->window().SaveScreenshot(file, &error);
             else if (offscreenFrame_) {
                 offscreenFrame_->DrawFrame();
                 ok = Screenshot::Capture(*offscreen_, file, &error);
-            } else error = "the window was closed";
+            } else
+                error = "the window was closed";
             if (!ok) failures_.push_back(file + ": " + error);
             ++next_;
         }
@@ -186,7 +188,8 @@ double Rounded(double v, int decimals) {
 
 CLI::App* AddSimulateCommand(CLI::App& app) {
     SimulateOptions& o = Opts();
-    CLI::App* cmd = app.add_subcommand("simulate", "Run an offline race headless and print its outcome as JSON (--window to watch it)");
+    CLI::App* cmd = app.add_subcommand(
+        "simulate", "Run an offline race headless and print its outcome as JSON (--window to watch it)");
     cmd->add_option("--tier", o.tier, "Tier, 1 to 10")->required();
     cmd->add_option("--level", o.level, "Level, 1 to 10")->required();
     cmd->add_flag("--tournament", o.tournament, "A tournament race instead of a single race");
@@ -199,11 +202,13 @@ CLI::App* AddSimulateCommand(CLI::App& app) {
     o.player.AddFlags(*cmd);
     cmd->add_flag("--window", o.window, "Watch the race in a window at real speed");
     cmd->add_option("--video", o.video, "SDL video driver for --window (offscreen draws without a display)");
-    cmd->add_option("--graphics", o.graphics, "Graphics quality, high (dust and shadows) or low")->capture_default_str();
+    cmd->add_option("--graphics", o.graphics, "Graphics quality, high (dust and shadows) or low")
+        ->capture_default_str();
     cmd->add_option("--lang", o.lang, "Language of the control panel: en or ar")
         ->check(CLI::IsMember({"en", "ar"}))
         ->capture_default_str();
-    cmd->add_option("--screenshot", o.screenshots, "Write the frame at the matching --at to this PNG file (repeatable)");
+    cmd->add_option("--screenshot", o.screenshots,
+                    "Write the frame at the matching --at to this PNG file (repeatable)");
     cmd->add_option("--at", o.screenshotAt, "Game seconds after the scene loads of each --screenshot");
     return cmd;
 }

@@ -2,9 +2,9 @@
 
 #include <iostream>
 
-#include <CLI/CLI.hpp>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
+#include <CLI/CLI.hpp>
 
 #include "app/camelrace/AppOptions.h"
 #include "app/camelrace/RaceInfoCommand.h"
@@ -21,16 +21,18 @@ int main(int argc, char** argv) {
     // Logs go to stderr so that tools can print their results on stdout.
     spdlog::set_default_logger(spdlog::stderr_color_mt("camelrace"));
 
-    CLI::App app{"Camel Race: a camel-racing game, and the designer tools around it.\n"
-                 "Without a subcommand the game starts."};
+    CLI::App app{
+        "Camel Race: a camel-racing game, and the designer tools around it.\n"
+        "Without a subcommand the game starts."};
     AppOptions options;
     app.add_option("--prefs", options.prefsFile, "Preference file (default: $XDG_DATA_HOME/camelrace/prefs.json)");
     app.add_option("--set", options.settingOverrides,
                    "Override a setting of settings.toml, as key=value (e.g. server.base_url=http://127.0.0.1:8080); "
                    "repeatable")
         ->allow_extra_args(false);
-    app.add_option("--server", options.serverUrl,
-                   "Game server base address (default: settings' server.base_url, else an embedded server on loopback)");
+    app.add_option(
+        "--server", options.serverUrl,
+        "Game server base address (default: settings' server.base_url, else an embedded server on loopback)");
     app.add_flag("--headless", options.headless, "Run without a window, stepping frames at 60 per second");
     app.add_option("--seconds", options.seconds, "Quit after this many seconds of game time (0: run until quit)")
         ->check(CLI::NonNegativeNumber);
@@ -56,7 +58,8 @@ int main(int argc, char** argv) {
 
     // A script keeps its preferences in its own data folder, never in the player's.
     if (!scriptCmd->parsed() || !options.prefsFile.empty())
-        PlayerPrefs::Open(options.prefsFile.empty() ? Paths::DefaultPrefsFile() : std::filesystem::path(options.prefsFile));
+        PlayerPrefs::Open(options.prefsFile.empty() ? Paths::DefaultPrefsFile()
+                                                    : std::filesystem::path(options.prefsFile));
     ParseManager::Install();
 
     int code = 0;

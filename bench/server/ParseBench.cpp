@@ -13,8 +13,8 @@
 #include <chrono>
 #include <string>
 
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 #include "game/records/UserPrefs.h"
 #include "game/server/ParseManager.h"
@@ -50,8 +50,8 @@ json Item(int id, const std::string& category) {
             {"marketValue", {{"coins", 250}, {"gems", 1}}}};
 }
 
-const char* kCategories[] = {"Foods",   "Medicines", "Camels",         "Ezba",         "Jockies",      "Saddle",
-                             "Reins",   "JockeyUpgrades", "WallHangings", "WallTextures", "Pots"};
+const char* kCategories[] = {"Foods", "Medicines",      "Camels",       "Ezba",         "Jockies", "Saddle",
+                             "Reins", "JockeyUpgrades", "WallHangings", "WallTextures", "Pots"};
 
 std::string Catalogue() {
     json result = json::object();
@@ -62,7 +62,8 @@ std::string Catalogue() {
         result[c] = list;
     }
     json boards = json::array();
-    for (int i = 0; i < 6; ++i) boards.push_back({{"type", "T" + std::to_string(i % 3)}, {"name", "set"}, {"images", {"", "", ""}}});
+    for (int i = 0; i < 6; ++i)
+        boards.push_back({{"type", "T" + std::to_string(i % 3)}, {"name", "set"}, {"images", {"", "", ""}}});
     result["Billboards"] = boards;
     return json{{"status", true}, {"result", result}}.dump();
 }
@@ -71,7 +72,8 @@ std::string Profile() {
     json camels = json::array();
     for (int i = 0; i < 30; ++i) camels.push_back(Item(500 + i, "Camel"));
     json calendar = json::array();
-    for (int d = 1; d <= 30; ++d) calendar.push_back({{"day", d}, {"claimed", d < 10}, {"coins", d * 10}, {"gems", d % 2}});
+    for (int d = 1; d <= 30; ++d)
+        calendar.push_back({{"day", d}, {"claimed", d < 10}, {"coins", d * 10}, {"gems", d % 2}});
     json user = {{"coinAmount", {{"coins", 120034.5}, {"gems", 77}}},
                  {"logo", {{"color", 3}, {"shape", 2}}},
                  {"stats", {{"racesWon", 10}, {"racesLost", 4}, {"tournamentsWon", 1}, {"tournamentsTotal", 3}}},
@@ -87,7 +89,8 @@ std::string Profile() {
                  {"dailyReward", calendar},
                  {"camels", camels},
                  {"ezba", {{"type", "VIP"}, {"space", 30}, {"_id", 4}, {"next_ezba_id", 5}}},
-                 {"jockeyUpgrades", {{"speed", 12}, {"level", 3}, {"_id", 61}, {"next_jockey_id", 62}, {"changeInSpeed", 0.75}}}};
+                 {"jockeyUpgrades",
+                  {{"speed", 12}, {"level", 3}, {"_id", 61}, {"next_jockey_id", 62}, {"changeInSpeed", 0.75}}}};
     // 300 owned items: most by id, some matched back to the catalogue by name or level.
     json inventory = json::object();
     const char* keys[] = {"foods", "medicines", "pots", "wallhangings", "walltextures"};
@@ -96,8 +99,10 @@ std::string Profile() {
         json list = json::array();
         for (int i = 0; i < 50; ++i) {
             const int catalogueIndex = 1000 + 30 * (k == 0 ? 0 : k == 1 ? 1 : k == 2 ? 10 : k == 3 ? 8 : 9);
-            if (i % 10 == 0) list.push_back({{"name", std::string(names[k]) + " item " + std::to_string(catalogueIndex + i % 30)}});
-            else list.push_back({{"_id", catalogueIndex + (i * 7) % 30}});
+            if (i % 10 == 0)
+                list.push_back({{"name", std::string(names[k]) + " item " + std::to_string(catalogueIndex + i % 30)}});
+            else
+                list.push_back({{"_id", catalogueIndex + (i * 7) % 30}});
         }
         inventory[keys[k]] = list;
     }
@@ -107,7 +112,8 @@ std::string Profile() {
         for (int i = 0; i < 17; ++i) list.push_back({{"_id", 2000 + i}});
         accessories[k] = list;
     }
-    return json{{"status", true}, {"result", {{"user", user}, {"inventory", inventory}, {"accessories", accessories}}}}.dump();
+    return json{{"status", true}, {"result", {{"user", user}, {"inventory", inventory}, {"accessories", accessories}}}}
+        .dump();
 }
 
 double BareJsonMicros(const std::string& text) {

@@ -41,7 +41,8 @@ struct BuildContext {
     bool isPrefab = false;
     std::vector<GameObject*> roots;
 
-    template <typename... A> void Content(fmt::format_string<A...> f, A&&... args) {
+    template <typename... A>
+    void Content(fmt::format_string<A...> f, A&&... args) {
         ++contentErrors;
         spdlog::error("{}: {}", source, fmt::format(f, std::forward<A>(args)...));
     }
@@ -71,10 +72,14 @@ bool ReadHexColor(const std::string& s, Color& c) {
         for (std::size_t k = i; k < i + 2; ++k) {
             const char ch = s[k];
             v <<= 4;
-            if (ch >= '0' && ch <= '9') v |= unsigned(ch - '0');
-            else if (ch >= 'a' && ch <= 'f') v |= unsigned(ch - 'a' + 10);
-            else if (ch >= 'A' && ch <= 'F') v |= unsigned(ch - 'A' + 10);
-            else return false;
+            if (ch >= '0' && ch <= '9')
+                v |= unsigned(ch - '0');
+            else if (ch >= 'a' && ch <= 'f')
+                v |= unsigned(ch - 'a' + 10);
+            else if (ch >= 'A' && ch <= 'F')
+                v |= unsigned(ch - 'A' + 10);
+            else
+                return false;
         }
         out = float(v) / 255.0f;
         return true;
@@ -100,17 +105,28 @@ bool ReadField(const FieldInfo& f, void* self, const json& v, BuildContext& ctx,
             return true;
         };
         switch (f.type.kind) {
-            case FieldKind::Bool: return through(bool{});
-            case FieldKind::Int: return through(int{});
-            case FieldKind::Long: return through(std::int64_t{});
-            case FieldKind::Float: return through(float{});
-            case FieldKind::Double: return through(double{});
-            case FieldKind::String: return through(std::string{});
-            case FieldKind::Vector2: return through(Vector2{});
-            case FieldKind::Vector3: return through(Vector3{});
-            case FieldKind::Quaternion: return through(Quaternion{});
-            case FieldKind::Color: return through(Color{});
-            case FieldKind::Rect: return through(Rect{});
+            case FieldKind::Bool:
+                return through(bool{});
+            case FieldKind::Int:
+                return through(int{});
+            case FieldKind::Long:
+                return through(std::int64_t{});
+            case FieldKind::Float:
+                return through(float{});
+            case FieldKind::Double:
+                return through(double{});
+            case FieldKind::String:
+                return through(std::string{});
+            case FieldKind::Vector2:
+                return through(Vector2{});
+            case FieldKind::Vector3:
+                return through(Vector3{});
+            case FieldKind::Quaternion:
+                return through(Quaternion{});
+            case FieldKind::Color:
+                return through(Color{});
+            case FieldKind::Rect:
+                return through(Rect{});
             default:
                 ctx.Content("{}: property of kind {} cannot be read from files", where, FieldKindName(f.type.kind));
                 return false;
@@ -152,7 +168,8 @@ bool ReadValue(const FieldType& t, void* addr, const json& v, BuildContext& ctx,
             return true;
         case FieldKind::Long:
             if (!v.is_number_integer()) return wrong("a whole number");
-            if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+            if (v.is_number_unsigned() &&
+                v.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
                 return wrong("a 64-bit whole number");
             *static_cast<std::int64_t*>(addr) = v.get<std::int64_t>();
             return true;
@@ -199,12 +216,13 @@ bool ReadValue(const FieldType& t, void* addr, const json& v, BuildContext& ctx,
             return true;
         case FieldKind::Quaternion:
             if (!ReadFloats(v, f, 3, 4, n)) return wrong("Euler degrees [x, y, z] or a quaternion [x, y, z, w]");
-            *static_cast<Quaternion*>(addr) = n == 3 ? Quaternion::Euler(f[0], f[1], f[2])
-                                                      : Quaternion(f[0], f[1], f[2], f[3]).normalized();
+            *static_cast<Quaternion*>(addr) =
+                n == 3 ? Quaternion::Euler(f[0], f[1], f[2]) : Quaternion(f[0], f[1], f[2], f[3]).normalized();
             return true;
         case FieldKind::Color:
             if (v.is_string()) {
-                if (!ReadHexColor(v.get<std::string>(), *static_cast<Color*>(addr))) return wrong("\"#RRGGBB\" or \"#RRGGBBAA\"");
+                if (!ReadHexColor(v.get<std::string>(), *static_cast<Color*>(addr)))
+                    return wrong("\"#RRGGBB\" or \"#RRGGBBAA\"");
                 return true;
             }
             f[3] = 1.0f;
@@ -335,7 +353,8 @@ GameObject* BuildNode(const json& node, GameObject* parent, std::unique_ptr<Game
         return nullptr;
     }
     for (auto it = node.begin(); it != node.end(); ++it) {
-        static const char* known[] = {"name", "tag", "layer", "active", "transform", "components", "children", "prefab"};
+        static const char* known[] = {"name",      "tag",        "layer",    "active",
+                                      "transform", "components", "children", "prefab"};
         bool ok = false;
         for (const char* k : known) ok = ok || it.key() == k;
         if (!ok) ctx.Content("{}: unknown key '{}' (ignored)", where, it.key());
@@ -344,8 +363,10 @@ GameObject* BuildNode(const json& node, GameObject* parent, std::unique_ptr<Game
     std::unique_ptr<GameObject> owned;
     if (!prefabPath.empty()) {
         GameObject* prefab = Resources::LoadPrefab(prefabPath);
-        if (prefab) owned = AssetLoader::CloneTree(*prefab);
-        else ctx.Content("{}: no prefab '{}'; an empty object stands in", where, prefabPath);
+        if (prefab)
+            owned = AssetLoader::CloneTree(*prefab);
+        else
+            ctx.Content("{}: no prefab '{}'; an empty object stands in", where, prefabPath);
     }
     if (!owned) owned = EngineWorld::NewDetached(name);
     owned->name = name;
@@ -354,14 +375,17 @@ GameObject* BuildNode(const json& node, GameObject* parent, std::unique_ptr<Game
     if (node.contains("active")) EngineWorld::SetActiveSelfQuietly(*owned, node["active"].get<bool>());
 
     GameObject* go = owned.get();
-    if (parent) EngineWorld::AdoptChild(*parent, std::move(owned));
-    else *rootOut = std::move(owned);
+    if (parent)
+        EngineWorld::AdoptChild(*parent, std::move(owned));
+    else
+        *rootOut = std::move(owned);
 
     if (node.contains("transform")) {
         const json& t = node["transform"];
         const TypeInfo* info = ComponentRegistry::Of(go->transform());
         if (t.contains("$type")) {
-            const TypeInfo* wanted = t["$type"].is_string() ? ComponentRegistry::Find(t["$type"].get<std::string>()) : nullptr;
+            const TypeInfo* wanted =
+                t["$type"].is_string() ? ComponentRegistry::Find(t["$type"].get<std::string>()) : nullptr;
             const TypeInfo* base = ComponentRegistry::Find("Transform");
             bool isTransform = false;
             for (const TypeInfo* x = wanted; x; x = x->base) isTransform = isTransform || x == base;
@@ -408,7 +432,8 @@ GameObject* BuildNode(const json& node, GameObject* parent, std::unique_ptr<Game
     if (node.contains("children")) {
         const json& children = node["children"];
         for (std::size_t i = 0; i < children.size(); ++i) {
-            const std::string childWhere = where + "/" +
+            const std::string childWhere =
+                where + "/" +
                 (children[i].is_object() && children[i].contains("name") && children[i]["name"].is_string()
                      ? children[i]["name"].get<std::string>()
                      : "[" + std::to_string(i) + "]");
@@ -478,18 +503,42 @@ void CopyField(const FieldInfo& f, void* src, void* dst, const CloneMap& map);
 
 void CopyValue(const FieldType& t, const void* src, void* dst, const CloneMap& map) {
     switch (t.kind) {
-        case FieldKind::Bool: *static_cast<bool*>(dst) = *static_cast<const bool*>(src); break;
-        case FieldKind::Int: *static_cast<int*>(dst) = *static_cast<const int*>(src); break;
-        case FieldKind::Long: *static_cast<std::int64_t*>(dst) = *static_cast<const std::int64_t*>(src); break;
-        case FieldKind::Float: *static_cast<float*>(dst) = *static_cast<const float*>(src); break;
-        case FieldKind::Double: *static_cast<double*>(dst) = *static_cast<const double*>(src); break;
-        case FieldKind::String: *static_cast<std::string*>(dst) = *static_cast<const std::string*>(src); break;
-        case FieldKind::Enum: t.setEnum(dst, t.getEnum(src)); break;
-        case FieldKind::Vector2: *static_cast<Vector2*>(dst) = *static_cast<const Vector2*>(src); break;
-        case FieldKind::Vector3: *static_cast<Vector3*>(dst) = *static_cast<const Vector3*>(src); break;
-        case FieldKind::Quaternion: *static_cast<Quaternion*>(dst) = *static_cast<const Quaternion*>(src); break;
-        case FieldKind::Color: *static_cast<Color*>(dst) = *static_cast<const Color*>(src); break;
-        case FieldKind::Rect: *static_cast<Rect*>(dst) = *static_cast<const Rect*>(src); break;
+        case FieldKind::Bool:
+            *static_cast<bool*>(dst) = *static_cast<const bool*>(src);
+            break;
+        case FieldKind::Int:
+            *static_cast<int*>(dst) = *static_cast<const int*>(src);
+            break;
+        case FieldKind::Long:
+            *static_cast<std::int64_t*>(dst) = *static_cast<const std::int64_t*>(src);
+            break;
+        case FieldKind::Float:
+            *static_cast<float*>(dst) = *static_cast<const float*>(src);
+            break;
+        case FieldKind::Double:
+            *static_cast<double*>(dst) = *static_cast<const double*>(src);
+            break;
+        case FieldKind::String:
+            *static_cast<std::string*>(dst) = *static_cast<const std::string*>(src);
+            break;
+        case FieldKind::Enum:
+            t.setEnum(dst, t.getEnum(src));
+            break;
+        case FieldKind::Vector2:
+            *static_cast<Vector2*>(dst) = *static_cast<const Vector2*>(src);
+            break;
+        case FieldKind::Vector3:
+            *static_cast<Vector3*>(dst) = *static_cast<const Vector3*>(src);
+            break;
+        case FieldKind::Quaternion:
+            *static_cast<Quaternion*>(dst) = *static_cast<const Quaternion*>(src);
+            break;
+        case FieldKind::Color:
+            *static_cast<Color*>(dst) = *static_cast<const Color*>(src);
+            break;
+        case FieldKind::Rect:
+            *static_cast<Rect*>(dst) = *static_cast<const Rect*>(src);
+            break;
         case FieldKind::Sprite:
             *static_cast<std::shared_ptr<Sprite>*>(dst) = *static_cast<const std::shared_ptr<Sprite>*>(src);
             break;
@@ -516,18 +565,41 @@ void CopyField(const FieldInfo& f, void* src, void* dst, const CloneMap& map) {
             f.set(dst, &tmp);
         };
         switch (f.type.kind) {
-            case FieldKind::Bool: through(bool{}); break;
-            case FieldKind::Int: through(int{}); break;
-            case FieldKind::Long: through(std::int64_t{}); break;
-            case FieldKind::Float: through(float{}); break;
-            case FieldKind::Double: through(double{}); break;
-            case FieldKind::String: through(std::string{}); break;
-            case FieldKind::Vector2: through(Vector2{}); break;
-            case FieldKind::Vector3: through(Vector3{}); break;
-            case FieldKind::Quaternion: through(Quaternion{}); break;
-            case FieldKind::Color: through(Color{}); break;
-            case FieldKind::Rect: through(Rect{}); break;
-            default: break;
+            case FieldKind::Bool:
+                through(bool{});
+                break;
+            case FieldKind::Int:
+                through(int{});
+                break;
+            case FieldKind::Long:
+                through(std::int64_t{});
+                break;
+            case FieldKind::Float:
+                through(float{});
+                break;
+            case FieldKind::Double:
+                through(double{});
+                break;
+            case FieldKind::String:
+                through(std::string{});
+                break;
+            case FieldKind::Vector2:
+                through(Vector2{});
+                break;
+            case FieldKind::Vector3:
+                through(Vector3{});
+                break;
+            case FieldKind::Quaternion:
+                through(Quaternion{});
+                break;
+            case FieldKind::Color:
+                through(Color{});
+                break;
+            case FieldKind::Rect:
+                through(Rect{});
+                break;
+            default:
+                break;
         }
         return;
     }
@@ -551,8 +623,11 @@ std::unique_ptr<GameObject> CloneStructure(const GameObject& src, CloneMap& map,
     map[&src] = go.get();
     const Transform& st = src.transform();
     if (typeid(st) != typeid(Transform)) {
-        if (const TypeInfo* info = ComponentRegistry::Of(st); info && info->add) info->add(*go);
-        else spdlog::error("Instantiate: the transform type of '{}' is not registered; a plain Transform is used", src.name);
+        if (const TypeInfo* info = ComponentRegistry::Of(st); info && info->add)
+            info->add(*go);
+        else
+            spdlog::error("Instantiate: the transform type of '{}' is not registered; a plain Transform is used",
+                          src.name);
     }
     go->transform().CopyFrom(st);
     map[&st] = &go->transform();
@@ -616,9 +691,10 @@ bool BuildScene(std::string_view text, const std::string& sourceName, std::vecto
     const json& objects = doc["objects"];
     for (std::size_t i = 0; i < objects.size(); ++i) {
         std::unique_ptr<GameObject> root;
-        const std::string where = objects[i].is_object() && objects[i].contains("name") && objects[i]["name"].is_string()
-                                      ? objects[i]["name"].get<std::string>()
-                                      : "objects[" + std::to_string(i) + "]";
+        const std::string where =
+            objects[i].is_object() && objects[i].contains("name") && objects[i]["name"].is_string()
+                ? objects[i]["name"].get<std::string>()
+                : "objects[" + std::to_string(i) + "]";
         BuildNode(objects[i], nullptr, &root, ctx, where, 0);
         if (!ctx.fatal.empty()) {
             error = ctx.fatal;
@@ -641,9 +717,9 @@ std::unique_ptr<GameObject> BuildPrefab(std::string_view text, const std::string
     ctx.source = sourceName;
     ctx.isPrefab = true;
     std::unique_ptr<GameObject> root;
-    BuildNode(doc, nullptr, &root, ctx, doc.is_object() && doc.contains("name") && doc["name"].is_string()
-                                            ? doc["name"].get<std::string>()
-                                            : std::string("(root)"),
+    BuildNode(doc, nullptr, &root, ctx,
+              doc.is_object() && doc.contains("name") && doc["name"].is_string() ? doc["name"].get<std::string>()
+                                                                                 : std::string("(root)"),
               0);
     g_lastContentErrors = ctx.contentErrors;
     if (!ctx.fatal.empty()) {

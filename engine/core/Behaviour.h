@@ -53,18 +53,28 @@ public:
     void InvokeRepeating(std::function<void()> fn, float seconds, float repeatRate) {
         InvokeKeyed({}, std::move(fn), seconds, repeatRate);
     }
-    template <typename T> void Invoke(void (T::*method)(), float seconds) {
+    template <typename T>
+    void Invoke(void (T::*method)(), float seconds) {
         T* self = static_cast<T*>(this);
-        InvokeKeyed(KeyOf(method), [self, method] { (self->*method)(); }, seconds, -1.0f);
+        InvokeKeyed(
+            KeyOf(method), [self, method] { (self->*method)(); }, seconds, -1.0f);
     }
-    template <typename T> void InvokeRepeating(void (T::*method)(), float seconds, float repeatRate) {
+    template <typename T>
+    void InvokeRepeating(void (T::*method)(), float seconds, float repeatRate) {
         T* self = static_cast<T*>(this);
-        InvokeKeyed(KeyOf(method), [self, method] { (self->*method)(); }, seconds, repeatRate);
+        InvokeKeyed(
+            KeyOf(method), [self, method] { (self->*method)(); }, seconds, repeatRate);
     }
     void CancelInvoke();
-    template <typename T> void CancelInvoke(void (T::*method)()) { CancelInvokeKey(KeyOf(method)); }
+    template <typename T>
+    void CancelInvoke(void (T::*method)()) {
+        CancelInvokeKey(KeyOf(method));
+    }
     bool IsInvoking() const;
-    template <typename T> bool IsInvoking(void (T::*method)()) const { return IsInvokingKey(KeyOf(method)); }
+    template <typename T>
+    bool IsInvoking(void (T::*method)()) const {
+        return IsInvokingKey(KeyOf(method));
+    }
 
     // Lifecycle hooks (see the top of this file for when each runs).
     virtual void Awake() {}
@@ -83,7 +93,8 @@ public:
 
 private:
     friend class EngineWorld;
-    template <typename T> static std::string KeyOf(void (T::*method)()) {
+    template <typename T>
+    static std::string KeyOf(void (T::*method)()) {
         std::string key(typeid(T).name());
         key.push_back('#');
         key.append(reinterpret_cast<const char*>(&method), sizeof(method));

@@ -12,7 +12,8 @@
 
 class GameObject;
 class Transform;
-template <typename T> class TypeBuilder;
+template <typename T>
+class TypeBuilder;
 
 class Component : public Object {
 public:
@@ -25,11 +26,16 @@ public:
     const std::string& tag() const;
     bool CompareTag(std::string_view t) const;
 
-    template <typename T> T* GetComponent() const;
-    template <typename T> std::vector<T*> GetComponents() const;
-    template <typename T> T* GetComponentInChildren(bool includeInactive = false) const;
-    template <typename T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
-    template <typename T> T* GetComponentInParent(bool includeInactive = false) const;
+    template <typename T>
+    T* GetComponent() const;
+    template <typename T>
+    std::vector<T*> GetComponents() const;
+    template <typename T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <typename T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <typename T>
+    T* GetComponentInParent(bool includeInactive = false) const;
 
 private:
     friend class GameObject;

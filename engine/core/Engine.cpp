@@ -27,7 +27,8 @@ void ResetClocks(float fixedDeltaTime) {
 }
 
 // Calls `hook` on every enabled, alive behaviour (stable against changes made by hooks).
-template <typename F> void ForEachEnabled(EngineWorld& w, const char* name, F hook) {
+template <typename F>
+void ForEachEnabled(EngineWorld& w, const char* name, F hook) {
     std::vector<ObjectHandle> targets;
     for (Behaviour* b : w.updateList)
         if (b) targets.push_back(b->handle());
@@ -162,8 +163,12 @@ bool Engine::RunUntil(const std::function<bool()>& done, float maxSeconds, float
 }
 
 Subscription Engine::AddPoller(std::function<void()> poll) { return pollers_.Subscribe(std::move(poll)); }
-Subscription Engine::AddFixedStepper(std::function<void(float)> step) { return fixedSteppers_.Subscribe(std::move(step)); }
-Subscription Engine::AddEndOfFrameHook(std::function<void()> hook) { return endOfFrameHooks_.Subscribe(std::move(hook)); }
+Subscription Engine::AddFixedStepper(std::function<void(float)> step) {
+    return fixedSteppers_.Subscribe(std::move(step));
+}
+Subscription Engine::AddEndOfFrameHook(std::function<void()> hook) {
+    return endOfFrameHooks_.Subscribe(std::move(hook));
+}
 
 void Engine::SetApplicationPaused(bool paused) {
     Application::paused_ = paused;

@@ -153,7 +153,8 @@ void CollectAll(GameObject& go, std::vector<GameObject*>& out) {
 
 void EngineWorld::RefreshActive(GameObject& go) {
     bool desired;
-    if (go.parent_) desired = go.activeSelf_ && go.parent_->activeInHierarchy_ && !go.destroyMarked_;
+    if (go.parent_)
+        desired = go.activeSelf_ && go.parent_->activeInHierarchy_ && !go.destroyMarked_;
     else {
         SceneData* scene = go.sceneHandle_ ? FindScene(go.sceneHandle_) : nullptr;
         desired = go.activeSelf_ && scene && scene->loaded && !go.destroyMarked_;
@@ -391,9 +392,12 @@ constexpr double kClockSlack = 1e-4;  // float frame steps add up a hair short o
 bool WaitIsOver(const routine_detail::Wait& w, bool& predicateFailed) {
     using routine_detail::WaitKind;
     switch (w.kind) {
-        case WaitKind::None: return true;
-        case WaitKind::NextFrame: return Time::frameCount > w.frame;
-        case WaitKind::GameSeconds: return Time::frameCount > w.frame && Time::timeAsDouble + kClockSlack >= w.until;
+        case WaitKind::None:
+            return true;
+        case WaitKind::NextFrame:
+            return Time::frameCount > w.frame;
+        case WaitKind::GameSeconds:
+            return Time::frameCount > w.frame && Time::timeAsDouble + kClockSlack >= w.until;
         case WaitKind::RealSeconds:
             return Time::frameCount > w.frame && Time::realtimeSinceStartupAsDouble + kClockSlack >= w.until;
         case WaitKind::Until:
@@ -404,8 +408,10 @@ bool WaitIsOver(const routine_detail::Wait& w, bool& predicateFailed) {
                 predicateFailed = true;
                 return false;
             }
-        case WaitKind::EndOfFrame: return Time::frameCount >= w.frame;
-        case WaitKind::Coroutine: return !routine_detail::IsCoroutineRunning(w.coroutineId);
+        case WaitKind::EndOfFrame:
+            return Time::frameCount >= w.frame;
+        case WaitKind::Coroutine:
+            return !routine_detail::IsCoroutineRunning(w.coroutineId);
     }
     return true;
 }

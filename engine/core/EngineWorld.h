@@ -78,7 +78,9 @@ public:
     void PerformPendingLoad();
 
     // ---- building detached trees (asset loader, Instantiate) ----
-    static std::unique_ptr<GameObject> NewDetached(std::string name) { return GameObject::CreateDetached(std::move(name)); }
+    static std::unique_ptr<GameObject> NewDetached(std::string name) {
+        return GameObject::CreateDetached(std::move(name));
+    }
     static void AdoptChild(GameObject& parent, std::unique_ptr<GameObject> child) {
         child->parent_ = &parent;
         child->sceneHandle_ = 0;
@@ -141,9 +143,11 @@ public:
 };
 
 // Calls a lifecycle hook, logging instead of letting an exception out of the frame loop.
-template <typename F> void CallHook(Behaviour& b, const char* hookName, F&& f);
+template <typename F>
+void CallHook(Behaviour& b, const char* hookName, F&& f);
 void ReportHookException(const Behaviour& b, const char* hookName);
-template <typename F> void CallHook(Behaviour& b, const char* hookName, F&& f) {
+template <typename F>
+void CallHook(Behaviour& b, const char* hookName, F&& f) {
     try {
         f();
     } catch (...) {

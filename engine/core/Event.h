@@ -89,7 +89,10 @@ private:
         std::uint64_t nextId = 0;
         void Remove(std::uint64_t id) {
             for (auto it = slots.begin(); it != slots.end(); ++it)
-                if (it->id == id) { slots.erase(it); return; }
+                if (it->id == id) {
+                    slots.erase(it);
+                    return;
+                }
         }
         bool Contains(std::uint64_t id) const {
             for (const Slot& s : slots)

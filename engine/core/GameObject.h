@@ -46,15 +46,21 @@ public:
     bool CompareTag(std::string_view t) const { return tag == t; }
     Scene scene() const;
 
-    template <typename T> T* AddComponent();
+    template <typename T>
+    T* AddComponent();
     // By registered type name (see ComponentRegistry); null and logged when unknown.
     Component* AddComponent(std::string_view typeName);
-    template <typename T> T* GetComponent() const;
+    template <typename T>
+    T* GetComponent() const;
     Component* GetComponent(std::string_view typeName) const;
-    template <typename T> std::vector<T*> GetComponents() const;
-    template <typename T> T* GetComponentInChildren(bool includeInactive = false) const;
-    template <typename T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
-    template <typename T> T* GetComponentInParent(bool includeInactive = false) const;
+    template <typename T>
+    std::vector<T*> GetComponents() const;
+    template <typename T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <typename T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <typename T>
+    T* GetComponentInParent(bool includeInactive = false) const;
 
     std::size_t componentCount() const { return components_.size(); }
     Component* GetComponentAt(std::size_t i) const { return i < components_.size() ? components_[i].get() : nullptr; }
@@ -82,8 +88,8 @@ private:
 
     Component* AttachComponent(std::unique_ptr<Component> c);
     void ReplaceTransform(std::unique_ptr<Transform> t);
-    template <typename T> static void CollectInChildren(const GameObject& go, bool includeInactive, std::vector<T*>& out,
-                                                        bool firstOnly);
+    template <typename T>
+    static void CollectInChildren(const GameObject& go, bool includeInactive, std::vector<T*>& out, bool firstOnly);
 
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
@@ -96,7 +102,8 @@ private:
 
 // ---- templates ---------------------------------------------------------------------------
 
-template <typename T> T* GameObject::AddComponent() {
+template <typename T>
+T* GameObject::AddComponent() {
     static_assert(std::is_base_of_v<Component, T>, "AddComponent<T>: T must be a Component");
     if constexpr (std::is_base_of_v<Transform, T>) {
         if (auto* existing = dynamic_cast<T*>(transform_)) return existing;
@@ -109,13 +116,15 @@ template <typename T> T* GameObject::AddComponent() {
     }
 }
 
-template <typename T> T* GameObject::GetComponent() const {
+template <typename T>
+T* GameObject::GetComponent() const {
     for (const auto& c : components_)
         if (auto* p = dynamic_cast<T*>(c.get())) return p;
     return nullptr;
 }
 
-template <typename T> std::vector<T*> GameObject::GetComponents() const {
+template <typename T>
+std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_)
         if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
@@ -137,19 +146,22 @@ void GameObject::CollectInChildren(const GameObject& go, bool includeInactive, s
     }
 }
 
-template <typename T> T* GameObject::GetComponentInChildren(bool includeInactive) const {
+template <typename T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
     std::vector<T*> out;
     CollectInChildren(*this, includeInactive, out, true);
     return out.empty() ? nullptr : out.front();
 }
 
-template <typename T> std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+template <typename T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
     CollectInChildren(*this, includeInactive, out, false);
     return out;
 }
 
-template <typename T> T* GameObject::GetComponentInParent(bool includeInactive) const {
+template <typename T>
+T* GameObject::GetComponentInParent(bool includeInactive) const {
     for (const GameObject* go = this; go; go = go->parent_) {
         if (!includeInactive && !go->activeInHierarchy_) continue;
         if (T* p = go->GetComponent<T>()) return p;
@@ -157,15 +169,24 @@ template <typename T> T* GameObject::GetComponentInParent(bool includeInactive) 
     return nullptr;
 }
 
-template <typename T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
-template <typename T> std::vector<T*> Component::GetComponents() const { return gameObject_->GetComponents<T>(); }
-template <typename T> T* Component::GetComponentInChildren(bool includeInactive) const {
+template <typename T>
+T* Component::GetComponent() const {
+    return gameObject_->GetComponent<T>();
+}
+template <typename T>
+std::vector<T*> Component::GetComponents() const {
+    return gameObject_->GetComponents<T>();
+}
+template <typename T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
     return gameObject_->GetComponentInChildren<T>(includeInactive);
 }
-template <typename T> std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
+template <typename T>
+std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
     return gameObject_->GetComponentsInChildren<T>(includeInactive);
 }
-template <typename T> T* Component::GetComponentInParent(bool includeInactive) const {
+template <typename T>
+T* Component::GetComponentInParent(bool includeInactive) const {
     return gameObject_->GetComponentInParent<T>(includeInactive);
 }
 inline Transform& Component::transform() const { return gameObject_->transform(); }
@@ -174,12 +195,14 @@ inline const std::string& Component::tag() const { return gameObject_->tag; }
 inline bool Component::CompareTag(std::string_view t) const { return gameObject_->tag == t; }
 
 // First component of type T on an alive object (or any object of a loaded scene).
-template <typename T> T* FindObjectOfType(bool includeInactive = false) {
+template <typename T>
+T* FindObjectOfType(bool includeInactive = false) {
     for (GameObject* go : GameObject::AllObjects(includeInactive))
         if (T* p = go->GetComponent<T>()) return p;
     return nullptr;
 }
-template <typename T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+template <typename T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
     std::vector<T*> out;
     for (GameObject* go : GameObject::AllObjects(includeInactive))
         for (T* p : go->GetComponents<T>()) out.push_back(p);

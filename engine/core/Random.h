@@ -44,13 +44,15 @@ public:
     std::int64_t RangeInclusive(std::int64_t lo, std::int64_t hi) {
         if (hi <= lo) return lo;
         const std::uint64_t span = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo);
-        if (span == std::numeric_limits<std::uint64_t>::max())
-            return static_cast<std::int64_t>(NextU64());
+        if (span == std::numeric_limits<std::uint64_t>::max()) return static_cast<std::int64_t>(NextU64());
         const std::uint64_t n = span + 1;
         // Rejection keeps the draw unbiased for any n.
-        const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() - (std::numeric_limits<std::uint64_t>::max() % n);
+        const std::uint64_t limit =
+            std::numeric_limits<std::uint64_t>::max() - (std::numeric_limits<std::uint64_t>::max() % n);
         std::uint64_t x;
-        do { x = NextU64(); } while (x >= limit);
+        do {
+            x = NextU64();
+        } while (x >= limit);
         return static_cast<std::int64_t>(static_cast<std::uint64_t>(lo) + x % n);
     }
     int RangeInclusive(int lo, int hi) {

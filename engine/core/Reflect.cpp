@@ -11,23 +11,40 @@
 
 const char* FieldKindName(FieldKind k) {
     switch (k) {
-        case FieldKind::Bool: return "bool";
-        case FieldKind::Int: return "int";
-        case FieldKind::Long: return "long";
-        case FieldKind::Float: return "float";
-        case FieldKind::Double: return "double";
-        case FieldKind::String: return "string";
-        case FieldKind::Enum: return "enum";
-        case FieldKind::Vector2: return "Vector2";
-        case FieldKind::Vector3: return "Vector3";
-        case FieldKind::Quaternion: return "Quaternion";
-        case FieldKind::Color: return "Color";
-        case FieldKind::Rect: return "Rect";
-        case FieldKind::ObjectRef: return "object reference";
-        case FieldKind::ComponentRef: return "component reference";
-        case FieldKind::Sprite: return "Sprite";
-        case FieldKind::Texture: return "Texture2D";
-        case FieldKind::Struct: return "struct";
+        case FieldKind::Bool:
+            return "bool";
+        case FieldKind::Int:
+            return "int";
+        case FieldKind::Long:
+            return "long";
+        case FieldKind::Float:
+            return "float";
+        case FieldKind::Double:
+            return "double";
+        case FieldKind::String:
+            return "string";
+        case FieldKind::Enum:
+            return "enum";
+        case FieldKind::Vector2:
+            return "Vector2";
+        case FieldKind::Vector3:
+            return "Vector3";
+        case FieldKind::Quaternion:
+            return "Quaternion";
+        case FieldKind::Color:
+            return "Color";
+        case FieldKind::Rect:
+            return "Rect";
+        case FieldKind::ObjectRef:
+            return "object reference";
+        case FieldKind::ComponentRef:
+            return "component reference";
+        case FieldKind::Sprite:
+            return "Sprite";
+        case FieldKind::Texture:
+            return "Texture2D";
+        case FieldKind::Struct:
+            return "struct";
     }
     return "?";
 }

@@ -47,8 +47,23 @@ struct Sprite;
 struct Texture2D;
 
 enum class FieldKind : std::uint8_t {
-    Bool, Int, Long, Float, Double, String, Enum, Vector2, Vector3, Quaternion, Color, Rect,
-    ObjectRef, ComponentRef, Sprite, Texture, Struct
+    Bool,
+    Int,
+    Long,
+    Float,
+    Double,
+    String,
+    Enum,
+    Vector2,
+    Vector3,
+    Quaternion,
+    Color,
+    Rect,
+    ObjectRef,
+    ComponentRef,
+    Sprite,
+    Texture,
+    Struct
 };
 const char* FieldKindName(FieldKind k);
 
@@ -61,16 +76,21 @@ struct EnumInfo {
     }
     bool ValueOf(std::string_view name, std::int64_t& out) const {
         for (const auto& [n, x] : values)
-            if (n == name) { out = x; return true; }
+            if (n == name) {
+                out = x;
+                return true;
+            }
         return false;
     }
 };
-template <typename E> EnumInfo& EnumInfoOf() {
+template <typename E>
+EnumInfo& EnumInfoOf() {
     static EnumInfo info;
     return info;
 }
 // Names an enumeration's values for files and tools; call it from a Reflect function.
-template <typename E> void DefineEnum(std::initializer_list<std::pair<const char*, E>> names) {
+template <typename E>
+void DefineEnum(std::initializer_list<std::pair<const char*, E>> names) {
     EnumInfo& info = EnumInfoOf<E>();
     info.values.clear();
     for (const auto& [n, v] : names) info.values.emplace_back(n, static_cast<std::int64_t>(v));
@@ -89,7 +109,7 @@ struct FieldType {
     const EnumInfo* enumInfo = nullptr;
     std::int64_t (*getEnum)(const void*) = nullptr;
     void (*setEnum)(void*, std::int64_t) = nullptr;
-    const char* refTypeName = nullptr;                 // ComponentRef: for messages
+    const char* refTypeName = nullptr;                   // ComponentRef: for messages
     Component* (*findComponent)(GameObject&) = nullptr;  // ComponentRef: the T on an object
     void (*setRef)(void* addr, Object* target) = nullptr;
     Object* (*getRef)(const void* addr) = nullptr;
@@ -115,8 +135,8 @@ struct TypeInfo {
     std::string name;
     std::type_index type = typeid(void);
     const TypeInfo* base = nullptr;
-    std::vector<FieldInfo> fields;           // own fields; base fields are on `base`
-    void* (*cast)(Component*) = nullptr;     // to this type, for field addresses
+    std::vector<FieldInfo> fields;             // own fields; base fields are on `base`
+    void* (*cast)(Component*) = nullptr;       // to this type, for field addresses
     Component* (*add)(GameObject&) = nullptr;  // null for abstract types
     bool (*isInstance)(const Component*) = nullptr;
     // Own and inherited fields, base first.
@@ -125,48 +145,83 @@ struct TypeInfo {
 };
 
 namespace reflect_detail {
-template <typename T> struct IsVector : std::false_type {};
-template <typename E, typename A> struct IsVector<std::vector<E, A>> : std::true_type { using Element = E; };
-template <typename T> struct IsRef : std::false_type {};
-template <typename T> struct IsRef<Ref<T>> : std::true_type { using Target = T; };
-template <typename T> struct IsShared : std::false_type {};
-template <typename T> struct IsShared<std::shared_ptr<T>> : std::true_type { using Target = T; };
-template <typename S> concept ReflectedStruct = requires(TypeBuilder<S>& b) { S::Reflect(b); } && !std::is_base_of_v<Component, S>;
-template <typename S> const StructInfo& StructInfoOf();
+template <typename T>
+struct IsVector : std::false_type {};
+template <typename E, typename A>
+struct IsVector<std::vector<E, A>> : std::true_type {
+    using Element = E;
+};
+template <typename T>
+struct IsRef : std::false_type {};
+template <typename T>
+struct IsRef<Ref<T>> : std::true_type {
+    using Target = T;
+};
+template <typename T>
+struct IsShared : std::false_type {};
+template <typename T>
+struct IsShared<std::shared_ptr<T>> : std::true_type {
+    using Target = T;
+};
+template <typename S>
+concept ReflectedStruct = requires(TypeBuilder<S>& b) {
+    S::Reflect(b);
+}
+&&!std::is_base_of_v<Component, S>;
+template <typename S>
+const StructInfo& StructInfoOf();
 }  // namespace reflect_detail
 
-template <typename V> FieldType FieldTypeOf() {
+template <typename V>
+FieldType FieldTypeOf() {
     using namespace reflect_detail;
     FieldType t;
-    if constexpr (std::is_same_v<V, bool>) t.kind = FieldKind::Bool;
-    else if constexpr (std::is_same_v<V, int>) t.kind = FieldKind::Int;
-    else if constexpr (std::is_same_v<V, std::int64_t>) t.kind = FieldKind::Long;
-    else if constexpr (std::is_same_v<V, float>) t.kind = FieldKind::Float;
-    else if constexpr (std::is_same_v<V, double>) t.kind = FieldKind::Double;
-    else if constexpr (std::is_same_v<V, std::string>) t.kind = FieldKind::String;
+    if constexpr (std::is_same_v<V, bool>)
+        t.kind = FieldKind::Bool;
+    else if constexpr (std::is_same_v<V, int>)
+        t.kind = FieldKind::Int;
+    else if constexpr (std::is_same_v<V, std::int64_t>)
+        t.kind = FieldKind::Long;
+    else if constexpr (std::is_same_v<V, float>)
+        t.kind = FieldKind::Float;
+    else if constexpr (std::is_same_v<V, double>)
+        t.kind = FieldKind::Double;
+    else if constexpr (std::is_same_v<V, std::string>)
+        t.kind = FieldKind::String;
     else if constexpr (std::is_enum_v<V>) {
         t.kind = FieldKind::Enum;
         t.enumInfo = &EnumInfoOf<V>();
         t.getEnum = [](const void* p) { return static_cast<std::int64_t>(*static_cast<const V*>(p)); };
         t.setEnum = [](void* p, std::int64_t v) { *static_cast<V*>(p) = static_cast<V>(v); };
-    } else if constexpr (std::is_same_v<V, Vector2>) t.kind = FieldKind::Vector2;
-    else if constexpr (std::is_same_v<V, Vector3>) t.kind = FieldKind::Vector3;
-    else if constexpr (std::is_same_v<V, Quaternion>) t.kind = FieldKind::Quaternion;
-    else if constexpr (std::is_same_v<V, Color>) t.kind = FieldKind::Color;
-    else if constexpr (std::is_same_v<V, Rect>) t.kind = FieldKind::Rect;
-    else if constexpr (std::is_same_v<V, std::shared_ptr<Sprite>>) t.kind = FieldKind::Sprite;
-    else if constexpr (std::is_same_v<V, std::shared_ptr<Texture2D>>) t.kind = FieldKind::Texture;
+    } else if constexpr (std::is_same_v<V, Vector2>)
+        t.kind = FieldKind::Vector2;
+    else if constexpr (std::is_same_v<V, Vector3>)
+        t.kind = FieldKind::Vector3;
+    else if constexpr (std::is_same_v<V, Quaternion>)
+        t.kind = FieldKind::Quaternion;
+    else if constexpr (std::is_same_v<V, Color>)
+        t.kind = FieldKind::Color;
+    else if constexpr (std::is_same_v<V, Rect>)
+        t.kind = FieldKind::Rect;
+    else if constexpr (std::is_same_v<V, std::shared_ptr<Sprite>>)
+        t.kind = FieldKind::Sprite;
+    else if constexpr (std::is_same_v<V, std::shared_ptr<Texture2D>>)
+        t.kind = FieldKind::Texture;
     else if constexpr (IsRef<V>::value) {
         using Target = typename IsRef<V>::Target;
         if constexpr (std::is_same_v<Target, GameObject>) {
             t.kind = FieldKind::ObjectRef;
-            t.setRef = [](void* p, Object* o) { *static_cast<Ref<GameObject>*>(p) = Ref<GameObject>(dynamic_cast<GameObject*>(o)); };
+            t.setRef = [](void* p, Object* o) {
+                *static_cast<Ref<GameObject>*>(p) = Ref<GameObject>(dynamic_cast<GameObject*>(o));
+            };
         } else {
             static_assert(std::is_base_of_v<Component, Target>, "Ref<T> fields must name a GameObject or a Component");
             t.kind = FieldKind::ComponentRef;
             t.refTypeName = typeid(Target).name();
             t.findComponent = [](GameObject& go) -> Component* { return go.GetComponent<Target>(); };
-            t.setRef = [](void* p, Object* o) { *static_cast<Ref<Target>*>(p) = Ref<Target>(dynamic_cast<Target*>(o)); };
+            t.setRef = [](void* p, Object* o) {
+                *static_cast<Ref<Target>*>(p) = Ref<Target>(dynamic_cast<Target*>(o));
+            };
         }
         t.getRef = [](const void* p) -> Object* { return static_cast<const V*>(p)->Get(); };
     } else if constexpr (ReflectedStruct<V>) {
@@ -178,11 +233,13 @@ template <typename V> FieldType FieldTypeOf() {
     return t;
 }
 
-template <typename T> class TypeBuilder {
+template <typename T>
+class TypeBuilder {
 public:
     explicit TypeBuilder(std::vector<FieldInfo>& fields) : fields_(fields) {}
 
-    template <typename C, typename M> TypeBuilder& Field(std::string name, M C::*member) {
+    template <typename C, typename M>
+    TypeBuilder& Field(std::string name, M C::*member) {
         static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>);
         FieldInfo f;
         f.name = std::move(name);
@@ -219,7 +276,8 @@ private:
     std::vector<FieldInfo>& fields_;
 };
 
-template <typename S> const StructInfo& reflect_detail::StructInfoOf() {
+template <typename S>
+const StructInfo& reflect_detail::StructInfoOf() {
     static const StructInfo info = [] {
         StructInfo s;
         s.name = typeid(S).name();
@@ -234,7 +292,8 @@ class ComponentRegistry {
 public:
     // Registers T under `name` with its fields (T::Reflect when present) after those of
     // Base (registered earlier; void for none). Registering the same type again is a no-op.
-    template <typename T, typename Base = void> static const TypeInfo& Register(std::string name) {
+    template <typename T, typename Base = void>
+    static const TypeInfo& Register(std::string name) {
         static_assert(std::is_base_of_v<Component, T>);
         if (const TypeInfo* existing = Get(typeid(T))) return *existing;
         auto info = std::make_unique<TypeInfo>();
@@ -248,7 +307,7 @@ public:
         info->isInstance = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
             info->add = [](GameObject& go) -> Component* { return go.AddComponent<T>(); };
-        if constexpr (requires(TypeBuilder<T>& b) { T::Reflect(b); }) {
+        if constexpr (requires(TypeBuilder<T> & b) { T::Reflect(b); }) {
             // Only T's own Reflect: an inherited one would list the base's fields twice.
             if constexpr (std::is_same_v<decltype(&T::Reflect), void (*)(TypeBuilder<T>&)>) {
                 TypeBuilder<T> b(info->fields);

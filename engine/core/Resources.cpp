@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/AssetLoader.h"
 #include "engine/core/EngineWorld.h"
@@ -76,7 +76,8 @@ bool Resources::IsSafeResourcePath(std::string_view path) {
     std::size_t start = 0;
     while (start <= path.size()) {
         const std::size_t slash = path.find('/', start);
-        const std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        const std::string_view part =
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (part == "..") return false;
         if (slash == std::string_view::npos) break;
         start = slash + 1;
@@ -184,7 +185,8 @@ void Resources::SetTextureFileLoader(TextureFileLoader loader) { textureLoader()
 
 void Resources::UnloadUnusedAssets() {
     EngineWorld& w = EngineWorld::Get();
-    for (auto it = w.sprites.begin(); it != w.sprites.end();) it = it->second.use_count() <= 1 ? w.sprites.erase(it) : std::next(it);
+    for (auto it = w.sprites.begin(); it != w.sprites.end();)
+        it = it->second.use_count() <= 1 ? w.sprites.erase(it) : std::next(it);
     for (auto it = w.textures.begin(); it != w.textures.end();)
         it = it->second.use_count() <= 1 ? w.textures.erase(it) : std::next(it);
     w.reportedMissing.clear();

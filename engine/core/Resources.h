@@ -32,10 +32,14 @@
 
 class Resources {
 public:
-    template <typename T> static auto Load(std::string_view path) {
-        if constexpr (std::is_same_v<T, GameObject>) return LoadPrefab(path);
-        else if constexpr (std::is_same_v<T, Sprite>) return LoadSprite(path);
-        else if constexpr (std::is_same_v<T, Texture2D>) return LoadTexture(path);
+    template <typename T>
+    static auto Load(std::string_view path) {
+        if constexpr (std::is_same_v<T, GameObject>)
+            return LoadPrefab(path);
+        else if constexpr (std::is_same_v<T, Sprite>)
+            return LoadSprite(path);
+        else if constexpr (std::is_same_v<T, Texture2D>)
+            return LoadTexture(path);
         else {
             static_assert(std::is_base_of_v<Component, T>, "Resources::Load: unsupported type");
             GameObject* prefab = LoadPrefab(path);

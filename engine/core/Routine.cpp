@@ -35,13 +35,18 @@ void Routine::WaitAwaiter::await_suspend(handle_type) noexcept {
     w = std::move(wait);
     w.frame = Time::frameCount;
     switch (w.kind) {
-        case WaitKind::GameSeconds: w.until += Time::timeAsDouble; break;
-        case WaitKind::RealSeconds: w.until += Time::realtimeSinceStartupAsDouble; break;
+        case WaitKind::GameSeconds:
+            w.until += Time::timeAsDouble;
+            break;
+        case WaitKind::RealSeconds:
+            w.until += Time::realtimeSinceStartupAsDouble;
+            break;
         case WaitKind::EndOfFrame:
             // Waiting for the end of the frame from inside the end-of-frame step means the next one.
             if (EngineWorld::current && EngineWorld::current->phase == FramePhase::EndOfFrame) w.frame += 1;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -39,10 +39,10 @@ namespace routine_detail {
 enum class WaitKind : std::uint8_t { None, NextFrame, GameSeconds, RealSeconds, Until, EndOfFrame, Coroutine };
 struct Wait {
     WaitKind kind = WaitKind::None;
-    double until = 0;          // GameSeconds / RealSeconds
-    std::int64_t frame = 0;    // frame the wait began (EndOfFrame: frame it may resume in)
+    double until = 0;        // GameSeconds / RealSeconds
+    std::int64_t frame = 0;  // frame the wait began (EndOfFrame: frame it may resume in)
     std::function<bool()> predicate;
-    bool expect = true;        // WaitUntil: true, WaitWhile: false
+    bool expect = true;  // WaitUntil: true, WaitWhile: false
     std::uint64_t coroutineId = 0;
 };
 struct RootState {
@@ -129,9 +129,9 @@ public:
     struct ChildAwaiter;  // holds a Routine, so defined below the class
 
     struct promise_type {
-        routine_detail::RootState ownState;       // used when this routine is the started one
+        routine_detail::RootState ownState;  // used when this routine is the started one
         routine_detail::RootState* root = nullptr;
-        handle_type continuation;                   // the routine awaiting this one
+        handle_type continuation;  // the routine awaiting this one
         std::exception_ptr exception;
 
         Routine get_return_object() { return Routine(handle_type::from_promise(*this)); }

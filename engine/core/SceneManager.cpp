@@ -108,9 +108,10 @@ void EngineWorld::LoadBuildTable() {
     for (const auto& entry : doc["scenes"]) {
         if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string() || !entry.contains("file") ||
             !entry["file"].is_string() || (entry.contains("buildIndex") && !entry["buildIndex"].is_number_integer())) {
-            spdlog::error("build table {}: each scene needs a \"name\" and a \"file\" string and an optional whole "
-                          "\"buildIndex\"; skipped {}",
-                          file.string(), entry.dump());
+            spdlog::error(
+                "build table {}: each scene needs a \"name\" and a \"file\" string and an optional whole "
+                "\"buildIndex\"; skipped {}",
+                file.string(), entry.dump());
             continue;
         }
         BuildEntry e;
@@ -118,8 +119,8 @@ void EngineWorld::LoadBuildTable() {
         e.file = entry["file"].get<std::string>();
         e.buildIndex = entry.contains("buildIndex") ? entry["buildIndex"].get<int>() : -1;
         if (!Resources::IsSafeResourcePath(e.file)) {
-            spdlog::error("build table {}: scene '{}' names a file outside the assets root ('{}'); skipped", file.string(),
-                          e.name, e.file);
+            spdlog::error("build table {}: scene '{}' names a file outside the assets root ('{}'); skipped",
+                          file.string(), e.name, e.file);
             continue;
         }
         bool duplicate = false;
@@ -141,8 +142,10 @@ void EngineWorld::PerformPendingLoad() {
     for (const auto& e : buildTable)
         if (req.byIndex ? e.buildIndex == req.index : e.name == req.name) entry = &e;
     if (!entry) {
-        if (req.byIndex) spdlog::error("LoadScene: no scene has build index {} in the build table", req.index);
-        else spdlog::error("LoadScene: no scene named '{}' in the build table", req.name);
+        if (req.byIndex)
+            spdlog::error("LoadScene: no scene has build index {} in the build table", req.index);
+        else
+            spdlog::error("LoadScene: no scene named '{}' in the build table", req.name);
         return;
     }
     const BuildEntry target = *entry;

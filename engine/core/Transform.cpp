@@ -83,7 +83,10 @@ Transform* Transform::Find(std::string_view path) const {
             next = cur->parent();
         } else {
             for (const auto& child : cur->gameObject().children_)
-                if (child->name == part) { next = &child->transform(); break; }
+                if (child->name == part) {
+                    next = &child->transform();
+                    break;
+                }
         }
         if (!next) return nullptr;
         cur = next;
@@ -100,7 +103,8 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
 int Transform::GetSiblingIndex() const {
     GameObject& go = gameObject();
     const std::vector<std::unique_ptr<GameObject>>* list = nullptr;
-    if (go.parent_) list = &go.parent_->children_;
+    if (go.parent_)
+        list = &go.parent_->children_;
     else if (EngineWorld::current)
         if (SceneData* s = EngineWorld::current->FindScene(go.sceneHandle_)) list = &s->roots;
     if (!list) return 0;
@@ -112,7 +116,8 @@ int Transform::GetSiblingIndex() const {
 void Transform::SetSiblingIndex(int index) {
     GameObject& go = gameObject();
     std::vector<std::unique_ptr<GameObject>>* list = nullptr;
-    if (go.parent_) list = &go.parent_->children_;
+    if (go.parent_)
+        list = &go.parent_->children_;
     else if (EngineWorld::current)
         if (SceneData* s = EngineWorld::current->FindScene(go.sceneHandle_)) list = &s->roots;
     if (!list || list->empty()) return;

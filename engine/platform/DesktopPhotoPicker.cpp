@@ -92,7 +92,8 @@ struct DesktopPhotoPicker::State {
     // Runs one chooser to its end. Returns false when it could not run, so that the next
     // is tried; otherwise true, with the chosen file in `result` (nothing for a cancel or
     // when the picker went away meanwhile).
-    bool RunOne(const std::filesystem::path& file, const Chooser& chooser, std::optional<std::filesystem::path>& result);
+    bool RunOne(const std::filesystem::path& file, const Chooser& chooser,
+                std::optional<std::filesystem::path>& result);
     // Reaps `child`; if the picker is going away first, ends the chooser's whole process
     // group (a wrapper script may have started the real window) and then reaps it.
     int Reap(pid_t child);
@@ -118,8 +119,7 @@ int DesktopPhotoPicker::State::Reap(pid_t child) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ::kill(-child, SIGKILL);
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     return status;
 }
 
@@ -207,8 +207,10 @@ bool DesktopPhotoPicker::State::RunOne(const std::filesystem::path& file, const 
             char buf[4096];
             ssize_t got = 0;
             while ((got = ::read(out[0], buf, sizeof buf)) > 0 && !overflow) {
-                if (text.size() + static_cast<std::size_t>(got) > MaxAnswerBytes) overflow = true;
-                else text.append(buf, static_cast<std::size_t>(got));
+                if (text.size() + static_cast<std::size_t>(got) > MaxAnswerBytes)
+                    overflow = true;
+                else
+                    text.append(buf, static_cast<std::size_t>(got));
             }
             break;
         }
@@ -262,7 +264,9 @@ void DesktopPhotoPicker::State::Run(std::vector<std::pair<std::filesystem::path,
 std::vector<DesktopPhotoPicker::Chooser> DesktopPhotoPicker::DefaultChoosers() {
     const std::string home = Paths::HomeDir().string();
     return {
-        {"zenity", {"--file-selection", std::string("--title=") + kTitle, std::string("--file-filter=") + kZenityFilter}, {}},
+        {"zenity",
+         {"--file-selection", std::string("--title=") + kTitle, std::string("--file-filter=") + kZenityFilter},
+         {}},
         {"kdialog", {"--getopenfilename", home, "image/png image/jpeg", "--title", kTitle}, {}},
         // yad reports a window closed with Escape or its close button as 252.
         {"yad", {"--file", std::string("--title=") + kTitle, std::string("--file-filter=") + kZenityFilter}, {252}},
@@ -324,8 +328,9 @@ void DesktopPhotoPicker::PickImage(std::function<void(std::optional<std::filesys
     for (const Chooser& c : choosers_)
         if (auto file = FindOnPath(c.program)) candidates.emplace_back(std::move(*file), c);
     if (candidates.empty()) {
-        spdlog::warn("Photo picker: no file chooser found on PATH; install zenity (apt install zenity), or set "
-                     "photo_picker.path to name a picture file");
+        spdlog::warn(
+            "Photo picker: no file chooser found on PATH; install zenity (apt install zenity), or set "
+            "photo_picker.path to name a picture file");
         LocalPhotoPicker::PickImage(std::move(done));
         return;
     }
@@ -341,9 +346,8 @@ void DesktopPhotoPicker::PickImage(std::function<void(std::optional<std::filesys
         state_->answer.reset();
     }
     try {
-        state_->worker = std::thread([state = state_, candidates = std::move(candidates)]() mutable {
-            state->Run(std::move(candidates));
-        });
+        state_->worker = std::thread(
+            [state = state_, candidates = std::move(candidates)]() mutable { state->Run(std::move(candidates)); });
     } catch (const std::system_error& e) {
         spdlog::warn("Photo picker: could not start the file chooser's thread: {}", e.what());
         LocalPhotoPicker::PickImage(std::move(done));

@@ -24,7 +24,8 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -86,7 +87,8 @@ struct HttpCall::Private {
             const auto space = line.find(' ');
             if (space != std::string_view::npos) {
                 long code = 0;
-                for (std::size_t i = space + 1; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); ++i)
+                for (std::size_t i = space + 1; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]));
+                     ++i)
                     code = code * 10 + (line[i] - '0');
                 r.status = code;
             }
@@ -154,9 +156,12 @@ void HttpClient::Impl::Finish(CURL* easy, CURLcode result) {
     HttpCall* call = it->second;
     HttpResponse& r = call->response_;
     if (result != CURLE_OK) {
-        if (r.tooLarge) r.error = "response larger than the allowed " + std::to_string(call->p_->maxBytes) + " bytes";
-        else if (call->p_->errorText[0] != '\0') r.error = call->p_->errorText;
-        else r.error = curl_easy_strerror(result);
+        if (r.tooLarge)
+            r.error = "response larger than the allowed " + std::to_string(call->p_->maxBytes) + " bytes";
+        else if (call->p_->errorText[0] != '\0')
+            r.error = call->p_->errorText;
+        else
+            r.error = curl_easy_strerror(result);
         if (result == CURLE_FILESIZE_EXCEEDED) r.tooLarge = true;
     }
     long code = 0;

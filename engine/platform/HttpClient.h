@@ -58,7 +58,7 @@ struct HttpRequest {
 struct HttpResponse {
     // 0 when no status line arrived (unreachable, refused, time-out before headers).
     long status = 0;
-    std::string statusLine;  // "HTTP/1.1 200 OK", empty when none arrived
+    std::string statusLine;                                    // "HTTP/1.1 200 OK", empty when none arrived
     std::vector<std::pair<std::string, std::string>> headers;  // of the final response
     std::string body;
     // Empty when the transfer succeeded; otherwise libcurl's description of what failed.

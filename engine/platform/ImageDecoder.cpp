@@ -30,7 +30,8 @@ bool WithinLimits(std::uint64_t w, std::uint64_t h, const ImageLimits& limits, s
     return true;
 }
 
-std::shared_ptr<Texture2D> DecodePng(std::span<const std::uint8_t> bytes, const ImageLimits& limits, std::string* error) {
+std::shared_ptr<Texture2D> DecodePng(std::span<const std::uint8_t> bytes, const ImageLimits& limits,
+                                     std::string* error) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -110,7 +111,8 @@ bool DecodeJpegInto(std::span<const std::uint8_t> bytes, const ImageLimits& limi
     return true;
 }
 
-std::shared_ptr<Texture2D> DecodeJpeg(std::span<const std::uint8_t> bytes, const ImageLimits& limits, std::string* error) {
+std::shared_ptr<Texture2D> DecodeJpeg(std::span<const std::uint8_t> bytes, const ImageLimits& limits,
+                                      std::string* error) {
     auto tex = std::make_shared<Texture2D>();
     char message[JMSG_LENGTH_MAX] = {};
     if (!DecodeJpegInto(bytes, limits, tex.get(), error, message)) {
@@ -132,9 +134,12 @@ ImageDecoder::Format ImageDecoder::Sniff(std::span<const std::uint8_t> b) {
 std::shared_ptr<Texture2D> ImageDecoder::Decode(std::span<const std::uint8_t> bytes, const ImageLimits& limits,
                                                 std::string* error) {
     switch (Sniff(bytes)) {
-        case Format::Png: return DecodePng(bytes, limits, error);
-        case Format::Jpeg: return DecodeJpeg(bytes, limits, error);
-        case Format::Unknown: break;
+        case Format::Png:
+            return DecodePng(bytes, limits, error);
+        case Format::Jpeg:
+            return DecodeJpeg(bytes, limits, error);
+        case Format::Unknown:
+            break;
     }
     SetError(error, "not a PNG or JPEG picture");
     return nullptr;

@@ -6,8 +6,8 @@
 #include <set>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -64,8 +64,10 @@ bool Localization::LoadTableText(std::string_view text, std::string_view sourceN
         }
         t.terms[key] = value.get<std::string>();
     }
-    if (Table* existing = FindTable(t.name)) *existing = std::move(t);
-    else S().tables.push_back(std::move(t));
+    if (Table* existing = FindTable(t.name))
+        *existing = std::move(t);
+    else
+        S().tables.push_back(std::move(t));
     return true;
 }
 

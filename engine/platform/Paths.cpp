@@ -28,8 +28,7 @@ namespace Paths {
 fs::path HomeDir() {
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] != '\0') return fs::path(home);
-    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr)
-        return fs::path(pw->pw_dir);
+    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) return fs::path(pw->pw_dir);
     return fs::current_path();
 }
 

@@ -26,7 +26,9 @@ void PhotoPicker::SetCurrent(std::unique_ptr<PhotoPicker> picker) {
 }
 
 void LocalPhotoPicker::SetNextPick(std::optional<std::filesystem::path> file) { NextPick() = std::move(file); }
-std::optional<std::filesystem::path> LocalPhotoPicker::TakeNextPick() { return std::exchange(NextPick(), std::nullopt); }
+std::optional<std::filesystem::path> LocalPhotoPicker::TakeNextPick() {
+    return std::exchange(NextPick(), std::nullopt);
+}
 
 void LocalPhotoPicker::PickImage(std::function<void(std::optional<std::filesystem::path>)> done) {
     std::optional<std::filesystem::path> file = TakeNextPick();
@@ -57,7 +59,8 @@ std::shared_ptr<Texture2D> PhotoPicker::Scale(const Texture2D& src, int maxSide)
             unsigned long sum[4] = {0, 0, 0, 0};
             for (int sy = y0; sy < y1; ++sy)
                 for (int sx = x0; sx < x1; ++sx) {
-                    const std::uint8_t* p = &src.pixels[(std::size_t(sy) * std::size_t(src.width) + std::size_t(sx)) * 4u];
+                    const std::uint8_t* p =
+                        &src.pixels[(std::size_t(sy) * std::size_t(src.width) + std::size_t(sx)) * 4u];
                     for (int c = 0; c < 4; ++c) sum[c] += p[c];
                 }
             const unsigned long n = static_cast<unsigned long>((y1 - y0) * (x1 - x0));

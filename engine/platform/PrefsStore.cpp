@@ -15,8 +15,8 @@
 #include <limits>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 namespace fs = std::filesystem;
 
@@ -211,7 +211,8 @@ void PrefsStore::Load() {
             values_.emplace(key, Value(value.get<std::string>()));
         } else if (value.is_number_integer() &&
                    (!value.is_number_unsigned() ||
-                    value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
+                    value.get<std::uint64_t>() <=
+                        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
             values_.emplace(key, Value(value.get<std::int64_t>()));
         } else if (value.is_number()) {
             values_.emplace(key, Value(value.get<double>()));
@@ -229,13 +230,12 @@ bool PrefsStore::SaveLocked() {
     if (!MakePrivateDirs(file_.parent_path())) return false;
 
     nlohmann::json doc = nlohmann::json::object();
-    for (const auto& [key, value] : values_)
-        std::visit([&doc, &key = key](const auto& v) { doc[key] = v; }, value);
+    for (const auto& [key, value] : values_) std::visit([&doc, &key = key](const auto& v) { doc[key] = v; }, value);
     const std::string data = doc.dump(2) + "\n";
 
     static std::atomic<unsigned> counter{0};
-    const std::string tmp = file_.string() + kTempMarker + std::to_string(::getpid()) + "." +
-                            std::to_string(counter.fetch_add(1));
+    const std::string tmp =
+        file_.string() + kTempMarker + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         spdlog::error("Preferences: cannot create {}: {}", tmp, ErrnoText());
@@ -274,8 +274,9 @@ void PrefsStore::MoveAside(const char* why) {
     if (::rename(file_.c_str(), aside.c_str()) == 0) {
         spdlog::warn("Preferences: {} {}; moved it to {} and started from defaults", file_.string(), why, aside);
     } else {
-        spdlog::error("Preferences: {} {} and could not be moved aside ({}); starting from defaults, "
-                      "the next save replaces it",
-                      file_.string(), why, ErrnoText());
+        spdlog::error(
+            "Preferences: {} {} and could not be moved aside ({}); starting from defaults, "
+            "the next save replaces it",
+            file_.string(), why, ErrnoText());
     }
 }

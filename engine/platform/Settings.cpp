@@ -73,8 +73,8 @@ bool Settings::LoadFile(const std::filesystem::path& file) {
         impl_->table = toml::parse_file(file.string());
         return true;
     } catch (const toml::parse_error& err) {
-        spdlog::error("Settings: {} line {} column {}: {}; using defaults. Fix the file or remove it.",
-                      file.string(), err.source().begin.line, err.source().begin.column, err.description());
+        spdlog::error("Settings: {} line {} column {}: {}; using defaults. Fix the file or remove it.", file.string(),
+                      err.source().begin.line, err.source().begin.column, err.description());
         impl_->table = toml::table{};
         return false;
     }

@@ -1,7 +1,7 @@
 #include "engine/platform/SocialLogin.h"
 
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/platform/Settings.h"
 

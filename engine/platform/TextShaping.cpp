@@ -22,10 +22,14 @@ CodePoint DecodeAt(std::string_view s, std::size_t i) {
     int len = 0;
     char32_t cp = 0;
     char32_t minimum = 0;
-    if ((c0 & 0xE0) == 0xC0) len = 2, cp = c0 & 0x1F, minimum = 0x80;
-    else if ((c0 & 0xF0) == 0xE0) len = 3, cp = c0 & 0x0F, minimum = 0x800;
-    else if ((c0 & 0xF8) == 0xF0) len = 4, cp = c0 & 0x07, minimum = 0x10000;
-    else return {0xFFFD, i, i + 1};
+    if ((c0 & 0xE0) == 0xC0)
+        len = 2, cp = c0 & 0x1F, minimum = 0x80;
+    else if ((c0 & 0xF0) == 0xE0)
+        len = 3, cp = c0 & 0x0F, minimum = 0x800;
+    else if ((c0 & 0xF8) == 0xF0)
+        len = 4, cp = c0 & 0x07, minimum = 0x10000;
+    else
+        return {0xFFFD, i, i + 1};
     if (i + static_cast<std::size_t>(len) > s.size()) return {0xFFFD, i, i + 1};
     for (int k = 1; k < len; ++k) {
         const unsigned char ck = b(i + static_cast<std::size_t>(k));
@@ -123,8 +127,10 @@ std::vector<Run> VisualRuns(std::string_view line, Direction base, bool autoDire
     std::vector<int> script(cps.size(), Unknown);
     for (int i = 0; i < n; ++i) {
         const char32_t c = cps[static_cast<std::size_t>(i)].c;
-        if (IsArabicLetter(c)) script[static_cast<std::size_t>(i)] = int(Script::Arabic);
-        else if (IsStrong(types[static_cast<std::size_t>(i)])) script[static_cast<std::size_t>(i)] = int(Script::Latin);
+        if (IsArabicLetter(c))
+            script[static_cast<std::size_t>(i)] = int(Script::Arabic);
+        else if (IsStrong(types[static_cast<std::size_t>(i)]))
+            script[static_cast<std::size_t>(i)] = int(Script::Latin);
     }
     for (int i = 0; i < n; ++i) {
         auto& s = script[static_cast<std::size_t>(i)];
@@ -173,7 +179,8 @@ std::vector<Run> VisualRuns(std::string_view line, Direction base, bool autoDire
                 }
                 std::size_t j = i;
                 while (j < segs.size() && segs[j].level >= lv) ++j;
-                std::reverse(segs.begin() + static_cast<std::ptrdiff_t>(i), segs.begin() + static_cast<std::ptrdiff_t>(j));
+                std::reverse(segs.begin() + static_cast<std::ptrdiff_t>(i),
+                             segs.begin() + static_cast<std::ptrdiff_t>(j));
                 i = j;
             }
         }

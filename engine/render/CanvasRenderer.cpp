@@ -31,7 +31,9 @@ FontRequest MakeFont(const std::string& family, int fontSize, Text::FontStyle st
 }
 }  // namespace
 
-FontRequest CanvasRenderer::FontFor(const Text& text, float ppu) { return MakeFont(text.font, text.fontSize, text.fontStyle, ppu); }
+FontRequest CanvasRenderer::FontFor(const Text& text, float ppu) {
+    return MakeFont(text.font, text.fontSize, text.fontStyle, ppu);
+}
 
 void CanvasRenderer::Alignment(int anchor, TextHAlign& h, TextVAlign& v) {
     static constexpr TextHAlign hs[] = {TextHAlign::Left, TextHAlign::Center, TextHAlign::Right};
@@ -128,8 +130,10 @@ void CanvasRenderer::Draw() {
     for (Slider* s : FindObjectsOfType<Slider>()) {
         if (!s->isActiveAndEnabled()) continue;
         const float n = s->normalizedValue();
-        const bool horizontal = s->direction == Slider::Direction::LeftToRight || s->direction == Slider::Direction::RightToLeft;
-        const bool reversed = s->direction == Slider::Direction::RightToLeft || s->direction == Slider::Direction::TopToBottom;
+        const bool horizontal =
+            s->direction == Slider::Direction::LeftToRight || s->direction == Slider::Direction::RightToLeft;
+        const bool reversed =
+            s->direction == Slider::Direction::RightToLeft || s->direction == Slider::Direction::TopToBottom;
         const auto areaOf = [](const RectTransform& rt) {
             const auto* parent = dynamic_cast<const RectTransform*>(rt.parent());
             return parent ? parent->GetCanvasRect() : rt.GetCanvasRect();
@@ -149,8 +153,10 @@ void CanvasRenderer::Draw() {
             const Rect a = areaOf(*handle);
             Rect h = handle->GetCanvasRect();
             const float t = reversed ? 1 - n : n;
-            if (horizontal) h.x = a.x + a.width * t - h.width * 0.5f;
-            else h.y = a.y + a.height * t - h.height * 0.5f;
+            if (horizontal)
+                h.x = a.x + a.width * t - h.width * 0.5f;
+            else
+                h.y = a.y + a.height * t - h.height * 0.5f;
             sliderRects_[&handle->gameObject()] = h;
         }
     }
@@ -158,7 +164,8 @@ void CanvasRenderer::Draw() {
     std::vector<Canvas*> groups;
     for (Canvas* c : FindObjectsOfType<Canvas>())
         if (c->isActiveAndEnabled() && (c->isRootCanvas() || c->overrideSorting)) groups.push_back(c);
-    std::stable_sort(groups.begin(), groups.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     for (Canvas* c : groups) DrawGroup(*c);
     DrawOpenLists();
     renderer_.SetClip(nullptr);
@@ -176,13 +183,15 @@ void CanvasRenderer::DrawGroup(Canvas& canvas) {
 
 void CanvasRenderer::DrawObject(GameObject& go, const Group& g, const PixelRect& parentClip) {
     if (!go.activeInHierarchy()) return;
-    if (Canvas* c = go.GetComponent<Canvas>(); c && c != g.canvas && c->overrideSorting) return;  // drawn as its own group
+    if (Canvas* c = go.GetComponent<Canvas>(); c && c != g.canvas && c->overrideSorting)
+        return;  // drawn as its own group
     const RectTransform* rt = RectOf(go);
     PixelRect clip = parentClip;
     bool clips = false;
     if (auto* m = go.GetComponent<RectMask2D>(); m && m->enabled()) clips = true;
     for (Transform* t = go.transform().parent(); t && !clips; t = t->parent())
-        if (auto* s = t->gameObject().GetComponent<ScrollRect>(); s && s->isActiveAndEnabled() && s->viewport.Get() == rt)
+        if (auto* s = t->gameObject().GetComponent<ScrollRect>();
+            s && s->isActiveAndEnabled() && s->viewport.Get() == rt)
             clips = true;
     if (auto* s = go.GetComponent<ScrollRect>(); s && s->isActiveAndEnabled() && !s->viewport) clips = true;
     if (clips && rt) clip = clip.Intersect(ToPixels(rt->GetCanvasRect(), g.fit, g.reference));
@@ -202,10 +211,14 @@ void CanvasRenderer::DrawObject(GameObject& go, const Group& g, const PixelRect&
             if (color.a <= 0 || visible.empty()) continue;
             ApplyClip(clip);
             bool drew = true;
-            if (auto* img = dynamic_cast<Image*>(gr)) DrawImage(*img, px, color, ppu);
-            else if (auto* raw = dynamic_cast<RawImage*>(gr)) DrawRawImage(*raw, px, color);
-            else if (auto* text = dynamic_cast<Text*>(gr)) drew = DrawText(*text, px, color, ppu);
-            else drew = false;
+            if (auto* img = dynamic_cast<Image*>(gr))
+                DrawImage(*img, px, color, ppu);
+            else if (auto* raw = dynamic_cast<RawImage*>(gr))
+                DrawRawImage(*raw, px, color);
+            else if (auto* text = dynamic_cast<Text*>(gr))
+                drew = DrawText(*text, px, color, ppu);
+            else
+                drew = false;
             if (drew) drawn_.push_back({gr, &go, px, visible});
         }
     }
@@ -220,8 +233,8 @@ void CanvasRenderer::DrawObject(GameObject& go, const Group& g, const PixelRect&
 
 void CanvasRenderer::DrawImage(const Image& img, const PixelRect& rect, Color color, float scale) {
     const Sprite* sprite = img.sprite.get();
-    const bool textured = sprite && sprite->texture && sprite->texture->IsValid() && sprite->rect.width > 0 &&
-                          sprite->rect.height > 0;
+    const bool textured =
+        sprite && sprite->texture && sprite->texture->IsValid() && sprite->rect.width > 0 && sprite->rect.height > 0;
     // A sliced picture stretches to its rectangle by design, so it ignores preserveAspect.
     if (img.type == Image::Type::Sliced && textured && sprite->border.any()) {
         DrawSliced(*sprite, rect, color, scale);
@@ -240,8 +253,10 @@ void CanvasRenderer::DrawImage(const Image& img, const PixelRect& rect, Color co
     }
     const PixelRect src = textured ? SpriteSource(*sprite) : PixelRect{};
     const auto draw = [&](const PixelRect& dest, const PixelRect& source) {
-        if (textured) renderer_.DrawTexture(sprite->texture, source, dest, color);
-        else renderer_.FillRect(dest, color);
+        if (textured)
+            renderer_.DrawTexture(sprite->texture, source, dest, color);
+        else
+            renderer_.FillRect(dest, color);
     };
     if (img.type != Image::Type::Filled) {
         draw(px, src);
@@ -264,7 +279,8 @@ void CanvasRenderer::DrawImage(const Image& img, const PixelRect& rect, Color co
             draw(d, s);
             return;
         }
-        default: break;
+        default:
+            break;
     }
     if (f >= 1) {
         draw(px, src);
@@ -292,7 +308,8 @@ void CanvasRenderer::DrawImage(const Image& img, const PixelRect& rect, Color co
         spanHi = spanLo + 360;
     }
     const float span = spanHi - spanLo;
-    const float startDeg = img.fillMethod == Image::FillMethod::Radial360 ? spanLo : (img.fillClockwise ? spanHi : spanLo);
+    const float startDeg =
+        img.fillMethod == Image::FillMethod::Radial360 ? spanLo : (img.fillClockwise ? spanHi : spanLo);
     const float sweep = (img.fillClockwise ? -1.0f : 1.0f) * span * f;
     const std::vector<Vector2> fan = Wedge(centre, startDeg, sweep);
 
@@ -394,7 +411,8 @@ bool CanvasRenderer::DrawText(const Text& text, const PixelRect& px, Color color
     if (focused) {
         const bool on = !caretBlink_ || std::fmod(Time::unscaledTime, 1.0f) < 0.5f;
         if (on && !layout.lines.empty()) {
-            const std::size_t at = TextShaping::ByteOffsetOfCodePoint(text.text, static_cast<std::size_t>(field->caretPosition()));
+            const std::size_t at =
+                TextShaping::ByteOffsetOfCodePoint(text.text, static_cast<std::size_t>(field->caretPosition()));
             const CaretPlace c = CaretPosition(renderer_, text.text, layout, p.font, at);
             const LaidOutLine& line = layout.lines[static_cast<std::size_t>(std::max(0, c.line))];
             const float w = std::max(1.0f, std::round(ppu * 2.0f));
@@ -428,7 +446,8 @@ void CanvasRenderer::DrawOpenLists() {
             style.isRightToLeftText = caption->isRightToLeftText;
         }
         renderer_.FillRect(list, WithAlpha(Color::white(), o.alpha));
-        renderer_.DrawOutline(list, WithAlpha({0.55f, 0.55f, 0.55f, 1}, o.alpha), std::max(1.0f, std::round(o.fit.scale)));
+        renderer_.DrawOutline(list, WithAlpha({0.55f, 0.55f, 0.55f, 1}, o.alpha),
+                              std::max(1.0f, std::round(o.fit.scale)));
         const FontRequest font = MakeFont(style.font, style.fontSize, style.fontStyle, o.fit.scale);
         const float pad = 10.0f * o.fit.scale;
         for (int i = 0; i < static_cast<int>(d.options.size()); ++i) {

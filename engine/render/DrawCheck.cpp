@@ -14,7 +14,8 @@ std::string ObjectPath(const GameObject& go) {
 }
 
 std::string Describe(const DrawProblem& p) {
-    const char* what = p.kind == DrawProblem::Kind::NothingDrawn ? "draws nothing visible" : "draws outside its rectangle";
+    const char* what =
+        p.kind == DrawProblem::Kind::NothingDrawn ? "draws nothing visible" : "draws outside its rectangle";
     return fmt::format("{} {} (rect {:.0f},{:.0f} {:.0f}x{:.0f}; changed {:.0f},{:.0f} {:.0f}x{:.0f}; {} stray pixels)",
                        p.object, what, p.rect.x, p.rect.y, p.rect.w, p.rect.h, p.changed.x, p.changed.y, p.changed.w,
                        p.changed.h, p.strayPixels);
@@ -46,8 +47,9 @@ std::vector<DrawProblem> CheckGraphicsInRects(FrameRenderer& frame, float tolera
                 if (!allowed.Contains({x + 0.5f, y + 0.5f})) ++stray;
             }
         }
-        const PixelRect changed = maxX < 0 ? PixelRect{}
-                                           : PixelRect{float(minX), float(minY), float(maxX - minX + 1), float(maxY - minY + 1)};
+        const PixelRect changed =
+            maxX < 0 ? PixelRect{}
+                     : PixelRect{float(minX), float(minY), float(maxX - minX + 1), float(maxY - minY + 1)};
         if (maxX < 0)
             problems.push_back({DrawProblem::Kind::NothingDrawn, ObjectPath(*d.object), d.rect, changed, 0});
         else if (stray > 0)

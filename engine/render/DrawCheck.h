@@ -16,10 +16,10 @@
 struct DrawProblem {
     enum class Kind { NothingDrawn, OutsideRect };
     Kind kind;
-    std::string object;  // path from the root, "Canvas/Panel/Label"
-    PixelRect rect;      // where it should be
-    PixelRect changed;   // bounds of the pixels that changed
-    int strayPixels = 0; // changed pixels outside rect
+    std::string object;   // path from the root, "Canvas/Panel/Label"
+    PixelRect rect;       // where it should be
+    PixelRect changed;    // bounds of the pixels that changed
+    int strayPixels = 0;  // changed pixels outside rect
 };
 
 std::vector<DrawProblem> CheckGraphicsInRects(FrameRenderer& frame, float tolerance = 2.0f);

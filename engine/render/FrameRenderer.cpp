@@ -3,7 +3,8 @@
 #include <algorithm>
 
 void FrameRenderer::AddWorldPass(RenderPass* pass) {
-    if (pass && std::find(worldPasses_.begin(), worldPasses_.end(), pass) == worldPasses_.end()) worldPasses_.push_back(pass);
+    if (pass && std::find(worldPasses_.begin(), worldPasses_.end(), pass) == worldPasses_.end())
+        worldPasses_.push_back(pass);
 }
 
 void FrameRenderer::RemoveWorldPass(RenderPass* pass) {

@@ -10,8 +10,8 @@
 
 namespace {
 
-void Fan(std::vector<RenderVertex>& v, std::vector<int>& idx, Vector2 c, float r0, float r1, float a0, float a1, int steps,
-         Color col) {
+void Fan(std::vector<RenderVertex>& v, std::vector<int>& idx, Vector2 c, float r0, float r1, float a0, float a1,
+         int steps, Color col) {
     // A ring sector from angle a0 to a1 (radians, 0 = up, clockwise on screen), radii r0..r1.
     const int base = static_cast<int>(v.size());
     if (r0 <= 0) {

@@ -23,7 +23,9 @@ void NullRenderer::Record(Command c) {
     commands_.push_back(std::move(c));
 }
 
-void NullRenderer::FillRect(const PixelRect& r, Color color) { Record({Kind::Fill, r, color, {}, false, {}, false, {}}); }
+void NullRenderer::FillRect(const PixelRect& r, Color color) {
+    Record({Kind::Fill, r, color, {}, false, {}, false, {}});
+}
 
 void NullRenderer::DrawTexture(const std::shared_ptr<Texture2D>&, const PixelRect&, const PixelRect& dest, Color tint) {
     Record({Kind::Texture, dest, tint, {}, false, {}, false, {}});
@@ -54,6 +56,12 @@ float NullRenderer::MeasureRun(const FontRequest& font, const TextShaping::Run& 
 void NullRenderer::DrawRun(const FontRequest& font, const TextShaping::Run& run, Vector2 topLeft, Color color) {
     const FontMetrics m = GetFontMetrics(font, run.script);
     ++stats_.textRunsDrawn;
-    Record({Kind::TextRun, {topLeft.x, topLeft.y, MeasureRun(font, run), m.ascent + m.descent}, color, run.utf8,
-            run.direction == TextShaping::Direction::RightToLeft, run.script, false, {}});
+    Record({Kind::TextRun,
+            {topLeft.x, topLeft.y, MeasureRun(font, run), m.ascent + m.descent},
+            color,
+            run.utf8,
+            run.direction == TextShaping::Direction::RightToLeft,
+            run.script,
+            false,
+            {}});
 }

@@ -64,7 +64,7 @@ struct FontMetrics {
 
 struct RenderStats {
     std::int64_t frames = 0;
-    std::int64_t drawCalls = 0;        // this frame
+    std::int64_t drawCalls = 0;         // this frame
     std::int64_t textRunsRendered = 0;  // runs rasterised this frame (cache misses)
     std::int64_t textRunsDrawn = 0;     // runs drawn this frame
     std::int64_t textureUploads = 0;    // this frame

@@ -135,8 +135,8 @@ SdlAudio::Clip* SdlAudio::LoadClip(const std::string& name) {
     // would not fit is refused rather than overflowing that count or the memory.
     const std::size_t convertBytes = pcm->data.size() * static_cast<std::size_t>(std::max(1, cvt.len_mult));
     if (convertBytes > kMaxConvertedBytes) {
-        spdlog::warn("audio: {} is too long to convert to the device's format ({} MiB); it stays silent",
-                     file.string(), convertBytes >> 20);
+        spdlog::warn("audio: {} is too long to convert to the device's format ({} MiB); it stays silent", file.string(),
+                     convertBytes >> 20);
         return nullptr;
     }
     auto clip = std::make_unique<Clip>();

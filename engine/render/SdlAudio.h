@@ -36,9 +36,9 @@ class AudioSource;
 
 struct AudioOptions {
     int frequency = 44100;
-    int channels = 2;       // output channels of the device
+    int channels = 2;  // output channels of the device
     int bufferFrames = 1024;
-    int mixChannels = 32;   // sounds that can play at once
+    int mixChannels = 32;  // sounds that can play at once
 };
 
 class SdlAudio {
@@ -82,7 +82,7 @@ private:
     bool open_ = false;
     std::uint64_t syncs_ = 0;
     std::map<ObjectHandle, Track, HandleLess> tracks_;
-    std::vector<ObjectHandle> owner_;  // per mixer channel: the source it was started for
+    std::vector<ObjectHandle> owner_;                     // per mixer channel: the source it was started for
     std::map<std::string, std::unique_ptr<Clip>> clips_;  // null entry: failed, reported
     int deviceFrequency_ = 0;
     std::uint16_t deviceFormat_ = 0;

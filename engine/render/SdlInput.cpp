@@ -84,18 +84,39 @@ void SdlInput::KeyPress(EventSystem* es, int sym, bool shift, bool ctrl) {
         return;
     }
     switch (sym) {
-        case SDLK_BACKSPACE: es->KeyDown(::Key::Backspace, mods); break;
-        case SDLK_DELETE: es->KeyDown(::Key::Delete, mods); break;
-        case SDLK_LEFT: es->KeyDown(::Key::Left, mods); break;
-        case SDLK_RIGHT: es->KeyDown(::Key::Right, mods); break;
-        case SDLK_UP: es->KeyDown(::Key::Up, mods); break;
-        case SDLK_DOWN: es->KeyDown(::Key::Down, mods); break;
-        case SDLK_HOME: es->KeyDown(::Key::Home, mods); break;
-        case SDLK_END: es->KeyDown(::Key::End, mods); break;
+        case SDLK_BACKSPACE:
+            es->KeyDown(::Key::Backspace, mods);
+            break;
+        case SDLK_DELETE:
+            es->KeyDown(::Key::Delete, mods);
+            break;
+        case SDLK_LEFT:
+            es->KeyDown(::Key::Left, mods);
+            break;
+        case SDLK_RIGHT:
+            es->KeyDown(::Key::Right, mods);
+            break;
+        case SDLK_UP:
+            es->KeyDown(::Key::Up, mods);
+            break;
+        case SDLK_DOWN:
+            es->KeyDown(::Key::Down, mods);
+            break;
+        case SDLK_HOME:
+            es->KeyDown(::Key::Home, mods);
+            break;
+        case SDLK_END:
+            es->KeyDown(::Key::End, mods);
+            break;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: es->KeyDown(::Key::Enter, mods); break;
-        case SDLK_TAB: es->KeyDown(::Key::Tab, mods); break;
-        default: break;
+        case SDLK_KP_ENTER:
+            es->KeyDown(::Key::Enter, mods);
+            break;
+        case SDLK_TAB:
+            es->KeyDown(::Key::Tab, mods);
+            break;
+        default:
+            break;
     }
 }
 
@@ -113,17 +134,28 @@ void SdlInput::Step(EventSystem* es, int dx, int dy) {
 
 void SdlInput::ControllerButton(EventSystem* es, int button) {
     switch (button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: Step(es, 0, -1); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: Step(es, 0, 1); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: Step(es, -1, 0); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: Step(es, 1, 0); break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            Step(es, 0, -1);
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            Step(es, 0, 1);
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            Step(es, -1, 0);
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            Step(es, 1, 0);
+            break;
         case SDL_CONTROLLER_BUTTON_A:
         case SDL_CONTROLLER_BUTTON_START:
             if (es) es->Submit();
             break;
         case SDL_CONTROLLER_BUTTON_B:
-        case SDL_CONTROLLER_BUTTON_BACK: Back(es); break;
-        default: break;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            Back(es);
+            break;
+        default:
+            break;
     }
 }
 
@@ -157,7 +189,8 @@ bool SdlInput::HandleEvent(const SDL_Event& e) {
         case SDL_KEYDOWN: {
             const SDL_Keycode sym = e.key.keysym.sym;
             // A held Enter or Escape would press the next screen's button too.
-            if (e.key.repeat && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_ESCAPE || sym == SDLK_AC_BACK))
+            if (e.key.repeat &&
+                (sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_ESCAPE || sym == SDLK_AC_BACK))
                 return true;
             const Uint16 mod = e.key.keysym.mod;
             KeyPress(es, sym, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0);
@@ -202,6 +235,8 @@ void SdlInput::Update() {
     const bool want = FocusedField(EventSystem::current()) != nullptr;
     if (want == textInputOn_) return;
     textInputOn_ = want;
-    if (want) SDL_StartTextInput();
-    else SDL_StopTextInput();
+    if (want)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
 }

@@ -123,9 +123,10 @@ struct SdlRenderer::Impl {
         const fs::path file = FileFor(req, script);
         if (file.empty()) {
             if (!warnedFonts) {
-                spdlog::error("render: the Noto fonts are missing, texts are not drawn; install fonts-noto-core "
-                              "or set render.fonts_dir to a folder holding NotoSans-Regular.ttf and "
-                              "NotoNaskhArabic-Regular.ttf");
+                spdlog::error(
+                    "render: the Noto fonts are missing, texts are not drawn; install fonts-noto-core "
+                    "or set render.fonts_dir to a folder holding NotoSans-Regular.ttf and "
+                    "NotoNaskhArabic-Regular.ttf");
                 warnedFonts = true;
             }
             return nullptr;
@@ -153,7 +154,8 @@ struct SdlRenderer::Impl {
 
     void Prepare(TTF_Font* f, const TextShaping::Run& run) {
         if (!shaping) return;
-        TTF_SetFontDirection(f, run.direction == TextShaping::Direction::RightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+        TTF_SetFontDirection(
+            f, run.direction == TextShaping::Direction::RightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
         TTF_SetFontScriptName(f, run.script == TextShaping::Script::Arabic ? "Arab" : "Latn");
     }
 
@@ -181,16 +183,19 @@ struct SdlRenderer::Impl {
     SDL_Texture* Upload(const std::shared_ptr<Texture2D>& tex) {
         if (!tex || !tex->IsValid()) return nullptr;
         CachedTexture& c = textures[tex.get()];
-        const bool stale = c.owner.expired() || c.owner.lock() != tex || c.width != tex->width || c.height != tex->height;
+        const bool stale =
+            c.owner.expired() || c.owner.lock() != tex || c.width != tex->width || c.height != tex->height;
         if (c.texture && !stale) {
             c.lastFrame = frame;
             return c.texture;
         }
         if (c.texture) SDL_DestroyTexture(c.texture);
         c = {};
-        c.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, tex->width, tex->height);
+        c.texture =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, tex->width, tex->height);
         if (!c.texture) {
-            spdlog::error("render: cannot upload picture {} ({}x{}): {}", tex->name, tex->width, tex->height, SDL_GetError());
+            spdlog::error("render: cannot upload picture {} ({}x{}): {}", tex->name, tex->width, tex->height,
+                          SDL_GetError());
             return nullptr;
         }
         SDL_UpdateTexture(c.texture, nullptr, tex->pixels.data(), tex->width * 4);
@@ -247,7 +252,8 @@ std::unique_ptr<SdlRenderer> SdlRenderer::CreateForWindow(SDL_Window* window, co
 std::unique_ptr<SdlRenderer> SdlRenderer::CreateOffscreen(int width, int height, const FontFiles& fonts,
                                                           std::string* error, const SdlRendererOptions& options) {
     auto impl = std::make_unique<Impl>();
-    impl->surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32, SDL_PIXELFORMAT_RGBA32);
+    impl->surface =
+        SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32, SDL_PIXELFORMAT_RGBA32);
     if (impl->surface) impl->renderer = SDL_CreateSoftwareRenderer(impl->surface);
     if (!impl->renderer) {
         if (error) *error = std::string("cannot create a software renderer: ") + SDL_GetError();

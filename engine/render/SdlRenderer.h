@@ -39,9 +39,9 @@ struct FontFiles {
 };
 
 struct SdlRendererOptions {
-    bool software = false;     // windows only: SDL's software renderer instead of the GPU
-    bool vsync = true;         // windows only
-    bool antialiasText = true; // blended (anti-aliased) or solid text
+    bool software = false;      // windows only: SDL's software renderer instead of the GPU
+    bool vsync = true;          // windows only
+    bool antialiasText = true;  // blended (anti-aliased) or solid text
     // Frames an unused text run or picture stays in its cache.
     int cacheFrames = 180;
 };

@@ -86,9 +86,12 @@ void SdlWindow::PumpEvents(Engine& engine) {
             continue;
         }
         if (e.type == SDL_WINDOWEVENT) {
-            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) engine.SetApplicationPaused(true);
-            else if (e.window.event == SDL_WINDOWEVENT_RESTORED) engine.SetApplicationPaused(false);
-            else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) input_.SetScreenSize(windowSize());
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                engine.SetApplicationPaused(true);
+            else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
+                engine.SetApplicationPaused(false);
+            else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                input_.SetScreenSize(windowSize());
             continue;
         }
         input_.HandleEvent(e);
@@ -116,7 +119,8 @@ int SdlWindow::Run(Engine& engine, long maxFrames) {
             const auto spent = Clock::now() - start;
             const auto budget = std::chrono::microseconds(16667);
             if (spent < budget)
-                SDL_Delay(static_cast<Uint32>(std::chrono::duration_cast<std::chrono::milliseconds>(budget - spent).count()));
+                SDL_Delay(
+                    static_cast<Uint32>(std::chrono::duration_cast<std::chrono::milliseconds>(budget - spent).count()));
         }
         const auto now = Clock::now();
         dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, options_.maxDeltaTime);

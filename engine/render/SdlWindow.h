@@ -32,7 +32,7 @@ struct WindowOptions {
     bool software = false;    // the software renderer (always with the offscreen driver)
     bool vsync = true;
     bool hidden = false;
-    float maxDeltaTime = 0.1f;  // a longer frame (a drag of the window) counts as this
+    float maxDeltaTime = 0.1f;       // a longer frame (a drag of the window) counts as this
     std::filesystem::path fontsDir;  // empty: the system's Noto fonts
 };
 

@@ -47,8 +47,10 @@ TextLayoutResult LayoutText(Renderer& r, std::string_view text, const TextLayout
 
     const float blockHeight = out.lineHeight * float(lines.size() - 1) + faceHeight;
     float top = p.box.y;
-    if (p.vAlign == TextVAlign::Middle) top = p.box.y + (p.box.h - blockHeight) * 0.5f;
-    else if (p.vAlign == TextVAlign::Bottom) top = p.box.bottom() - blockHeight;
+    if (p.vAlign == TextVAlign::Middle)
+        top = p.box.y + (p.box.h - blockHeight) * 0.5f;
+    else if (p.vAlign == TextVAlign::Bottom)
+        top = p.box.bottom() - blockHeight;
 
     for (std::size_t i = 0; i < lines.size(); ++i) {
         LaidOutLine line;
@@ -71,9 +73,15 @@ TextLayoutResult LayoutText(Renderer& r, std::string_view text, const TextLayout
         }
         line.width = w;
         switch (p.hAlign) {
-            case TextHAlign::Left: line.x = p.box.x; break;
-            case TextHAlign::Center: line.x = p.box.x + (p.box.w - w) * 0.5f; break;
-            case TextHAlign::Right: line.x = p.box.right() - w; break;
+            case TextHAlign::Left:
+                line.x = p.box.x;
+                break;
+            case TextHAlign::Center:
+                line.x = p.box.x + (p.box.w - w) * 0.5f;
+                break;
+            case TextHAlign::Right:
+                line.x = p.box.right() - w;
+                break;
         }
         for (LaidOutRun& lr : line.runs) lr.topLeft.x += line.x;
         out.lines.push_back(std::move(line));

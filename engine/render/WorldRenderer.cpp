@@ -23,12 +23,24 @@ Color ColourOf(const std::string& name, float sat) {
     const float x = 1.0f - std::fabs(std::fmod(hue, 2.0f) - 1.0f);
     Color c{0, 0, 0, 1};
     switch (static_cast<int>(hue)) {
-        case 0: c = {1, x, 0, 1}; break;
-        case 1: c = {x, 1, 0, 1}; break;
-        case 2: c = {0, 1, x, 1}; break;
-        case 3: c = {0, x, 1, 1}; break;
-        case 4: c = {x, 0, 1, 1}; break;
-        default: c = {1, 0, x, 1}; break;
+        case 0:
+            c = {1, x, 0, 1};
+            break;
+        case 1:
+            c = {x, 1, 0, 1};
+            break;
+        case 2:
+            c = {0, 1, x, 1};
+            break;
+        case 3:
+            c = {0, x, 1, 1};
+            break;
+        case 4:
+            c = {x, 0, 1, 1};
+            break;
+        default:
+            c = {1, 0, x, 1};
+            break;
     }
     const float base = 1.0f - sat;
     return {base + sat * c.r, base + sat * c.g, base + sat * c.b, 1};
@@ -110,11 +122,16 @@ struct Frame {
         const float gx = centre.x / focal * 2.0f, gy = centre.y / focal * 2.0f;
         auto dist = [&](int plane, Vector3 v) {
             switch (plane) {
-                case 0: return v.z - nearZ;
-                case 1: return v.z * gx - v.x;
-                case 2: return v.z * gx + v.x;
-                case 3: return v.z * gy - v.y;
-                default: return v.z * gy + v.y;
+                case 0:
+                    return v.z - nearZ;
+                case 1:
+                    return v.z * gx - v.x;
+                case 2:
+                    return v.z * gx + v.x;
+                case 3:
+                    return v.z * gy - v.y;
+                default:
+                    return v.z * gy + v.y;
             }
         };
         for (int plane = 0; plane < 5 && m >= 3; ++plane) {
@@ -160,7 +177,8 @@ struct Frame {
     // lit from one direction, back faces left out. With a texture each face shows the
     // whole picture, tinted by `color` and the light.
     void Box(Vector3 origin, Quaternion rot, Vector3 centre, Vector3 half, Color color, int texture = -1) {
-        static const int kFaces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
+        static const int kFaces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3},
+                                         {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
         static const Vector3 kNormals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
         static const Vector2 kUv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
         Vector3 corner[8];
@@ -174,7 +192,8 @@ struct Frame {
             const Vector3 mid = origin + rot * (centre + Vector3::Scale(kNormals[f], half));
             if (Vector3::Dot(n, mid - eye) >= 0) continue;  // faces away
             const float light = 0.6f + 0.4f * std::max(0.0f, Vector3::Dot(n, kLight));
-            const Vector3 q[4] = {corner[kFaces[f][0]], corner[kFaces[f][1]], corner[kFaces[f][2]], corner[kFaces[f][3]]};
+            const Vector3 q[4] = {corner[kFaces[f][0]], corner[kFaces[f][1]], corner[kFaces[f][2]],
+                                  corner[kFaces[f][3]]};
             Polygon(q, 4, Shade(color, light), false, texture >= 0 ? kUv : nullptr, texture);
         }
     }
@@ -433,7 +452,8 @@ void DrawFinish(Frame& f, const BoxCollider& box) {
             f.Quad(o + r * Vector3{x0, 0.02f, z0}, o + r * Vector3{x0, 0.02f, z1}, o + r * Vector3{x1, 0.02f, z1},
                    o + r * Vector3{x1, 0.02f, z0}, col, true);
         }
-    for (float x : {-half - 0.3f, half + 0.3f}) f.Box(o, r, {x, 2.5f, 0}, {0.15f, 2.5f, 0.15f}, Color{0.9f, 0.9f, 0.9f, 1});
+    for (float x : {-half - 0.3f, half + 0.3f})
+        f.Box(o, r, {x, 2.5f, 0}, {0.15f, 2.5f, 0.15f}, Color{0.9f, 0.9f, 0.9f, 1});
     f.Box(o, r, {0, 4.6f, 0}, {half + 0.4f, 0.5f, 0.08f}, Color{0.1f, 0.45f, 0.2f, 1});
 }
 
@@ -448,7 +468,8 @@ void DrawDust(Frame& f, const ParticleSystem& ps) {
         const float age = time * 0.9f + static_cast<float>(i) / n;
         const float phase = age - std::floor(age);
         const float jitter = std::sin(static_cast<float>(i) * 12.9898f) * 0.5f;
-        const Vector3 c = o + back * (0.8f + phase * 3.5f) + right * (jitter * 1.4f) + Vector3{0, 0.25f + phase * 0.9f, 0};
+        const Vector3 c =
+            o + back * (0.8f + phase * 3.5f) + right * (jitter * 1.4f) + Vector3{0, 0.25f + phase * 0.9f, 0};
         const Vector3 v = f.View(c);
         if (v.z < f.nearZ || v.z > f.farZ) continue;
         const Vector2 p = f.Screen(v);
@@ -509,8 +530,10 @@ void WorldRenderer::Draw(Renderer& renderer) {
                 auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& grp) {
                     return grp[0].size() == pts.size() && Vector3::Distance(grp[0][0], pts[0]) <= look.laneGroupRadius;
                 });
-                if (g == groups.end()) groups.push_back({std::move(pts)});
-                else g->push_back(std::move(pts));
+                if (g == groups.end())
+                    groups.push_back({std::move(pts)});
+                else
+                    g->push_back(std::move(pts));
             }
             for (const auto& paths : groups) {
                 const Corridor c = CorridorOf(paths, half);
@@ -601,7 +624,8 @@ void WorldRenderer::Draw(Renderer& renderer) {
         PixelRect r = PixelRect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}.Intersect({0, 0, size.x, size.y});
         if (r.empty()) continue;
         PixelRect& b = bounds[it.owner];
-        if (!seen[it.owner]) b = r;
+        if (!seen[it.owner])
+            b = r;
         else {
             const float x0 = std::min(b.x, r.x), y0 = std::min(b.y, r.y);
             b = {x0, y0, std::max(b.right(), r.right()) - x0, std::max(b.bottom(), r.bottom()) - y0};

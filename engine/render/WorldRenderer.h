@@ -55,8 +55,8 @@ struct WorldLook {
     Color road{0.62f, 0.55f, 0.46f, 1};
     Color rail{0.96f, 0.96f, 0.94f, 1};
     Color playerCoat{0.80f, 0.56f, 0.30f, 1};
-    float laneHalfWidth = 1.5f;  // half the width of one lane beside a path
-    float railOffset = 2.5f;     // sand between the outer lanes and the rails
+    float laneHalfWidth = 1.5f;     // half the width of one lane beside a path
+    float railOffset = 2.5f;        // sand between the outer lanes and the rails
     float laneGroupRadius = 20.0f;  // paths starting this close (and as long) run side by side
     float roadHalfWidth = 2.0f;
     float billboardEvery = 150.0f;  // world units along the track

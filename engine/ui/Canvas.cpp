@@ -40,7 +40,8 @@ Vector2 CanvasScaler::CanvasToScreen(Vector2 c, Vector2 screen, Vector2 referenc
 }
 
 namespace {
-template <typename F> void ForGroups(const GameObject& go, F f) {
+template <typename F>
+void ForGroups(const GameObject& go, F f) {
     for (const Transform* t = &go.transform(); t; t = t->parent()) {
         bool stop = false;
         for (CanvasGroup* g : t->gameObject().GetComponents<CanvasGroup>()) {

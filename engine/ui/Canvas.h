@@ -13,7 +13,7 @@ public:
     enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
-    int sortingOrder = 0;       // higher draws later (on top) and is hit first
+    int sortingOrder = 0;          // higher draws later (on top) and is hit first
     bool overrideSorting = false;  // a nested canvas with its own order
     Vector2 referenceResolution{1280.0f, 720.0f};
 
@@ -23,9 +23,9 @@ public:
 };
 
 struct CanvasFit {
-    float scale = 1.0f;   // window pixels per canvas unit
-    Vector2 offset;       // window position of the canvas's top-left corner
-    Vector2 size;         // canvas size in window pixels
+    float scale = 1.0f;  // window pixels per canvas unit
+    Vector2 offset;      // window position of the canvas's top-left corner
+    Vector2 size;        // canvas size in window pixels
 };
 
 namespace CanvasScaler {

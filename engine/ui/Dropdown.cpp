@@ -65,14 +65,18 @@ int Dropdown::ItemAt(Vector2 p) const {
 
 void Dropdown::OnPointerClick(PointerEventData&) {
     if (!IsInteractable()) return;
-    if (expanded_) Hide();
-    else Show();
+    if (expanded_)
+        Hide();
+    else
+        Show();
 }
 
 void Dropdown::OnSubmit() {
     if (!IsInteractable()) return;
-    if (expanded_) Hide();
-    else Show();
+    if (expanded_)
+        Hide();
+    else
+        Show();
 }
 
 void Dropdown::OnDisable() {

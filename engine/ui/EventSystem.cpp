@@ -18,11 +18,13 @@ Ref<EventSystem> g_current;
 
 // Visits every alive object of every canvas in draw order with the clip rectangle that
 // applies to it (null: none).
-template <typename F> void WalkCanvases(F visit) {
+template <typename F>
+void WalkCanvases(F visit) {
     std::vector<Canvas*> groups;
     for (Canvas* c : FindObjectsOfType<Canvas>())
         if (c->isActiveAndEnabled() && (c->isRootCanvas() || c->overrideSorting)) groups.push_back(c);
-    std::stable_sort(groups.begin(), groups.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
 
     struct Walker {
         F& visit;
@@ -37,8 +39,10 @@ template <typename F> void WalkCanvases(F visit) {
             if (std::find(viewports.begin(), viewports.end(), &go) != viewports.end()) clips = true;
             const std::size_t viewportMark = viewports.size();
             if (auto* s = go.GetComponent<ScrollRect>(); s && s->isActiveAndEnabled()) {
-                if (s->viewport) viewports.push_back(&s->viewport->gameObject());
-                else clips = true;
+                if (s->viewport)
+                    viewports.push_back(&s->viewport->gameObject());
+                else
+                    clips = true;
             }
             if (clips && rt) {
                 const Rect own = rt->GetCanvasRect();
@@ -215,7 +219,8 @@ void EventSystem::PointerUp(Vector2 p) {
     if (UIBehaviour* press = pressTarget_.Get()) press->OnPointerUp(pointer_);
     UIBehaviour* clickAtRelease = HandlerFor(RaycastTop(p), &UIBehaviour::HandlesClick);
     UIBehaviour* clickAtPress = clickTarget_.Get();
-    if (pointer_.eligibleForClick && clickAtPress && clickAtPress == clickAtRelease) clickAtPress->OnPointerClick(pointer_);
+    if (pointer_.eligibleForClick && clickAtPress && clickAtPress == clickAtRelease)
+        clickAtPress->OnPointerClick(pointer_);
     if (pointer_.dragging)
         if (UIBehaviour* d = dragTarget_.Get()) d->OnEndDrag(pointer_);
     pointer_.dragging = false;
@@ -253,12 +258,17 @@ void EventSystem::KeyDown(Key key, KeyMods mods) {
         for (UIBehaviour* b : sel->GetComponents<UIBehaviour>())
             if (b->isActiveAndEnabled() && b->OnKey(key, mods)) return;
     switch (key) {
-        case Key::Tab: Navigate(mods.shift); break;
-        case Key::Enter: Submit(); break;
+        case Key::Tab:
+            Navigate(mods.shift);
+            break;
+        case Key::Enter:
+            Submit();
+            break;
         case Key::Escape:
             for (Dropdown* d : FindObjectsOfType<Dropdown>()) d->Hide();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -276,8 +286,10 @@ void EventSystem::Navigate(bool backwards) {
     for (int i = 0; i < n; ++i)
         if (&order[static_cast<std::size_t>(i)]->gameObject() == selected_.Get()) at = i;
     int next;
-    if (at < 0) next = backwards ? n - 1 : 0;
-    else next = backwards ? (at - 1 + n) % n : (at + 1) % n;
+    if (at < 0)
+        next = backwards ? n - 1 : 0;
+    else
+        next = backwards ? (at - 1 + n) % n : (at + 1) % n;
     SetSelectedGameObject(&order[static_cast<std::size_t>(next)]->gameObject());
 }
 

@@ -16,20 +16,37 @@ std::u32string Decode(std::string_view s) {
         const auto b = static_cast<unsigned char>(s[i]);
         int len = 0;
         char32_t cp = 0;
-        if (b < 0x80) { len = 1; cp = b; }
-        else if ((b & 0xE0) == 0xC0) { len = 2; cp = b & 0x1F; }
-        else if ((b & 0xF0) == 0xE0) { len = 3; cp = b & 0x0F; }
-        else if ((b & 0xF8) == 0xF0) { len = 4; cp = b & 0x07; }
-        else { ++i; continue; }
+        if (b < 0x80) {
+            len = 1;
+            cp = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            len = 2;
+            cp = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            len = 3;
+            cp = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            len = 4;
+            cp = b & 0x07;
+        } else {
+            ++i;
+            continue;
+        }
         if (i + static_cast<std::size_t>(len) > s.size()) break;
         bool ok = true;
         for (int k = 1; k < len; ++k) {
             const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((c & 0xC0) != 0x80) { ok = false; break; }
+            if ((c & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
             cp = (cp << 6) | (c & 0x3F);
         }
         const bool overlong = (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-        if (!ok || overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++i; continue; }
+        if (!ok || overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            ++i;
+            continue;
+        }
         out.push_back(cp);
         i += static_cast<std::size_t>(len);
     }
@@ -46,8 +63,10 @@ bool InputField::Accepts(char32_t c, int pos, const std::u32string& cur) const {
     switch (contentType) {
         case ContentType::Standard:
         case ContentType::Autocorrected:
-        case ContentType::Password: return true;
-        case ContentType::Pin: return IsDigit(c);
+        case ContentType::Password:
+            return true;
+        case ContentType::Pin:
+            return IsDigit(c);
         case ContentType::IntegerNumber:
             if (IsDigit(c)) return !(pos == 0 && !cur.empty() && cur[0] == U'-');
             return c == U'-' && pos == 0 && cur.find(U'-') == std::u32string::npos;
@@ -55,8 +74,10 @@ bool InputField::Accepts(char32_t c, int pos, const std::u32string& cur) const {
             if (IsDigit(c)) return !(pos == 0 && !cur.empty() && cur[0] == U'-');
             if (c == U'-') return pos == 0 && cur.find(U'-') == std::u32string::npos;
             return c == U'.' && cur.find(U'.') == std::u32string::npos;
-        case ContentType::Alphanumeric: return IsDigit(c) || IsAsciiLetter(c);
-        case ContentType::Name: return c != U'\t';
+        case ContentType::Alphanumeric:
+            return IsDigit(c) || IsAsciiLetter(c);
+        case ContentType::Name:
+            return c != U'\t';
         case ContentType::EmailAddress: {
             if (IsDigit(c) || IsAsciiLetter(c)) return true;
             if (c == U'@') return cur.find(U'@') == std::u32string::npos;
@@ -113,9 +134,7 @@ void InputField::Changed() {
     onValueChanged.Invoke(text_);
 }
 
-void InputField::SetCaretPosition(int pos) {
-    caret_ = anchor_ = std::clamp(pos, 0, length());
-}
+void InputField::SetCaretPosition(int pos) { caret_ = anchor_ = std::clamp(pos, 0, length()); }
 
 void InputField::ActivateInputField() {
     if (focused_ || !isActiveAndEnabled() || !IsInteractable()) return;
@@ -177,38 +196,53 @@ void InputField::ProcessText(std::string_view utf8) {
 bool InputField::ProcessKey(Key key, KeyMods mods) {
     if (!focused_) return false;
     auto move = [&](int to) {
-        if (mods.shift) caret_ = std::clamp(to, 0, length());
-        else caret_ = anchor_ = std::clamp(to, 0, length());
+        if (mods.shift)
+            caret_ = std::clamp(to, 0, length());
+        else
+            caret_ = anchor_ = std::clamp(to, 0, length());
     };
     switch (key) {
         case Key::Backspace:
             if (readOnly) return true;
-            if (hasSelection()) DeleteSelection();
+            if (hasSelection())
+                DeleteSelection();
             else if (caret_ > 0) {
                 chars_.erase(static_cast<std::size_t>(caret_ - 1), 1);
                 caret_ = anchor_ = caret_ - 1;
-            } else return true;
+            } else
+                return true;
             Changed();
             return true;
         case Key::Delete:
             if (readOnly) return true;
-            if (hasSelection()) DeleteSelection();
-            else if (caret_ < length()) chars_.erase(static_cast<std::size_t>(caret_), 1);
-            else return true;
+            if (hasSelection())
+                DeleteSelection();
+            else if (caret_ < length())
+                chars_.erase(static_cast<std::size_t>(caret_), 1);
+            else
+                return true;
             Changed();
             return true;
         case Key::Left:
-            if (hasSelection() && !mods.shift) move(std::min(anchor_, caret_));
-            else move(caret_ - 1);
+            if (hasSelection() && !mods.shift)
+                move(std::min(anchor_, caret_));
+            else
+                move(caret_ - 1);
             return true;
         case Key::Right:
-            if (hasSelection() && !mods.shift) move(std::max(anchor_, caret_));
-            else move(caret_ + 1);
+            if (hasSelection() && !mods.shift)
+                move(std::max(anchor_, caret_));
+            else
+                move(caret_ + 1);
             return true;
         case Key::Home:
-        case Key::Up: move(0); return true;
+        case Key::Up:
+            move(0);
+            return true;
         case Key::End:
-        case Key::Down: move(length()); return true;
+        case Key::Down:
+            move(length());
+            return true;
         case Key::SelectAll:
             anchor_ = 0;
             caret_ = length();
@@ -227,7 +261,8 @@ bool InputField::ProcessKey(Key key, KeyMods mods) {
             DeactivateInputField();
             return true;
         }
-        case Key::Tab: return false;
+        case Key::Tab:
+            return false;
     }
     return false;
 }

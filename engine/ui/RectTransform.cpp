@@ -23,14 +23,16 @@ Rect RectTransform::rect() const {
         size = gameObject().GetComponent<Canvas>()->referenceResolution;
     } else {
         const Rect p = ParentRect();
-        size = {p.width * (anchorMax.x - anchorMin.x) + sizeDelta.x, p.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
+        size = {p.width * (anchorMax.x - anchorMin.x) + sizeDelta.x,
+                p.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
     }
     return Rect(-pivot.x * size.x, -pivot.y * size.y, size.x, size.y);
 }
 
 Vector2 RectTransform::AnchorReference() const {
     const Rect p = ParentRect();
-    const Vector2 a{anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x, anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y};
+    const Vector2 a{anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x,
+                    anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y};
     return {p.x + p.width * a.x, p.y + p.height * a.y};
 }
 
@@ -81,8 +83,10 @@ Rect RectTransform::GetCanvasRect() const {
 
 void RectTransform::SetSizeWithCurrentAnchors(bool vertical, float size) {
     const Rect p = ParentRect();
-    if (vertical) sizeDelta.y = size - p.height * (anchorMax.y - anchorMin.y);
-    else sizeDelta.x = size - p.width * (anchorMax.x - anchorMin.x);
+    if (vertical)
+        sizeDelta.y = size - p.height * (anchorMax.y - anchorMin.y);
+    else
+        sizeDelta.x = size - p.width * (anchorMax.x - anchorMin.x);
 }
 
 void RectTransform::MoveInCanvas(Vector2 d) {

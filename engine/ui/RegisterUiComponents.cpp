@@ -57,7 +57,8 @@ void Text::Reflect(TypeBuilder<Text>& t) {
 }
 
 void Image::Reflect(TypeBuilder<Image>& t) {
-    DefineEnum<Type>({{"Simple", Type::Simple}, {"Sliced", Type::Sliced}, {"Tiled", Type::Tiled}, {"Filled", Type::Filled}});
+    DefineEnum<Type>(
+        {{"Simple", Type::Simple}, {"Sliced", Type::Sliced}, {"Tiled", Type::Tiled}, {"Filled", Type::Filled}});
     DefineEnum<FillMethod>({{"Horizontal", FillMethod::Horizontal},
                             {"Vertical", FillMethod::Vertical},
                             {"Radial90", FillMethod::Radial90},
@@ -72,7 +73,9 @@ void Image::Reflect(TypeBuilder<Image>& t) {
         .Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount);
 }
 
-void RawImage::Reflect(TypeBuilder<RawImage>& t) { t.Field("texture", &RawImage::texture).Field("uvRect", &RawImage::uvRect); }
+void RawImage::Reflect(TypeBuilder<RawImage>& t) {
+    t.Field("texture", &RawImage::texture).Field("uvRect", &RawImage::uvRect);
+}
 
 void Selectable::Reflect(TypeBuilder<Selectable>& t) {
     t.Field("interactable", &Selectable::interactable)
@@ -149,7 +152,9 @@ void ScrollRect::Reflect(TypeBuilder<ScrollRect>& t) {
         .Field("scrollSensitivity", &ScrollRect::scrollSensitivity);
 }
 
-void EventSystem::Reflect(TypeBuilder<EventSystem>& t) { t.Field("pixelDragThreshold", &EventSystem::pixelDragThreshold); }
+void EventSystem::Reflect(TypeBuilder<EventSystem>& t) {
+    t.Field("pixelDragThreshold", &EventSystem::pixelDragThreshold);
+}
 
 void RegisterUiComponents() {
     ComponentRegistry::Register<RectTransform, Transform>("RectTransform");

@@ -15,14 +15,20 @@ Vector2 ScrollRect::OutOfBounds() const {
     const Rect r = c->GetCanvasRect();
     Vector2 fix;
     if (horizontal) {
-        if (r.width <= view.width) fix.x = view.x - r.x;  // short content sits at the left
-        else if (r.x > view.x) fix.x = view.x - r.x;
-        else if (r.xMax() < view.xMax()) fix.x = view.xMax() - r.xMax();
+        if (r.width <= view.width)
+            fix.x = view.x - r.x;  // short content sits at the left
+        else if (r.x > view.x)
+            fix.x = view.x - r.x;
+        else if (r.xMax() < view.xMax())
+            fix.x = view.xMax() - r.xMax();
     }
     if (vertical) {
-        if (r.height <= view.height) fix.y = view.yMax() - r.yMax();  // short content sits at the top
-        else if (r.yMax() < view.yMax()) fix.y = view.yMax() - r.yMax();
-        else if (r.y > view.y) fix.y = view.y - r.y;
+        if (r.height <= view.height)
+            fix.y = view.yMax() - r.yMax();  // short content sits at the top
+        else if (r.yMax() < view.yMax())
+            fix.y = view.yMax() - r.yMax();
+        else if (r.y > view.y)
+            fix.y = view.y - r.y;
     }
     return fix;
 }
@@ -89,7 +95,8 @@ void ScrollRect::OnDrag(PointerEventData& e) {
 
 void ScrollRect::OnEndDrag(PointerEventData&) {
     dragging_ = false;
-    if (RectTransform* c = content.Get(); c && movementType != MovementType::Unrestricted) c->MoveInCanvas(OutOfBounds());
+    if (RectTransform* c = content.Get(); c && movementType != MovementType::Unrestricted)
+        c->MoveInCanvas(OutOfBounds());
     Settle();
 }
 

@@ -19,11 +19,16 @@ Selectable::SelectionState Selectable::currentSelectionState() const {
 
 Color Selectable::currentTint() const {
     switch (currentSelectionState()) {
-        case SelectionState::Normal: return normalColor;
-        case SelectionState::Highlighted: return highlightedColor;
-        case SelectionState::Pressed: return pressedColor;
-        case SelectionState::Selected: return selectedColor;
-        case SelectionState::Disabled: return disabledColor;
+        case SelectionState::Normal:
+            return normalColor;
+        case SelectionState::Highlighted:
+            return highlightedColor;
+        case SelectionState::Pressed:
+            return pressedColor;
+        case SelectionState::Selected:
+            return selectedColor;
+        case SelectionState::Disabled:
+            return disabledColor;
     }
     return normalColor;
 }

@@ -33,10 +33,18 @@ void Slider::SetFromPointer(Vector2 p) {
     const Rect r = rt->GetCanvasRect();
     float n = 0.0f;
     switch (direction) {
-        case Direction::LeftToRight: n = r.width > 0 ? (p.x - r.x) / r.width : 0; break;
-        case Direction::RightToLeft: n = r.width > 0 ? (r.xMax() - p.x) / r.width : 0; break;
-        case Direction::BottomToTop: n = r.height > 0 ? (p.y - r.y) / r.height : 0; break;
-        case Direction::TopToBottom: n = r.height > 0 ? (r.yMax() - p.y) / r.height : 0; break;
+        case Direction::LeftToRight:
+            n = r.width > 0 ? (p.x - r.x) / r.width : 0;
+            break;
+        case Direction::RightToLeft:
+            n = r.width > 0 ? (r.xMax() - p.x) / r.width : 0;
+            break;
+        case Direction::BottomToTop:
+            n = r.height > 0 ? (p.y - r.y) / r.height : 0;
+            break;
+        case Direction::TopToBottom:
+            n = r.height > 0 ? (r.yMax() - p.y) / r.height : 0;
+            break;
     }
     SetNormalizedValue(n);
 }

@@ -8,7 +8,17 @@
 class Text : public Graphic {
 public:
     enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
-    enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+    enum class TextAnchor {
+        UpperLeft,
+        UpperCenter,
+        UpperRight,
+        MiddleLeft,
+        MiddleCenter,
+        MiddleRight,
+        LowerLeft,
+        LowerCenter,
+        LowerRight
+    };
 
     std::string text;
     std::string font;  // font resource name; empty: the default UI font

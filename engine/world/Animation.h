@@ -26,10 +26,10 @@ enum class WrapMode { Once, Loop, PingPong, ClampForever };
 
 struct AnimationClip {
     std::string name;
-    float length = 1.0f;           // seconds
-    std::vector<float> zAngles;    // degrees, evenly spaced over the length
+    float length = 1.0f;         // seconds
+    std::vector<float> zAngles;  // degrees, evenly spaced over the length
     WrapMode wrapMode = WrapMode::Once;
-    std::string endEvent;          // empty: no event
+    std::string endEvent;  // empty: no event
     // The z angle at `t` seconds into one cycle (0 to length).
     float Sample(float t) const;
     static void Reflect(TypeBuilder<AnimationClip>& t);
@@ -50,8 +50,8 @@ public:
     float speed = 1.0f;
     Event<std::string> onEvent;
 
-    bool Play();                        // the default clip
-    bool Play(std::string_view name);   // false (logged) for an unknown clip
+    bool Play();                       // the default clip
+    bool Play(std::string_view name);  // false (logged) for an unknown clip
     void Stop();
     bool isPlaying() const { return Playing() != nullptr; }
     bool IsPlaying(std::string_view name) const { return Playing() && Playing()->name == name; }

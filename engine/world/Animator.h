@@ -18,13 +18,15 @@
 struct AnimatorBool {
     std::string name;
     bool value = false;
-    static void Reflect(TypeBuilder<AnimatorBool>& t) { t.Field("name", &AnimatorBool::name).Field("value", &AnimatorBool::value); }
+    static void Reflect(TypeBuilder<AnimatorBool>& t) {
+        t.Field("name", &AnimatorBool::name).Field("value", &AnimatorBool::value);
+    }
 };
 
 class Animator : public Behaviour {
 public:
-    std::vector<std::string> states;        // the first is the entry state
-    std::vector<AnimatorBool> parameters;   // bool parameters with their start values
+    std::vector<std::string> states;       // the first is the entry state
+    std::vector<AnimatorBool> parameters;  // bool parameters with their start values
     float speed = 1.0f;
 
     // Enters `stateName` from its start. An unknown name is logged and ignored (an

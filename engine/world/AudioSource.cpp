@@ -24,8 +24,10 @@ void AudioSource::Update() {
     if (!playing_) return;
     time_ += Time::deltaTime * (pitch > 0.0f ? pitch : 0.0f);
     if (clipLength > 0.0f && time_ >= clipLength) {
-        if (loop) time_ -= clipLength * static_cast<float>(static_cast<int>(time_ / clipLength));
-        else Stop();
+        if (loop)
+            time_ -= clipLength * static_cast<float>(static_cast<int>(time_ / clipLength));
+        else
+            Stop();
     }
 }
 

@@ -12,8 +12,8 @@
 
 class AudioSource : public Behaviour {
 public:
-    std::string clip;        // resource path of the sound
-    float clipLength = 0;    // seconds; 0: unknown
+    std::string clip;      // resource path of the sound
+    float clipLength = 0;  // seconds; 0: unknown
     float volume = 1.0f;
     float pitch = 1.0f;
     bool loop = false;

@@ -22,10 +22,10 @@
 struct WorldBounds {
     bool sphere = false;
     Vector3 center;
-    Vector3 halfExtents;    // box: the world-aligned box around it
-    float radius = 0;       // sphere
-    Quaternion rotation;    // box: its own frame
-    Vector3 ownHalfExtents; // box: half size in its own frame
+    Vector3 halfExtents;     // box: the world-aligned box around it
+    float radius = 0;        // sphere
+    Quaternion rotation;     // box: its own frame
+    Vector3 ownHalfExtents;  // box: half size in its own frame
     bool Overlaps(const WorldBounds& o) const;
 };
 

@@ -13,6 +13,8 @@ public:
     std::string mesh;      // resource path of the model
     std::string material;  // resource path of its material or texture
     static void Reflect(TypeBuilder<MeshRenderer>& t) {
-        t.Field("enabled", &MeshRenderer::enabled).Field("mesh", &MeshRenderer::mesh).Field("material", &MeshRenderer::material);
+        t.Field("enabled", &MeshRenderer::enabled)
+            .Field("mesh", &MeshRenderer::mesh)
+            .Field("material", &MeshRenderer::material);
     }
 };

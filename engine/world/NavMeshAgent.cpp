@@ -52,7 +52,8 @@ void NavMeshAgent::Step(float dt) {
         const Vector3 flat{dir.x, 0.0f, dir.z};
         if (flat.sqrMagnitude() > 1e-8f) {
             const Quaternion want = Quaternion::LookRotation(flat.normalized());
-            t.SetRotation(angularSpeed > 0.0f ? Quaternion::RotateTowards(t.rotation(), want, angularSpeed * dt) : want);
+            t.SetRotation(angularSpeed > 0.0f ? Quaternion::RotateTowards(t.rotation(), want, angularSpeed * dt)
+                                              : want);
         }
     }
 }

@@ -24,8 +24,8 @@
 class NavMeshAgent : public Behaviour {
 public:
     float speed = 3.5f;
-    float angularSpeed = 720.0f;   // degrees per second the agent turns toward its way
-    float acceleration = 8.0f;     // only shapes the braking distance
+    float angularSpeed = 720.0f;  // degrees per second the agent turns toward its way
+    float acceleration = 8.0f;    // only shapes the braking distance
     float stoppingDistance = 0.0f;
     bool autoBraking = true;
     bool isStopped = false;

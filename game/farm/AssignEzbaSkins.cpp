@@ -42,13 +42,18 @@ Lookup Find(std::string_view category, std::int64_t id) {
 
 void AssignEzbaSkins::AssignTextures(Category CG, std::int64_t ID) {
     switch (CG) {
-        case Category::Walls: DressWalls(ID); break;
+        case Category::Walls:
+            DressWalls(ID);
+            break;
         case Category::Hangings:
             DressAll(WallsHangingObj, "WallHangings", ID, kFirstHangingId, kLastHangingId, WallsHangingTxt,
                      "WallsHangingTxt");
             break;
-        case Category::Pots: DressAll(PotsObj, "Pots", ID, kFirstPotId, kLastPotId, PotsTxt, "PotsTxt"); break;
-        case Category::None: break;
+        case Category::Pots:
+            DressAll(PotsObj, "Pots", ID, kFirstPotId, kLastPotId, PotsTxt, "PotsTxt");
+            break;
+        case Category::None:
+            break;
     }
 }
 
@@ -65,9 +70,9 @@ void AssignEzbaSkins::DressWalls(std::int64_t ID) {
         SkinTables::Dress(WallsTexturesObj.Get(), WallsTexturesTxt, *index, "WallsTexturesTxt");
 }
 
-void AssignEzbaSkins::DressAll(const std::vector<Ref<MeshRenderer>>& renderers, const char* category,
-                               std::int64_t ID, std::int64_t firstId, std::int64_t lastId,
-                               const std::vector<std::string>& table, const char* tableName) {
+void AssignEzbaSkins::DressAll(const std::vector<Ref<MeshRenderer>>& renderers, const char* category, std::int64_t ID,
+                               std::int64_t firstId, std::int64_t lastId, const std::vector<std::string>& table,
+                               const char* tableName) {
     const Lookup found = Find(category, ID);
     if (!found.categoryPresent) return;
     const std::optional<std::size_t> index =
@@ -75,8 +80,10 @@ void AssignEzbaSkins::DressAll(const std::vector<Ref<MeshRenderer>>& renderers, 
     for (const Ref<MeshRenderer>& ref : renderers) {
         MeshRenderer* renderer = ref.Get();
         if (!renderer) continue;
-        if (index) SkinTables::Dress(renderer, table, *index, tableName);
-        else renderer->material.clear();  // an item with no look of its own: no texture
+        if (index)
+            SkinTables::Dress(renderer, table, *index, tableName);
+        else
+            renderer->material.clear();  // an item with no look of its own: no texture
     }
 }
 

@@ -19,8 +19,8 @@ constexpr std::int32_t kFirstJockeyLevel = 1, kLastJockeyLevel = 19;
 
 // Saddle types in look order.
 constexpr std::array<std::string_view, 19> kSaddleTypes = {
-    "Cotton", "Leather", "Polyester", "Silk", "Wool",  "Bahrain", "Egypt", "KSA", "Kuwait", "ZofiraRacing",
-    "Oman",   "UAE",     "India",     "Morocco", "UK", "USA",     "Iraq",  "Australia", "Qatar"};
+    "Cotton", "Leather", "Polyester", "Silk",    "Wool", "Bahrain", "Egypt", "KSA",       "Kuwait", "ZofiraRacing",
+    "Oman",   "UAE",     "India",     "Morocco", "UK",   "USA",     "Iraq",  "Australia", "Qatar"};
 
 const AttributesBO* FindItem(std::string_view category, std::int64_t id) {
     const StoreBO* store = UserPrefs::FindStore(category);
@@ -48,11 +48,20 @@ std::optional<std::size_t> AssignUserCamelSkins::SaddleIndex(std::string_view ty
 
 void AssignUserCamelSkins::AssignTextures(Category CG, std::int64_t ID) {
     switch (CG) {
-        case Category::Camel: DressCamel(ID); break;
-        case Category::Reins: DressReins(ID); break;
-        case Category::Jockies: DressJockey(ID); break;
-        case Category::Saddle: DressSaddle(ID); break;
-        case Category::None: break;
+        case Category::Camel:
+            DressCamel(ID);
+            break;
+        case Category::Reins:
+            DressReins(ID);
+            break;
+        case Category::Jockies:
+            DressJockey(ID);
+            break;
+        case Category::Saddle:
+            DressSaddle(ID);
+            break;
+        case Category::None:
+            break;
     }
 }
 
@@ -178,14 +187,14 @@ void AssignUserCamelSkins::DressSaddle(std::int64_t ID) {
     DressRandom(saddleObj, SaddlesTxt, "SaddlesTxt");
 }
 
-void AssignUserCamelSkins::Dress(const Ref<GameObject>& part, const std::vector<std::string>& table,
-                                 std::size_t index, std::string_view tableName) {
+void AssignUserCamelSkins::Dress(const Ref<GameObject>& part, const std::vector<std::string>& table, std::size_t index,
+                                 std::string_view tableName) {
     GameObject* object = part.Get();
     if (!object) return;
     auto* renderer = object->GetComponent<MeshRenderer>();
     if (!renderer) {
-        spdlog::warn("AssignUserCamelSkins on '{}': the part '{}' has no MeshRenderer to take {}; give it one",
-                     name(), object->name, tableName);
+        spdlog::warn("AssignUserCamelSkins on '{}': the part '{}' has no MeshRenderer to take {}; give it one", name(),
+                     object->name, tableName);
         return;
     }
     SkinTables::Dress(renderer, table, index, tableName);

@@ -40,11 +40,11 @@ public:
     using Category = AssignUserCamelSkinsCategory;
 
     // Texture tables: resource paths in look order.
-    std::vector<std::string> CamelsTxt;    // 18
-    std::vector<std::string> ReinsTxt;     // 16
-    std::vector<std::string> JockiesTxt;   // 19
-    std::vector<std::string> WhipsTxt;     // 17
-    std::vector<std::string> SaddlesTxt;   // 19
+    std::vector<std::string> CamelsTxt;   // 18
+    std::vector<std::string> ReinsTxt;    // 16
+    std::vector<std::string> JockiesTxt;  // 19
+    std::vector<std::string> WhipsTxt;    // 17
+    std::vector<std::string> SaddlesTxt;  // 19
     // The model parts; each is dressed through the MeshRenderer on that object.
     Ref<GameObject> camelObj;
     Ref<GameObject> reinsObj;

@@ -36,9 +36,10 @@ Manifest ParseManifest(std::string_view text, std::string_view source) {
     Manifest out;
     const nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!doc.is_object()) {
-        spdlog::error("Skin tables: '{}' is not a JSON object of tables; models without their own tables keep "
-                      "their look",
-                      source);
+        spdlog::error(
+            "Skin tables: '{}' is not a JSON object of tables; models without their own tables keep "
+            "their look",
+            source);
         return out;
     }
     out.readable = true;
@@ -81,7 +82,8 @@ void FillIfEmpty(Table& table, std::string_view field) {
 std::optional<std::size_t> RandomIndex(std::size_t size) {
     if (size == 0) return std::nullopt;
     if (size == 1) return 0;
-    return static_cast<std::size_t>(Random::Shared().RangeInclusive(std::int64_t{0}, static_cast<std::int64_t>(size) - 2));
+    return static_cast<std::size_t>(
+        Random::Shared().RangeInclusive(std::int64_t{0}, static_cast<std::int64_t>(size) - 2));
 }
 
 bool Dress(MeshRenderer* renderer, const Table& table, std::size_t index, std::string_view tableName) {

@@ -137,7 +137,8 @@ void AIController::Update() {
         ChangeSpeed();
     }
     if (!isStopRace) {
-        if (movementCamel && !movementCamel->pathPending() && movementCamel->remainingDistance() < 5.0f) GotoNextPoint();
+        if (movementCamel && !movementCamel->pathPending() && movementCamel->remainingDistance() < 5.0f)
+            GotoNextPoint();
         return;
     }
     if (currentSpeed > 2) {

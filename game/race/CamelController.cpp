@@ -55,8 +55,8 @@ void CamelController::IncreaseSpeed() {
     if (!race) return;
     if (whipController) whipController->Play("Whip");
     // The base speed is a hard cap: a whip near the top is partly wasted.
-    race->currentSpeed = std::min(race->defaultCamelSpeed,
-                                  race->currentSpeed + race->defaultIncreaseCamelSpeed / 100.0f * race->defaultCamelSpeed);
+    race->currentSpeed = std::min(race->defaultCamelSpeed, race->currentSpeed + race->defaultIncreaseCamelSpeed /
+                                                                                    100.0f * race->defaultCamelSpeed);
     StartCoroutine(WhipSoundRoutine());
 }
 
@@ -103,7 +103,8 @@ Routine CamelController::CameraLook() {
     relocateCamera = false;
     relocateCamera2 = false;
     if (MenuPanel)
-        if (Transform* region = MenuPanel->transform().Find("CameraFreeLook-Region")) region->gameObject().SetActive(true);
+        if (Transform* region = MenuPanel->transform().Find("CameraFreeLook-Region"))
+            region->gameObject().SetActive(true);
 }
 
 void CamelController::Update() {
@@ -111,8 +112,7 @@ void CamelController::Update() {
     CurrentRaceBO* race = Race();
     if (!race) return;
     const float dt = Time::deltaTime;
-    if (animatorCamel)
-        animatorCamel->speed = race->currentSpeed > 3 ? 2.5f : (race->currentSpeed > 2 ? 2.0f : 1.5f);
+    if (animatorCamel) animatorCamel->speed = race->currentSpeed > 3 ? 2.5f : (race->currentSpeed > 2 ? 2.0f : 1.5f);
 
     if (GameObject* c = cam.Get()) {
         const bool held = Pointer::primaryHeld;
@@ -121,7 +121,8 @@ void CamelController::Update() {
     }
 
     if (!isStopRace) {
-        if (movementCamel && !movementCamel->pathPending() && movementCamel->remainingDistance() < 5.0f) GotoNextPoint();
+        if (movementCamel && !movementCamel->pathPending() && movementCamel->remainingDistance() < 5.0f)
+            GotoNextPoint();
         return;
     }
     if (race->currentSpeed > 2) {

@@ -46,7 +46,8 @@ void CarAIController::FixedUpdate() {
         agent->SetDestination(p->position());
     }
     if (Transform* p = FollowingPath[CurrentPoint].Get())
-        if (Vector3::Distance(transform().position(), p->position()) < 3.0f) CurrentPoint = std::min(CurrentPoint + 1, last);
+        if (Vector3::Distance(transform().position(), p->position()) < 3.0f)
+            CurrentPoint = std::min(CurrentPoint + 1, last);
 }
 
 void CarAIController::Reflect(TypeBuilder<CarAIController>& t) {

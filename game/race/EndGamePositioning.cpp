@@ -33,9 +33,11 @@ void EndGamePositioning::OnTriggerEnter(Collider& other) {
     if (!gps && offline) spdlog::error("EndGamePositioning: no race controller; '{}' finished unrecorded", camel.name);
 
     Ref<NavMeshAgent> agent = camel.GetComponent<NavMeshAgent>();
-    Invoke([agent] {
-        if (agent) agent->Stop();
-    }, 1.0f);
+    Invoke(
+        [agent] {
+            if (agent) agent->Stop();
+        },
+        1.0f);
 }
 
 void EndGamePositioning::Reflect(TypeBuilder<EndGamePositioning>& t) { t.Field("GPS", &EndGamePositioning::GPS); }

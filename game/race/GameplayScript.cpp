@@ -61,10 +61,14 @@ GameplayScript::WhipZone GameplayScript::WhipZoneOf(float y) {
 
 const char* GameplayScript::ToString(ClickState s) {
     switch (s) {
-        case ClickState::Perfect: return "Perfect";
-        case ClickState::Good: return "Good";
-        case ClickState::Ok: return "Ok";
-        case ClickState::Bad: return "Bad";
+        case ClickState::Perfect:
+            return "Perfect";
+        case ClickState::Good:
+            return "Good";
+        case ClickState::Ok:
+            return "Ok";
+        case ClickState::Bad:
+            return "Bad";
     }
     return "?";
 }
@@ -104,7 +108,8 @@ void GameplayScript::Start() {
 
     bindings_.clear();
     if (tapToStartBtn) bindings_.push_back(tapToStartBtn->onClick.Subscribe([this] { OnTapToStart(); }));
-    if (tapforStartingRaceBtn) bindings_.push_back(tapforStartingRaceBtn->onClick.Subscribe([this] { TurnNextTapOn(); }));
+    if (tapforStartingRaceBtn)
+        bindings_.push_back(tapforStartingRaceBtn->onClick.Subscribe([this] { TurnNextTapOn(); }));
     if (whipBtn) bindings_.push_back(whipBtn->onClick.Subscribe([this] { OnWhipPressed(); }));
     if (whipOnBtn) bindings_.push_back(whipOnBtn->onClick.Subscribe([this] { StartCoroutine(WhipToggle()); }));
     if (CameraSwitch) bindings_.push_back(CameraSwitch->onClick.Subscribe([this] { OnCameraSwitch(); }));
@@ -335,16 +340,20 @@ void GameplayScript::LoadAICars() {
         ctl->SetEnabled(true);
         ctl->CarPath = under(CarsWaypointManager, k == 0 ? layout.cameraCarPath : layout.Path(k));
         ctl->CallStart();
-        if (k == 0) cameraAIController = ctl;
-        else aiCar.emplace_back(ctl);
+        if (k == 0)
+            cameraAIController = ctl;
+        else
+            aiCar.emplace_back(ctl);
     }
 }
 
 void GameplayScript::LoadCamels() {
     aiCamel.clear();
     for (int n = 1; n <= TotalCamelInGame; ++n) {
-        if (n == 1) SpawnPlayer(n);
-        else SpawnBots(n);
+        if (n == 1)
+            SpawnPlayer(n);
+        else
+            SpawnBots(n);
     }
     Show(loadingScreen, false);
 }

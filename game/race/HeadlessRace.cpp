@@ -50,7 +50,8 @@ struct Runner {
     }
 
     bool TakeTaps() {
-        if (!gps->tapToStartBtn || !gps->tapforStartingRaceBtn) return Fail("the race scene has no start or tap button");
+        if (!gps->tapToStartBtn || !gps->tapforStartingRaceBtn)
+            return Fail("the race scene has no start or tap button");
         gps->tapToStartBtn->Press();
         const double deadline = Time::timeAsDouble + 60.0;
         while (gps->currentStartState < 3) {
@@ -72,7 +73,8 @@ struct Runner {
 
     bool WhipWouldCount(const CurrentRaceBO& r) const {
         return r.numberOfStaminaStepsLeft > 0 &&
-               r.currentSpeed + r.defaultIncreaseCamelSpeed / 100.0f * r.defaultCamelSpeed <= r.defaultCamelSpeed + 1e-4f;
+               r.currentSpeed + r.defaultIncreaseCamelSpeed / 100.0f * r.defaultCamelSpeed <=
+                   r.defaultCamelSpeed + 1e-4f;
     }
     static bool Usable(const Ref<Button>& b) { return b && b->isActiveAndEnabled() && b->IsInteractable(); }
 
@@ -94,7 +96,8 @@ struct Runner {
                 if (!bar || !Usable(gps->whipOnBtn)) return;
                 if (bar->activeSelf()) {
                     Transform* needle = bar->transform().Find("bar");
-                    if (needle && GameplayScript::WhipZoneOf(needle->localEulerAngles().z) == GameplayScript::WhipZone::Green)
+                    if (needle &&
+                        GameplayScript::WhipZoneOf(needle->localEulerAngles().z) == GameplayScript::WhipZone::Green)
                         gps->whipOnBtn->Press();
                 } else if (WhipWouldCount(r)) {
                     gps->whipOnBtn->Press();
@@ -106,8 +109,7 @@ struct Runner {
 
     void Sample(float t) {
         std::vector<Options::Sample> rows;
-        for (const Camel& c : camels)
-            rows.push_back({t, c.name, c.agent ? c.agent->speed : 0.0f, c.odometer});
+        for (const Camel& c : camels) rows.push_back({t, c.name, c.agent ? c.agent->speed : 0.0f, c.odometer});
         o.onSample(rows);
     }
 
@@ -219,20 +221,29 @@ bool ParseTaps(const std::string& text, std::vector<std::optional<ClickState>>& 
     std::stringstream in(text);
     std::string word;
     while (std::getline(in, word, ',')) {
-        if (word == "perfect") out.emplace_back(ClickState::Perfect);
-        else if (word == "good") out.emplace_back(ClickState::Good);
-        else if (word == "ok") out.emplace_back(ClickState::Ok);
-        else if (word == "bad") out.emplace_back(ClickState::Bad);
-        else if (word == "late") out.emplace_back(std::nullopt);
-        else return false;
+        if (word == "perfect")
+            out.emplace_back(ClickState::Perfect);
+        else if (word == "good")
+            out.emplace_back(ClickState::Good);
+        else if (word == "ok")
+            out.emplace_back(ClickState::Ok);
+        else if (word == "bad")
+            out.emplace_back(ClickState::Bad);
+        else if (word == "late")
+            out.emplace_back(std::nullopt);
+        else
+            return false;
     }
     return out.size() == 3;
 }
 
 bool ParseWhipPolicy(const std::string& text, WhipPolicy& policy, float& everySeconds) {
-    if (text == "none") policy = WhipPolicy::None;
-    else if (text == "plain") policy = WhipPolicy::Plain;
-    else if (text == "bar-green") policy = WhipPolicy::BarGreen;
+    if (text == "none")
+        policy = WhipPolicy::None;
+    else if (text == "plain")
+        policy = WhipPolicy::Plain;
+    else if (text == "bar-green")
+        policy = WhipPolicy::BarGreen;
     else {
         const std::string prefix = "every-", suffix = "-seconds";
         if (text.size() <= prefix.size() + suffix.size() || text.rfind(prefix, 0) != 0 ||

@@ -21,17 +21,16 @@
 namespace HeadlessRace {
 
 enum class WhipPolicy {
-    None,        // never whips
-    Plain,       // the plain whip button whenever a whip would not be lost to the cap
-    BarGreen,    // the timing bar, likewise, stopped when the needle is in the green
-    EveryN,      // the plain whip button every N seconds of race time
+    None,      // never whips
+    Plain,     // the plain whip button whenever a whip would not be lost to the cap
+    BarGreen,  // the timing bar, likewise, stopped when the needle is in the green
+    EveryN,    // the plain whip button every N seconds of race time
 };
 
 struct Options {
     // One entry per tap; nullopt lets that needle run out and score itself.
-    std::vector<std::optional<GameplayScript::ClickState>> taps{GameplayScript::ClickState::Perfect,
-                                                                GameplayScript::ClickState::Perfect,
-                                                                GameplayScript::ClickState::Perfect};
+    std::vector<std::optional<GameplayScript::ClickState>> taps{
+        GameplayScript::ClickState::Perfect, GameplayScript::ClickState::Perfect, GameplayScript::ClickState::Perfect};
     WhipPolicy whipPolicy = WhipPolicy::Plain;
     float whipEverySeconds = 8.0f;
     float step = 0.02f;          // seconds per frame

@@ -10,7 +10,6 @@
 #include "engine/core/Resources.h"
 #include "engine/ui/UI.h"
 #include "engine/world/World.h"
-#include "game/records/Localize.h"
 #include "game/race/AIController.h"
 #include "game/race/CamelController.h"
 #include "game/race/CarAIController.h"
@@ -18,6 +17,7 @@
 #include "game/race/GameplayScript.h"
 #include "game/race/TapStateAnimationCompleted.h"
 #include "game/race/UserTimerScript.h"
+#include "game/records/Localize.h"
 
 void RaceAssets::RegisterRaceComponents() {
     RegisterWorldComponents();

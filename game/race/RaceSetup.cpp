@@ -60,8 +60,7 @@ struct Prizes {
 // Computed in 64 bits so that no argument can overflow; results fit the record's ints for
 // every tier and level the game uses.
 Prizes PrizesFor(std::int64_t t, std::int64_t l, bool tournament) {
-    if (tournament)
-        return {500 * t, 8 * t, 2 * t + 10, 250 * t, 4 * t, 5 * t + l + 25, 5 * t + l + 25, 5 * t + l + 30};
+    if (tournament) return {500 * t, 8 * t, 2 * t + 10, 250 * t, 4 * t, 5 * t + l + 25, 5 * t + l + 25, 5 * t + l + 30};
     if (t == 0 && l == 0)  // online
         return {1000, 0, 0, 500, 0, 30, 30, 30};
     return {150 * t * l, 2 * l, 2 * t + 3, 75 * t * l, 2 * l, 5 * t + l + 15, 5 * t + l + 15, 5 * t + l + 20};
@@ -108,10 +107,17 @@ Track TrackFor(Venue venue, std::int32_t lengthKm) {
     if (v < 1 || v > 3) return Track::None;
     std::int32_t offset;
     switch (lengthKm) {
-        case 4: offset = 0; break;
-        case 6: offset = 1; break;
-        case 8: offset = 2; break;
-        default: return Track::None;
+        case 4:
+            offset = 0;
+            break;
+        case 6:
+            offset = 1;
+            break;
+        case 8:
+            offset = 2;
+            break;
+        default:
+            return Track::None;
     }
     return static_cast<Track>(1 + 3 * (v - 1) + offset);
 }
@@ -161,8 +167,9 @@ void UserPrefs::setCurrentRaceInformation(std::int32_t track, std::int32_t numbe
     } else {
         // The catalogue is loaded before any race can be chosen; should it be missing, the
         // race still sets up, on the record's default speed and gender.
-        spdlog::warn("Race set-up: the player owns no camels (\"CamelsOnSale\" missing or empty); "
-                     "using default camel speed and gender");
+        spdlog::warn(
+            "Race set-up: the player owns no camels (\"CamelsOnSale\" missing or empty); "
+            "using default camel speed and gender");
     }
 
     const Prizes p = PrizesFor(tiernum, levelno, istournament);

@@ -13,8 +13,8 @@ std::string_view Name(const std::array<std::string_view, N>& names, E value) {
 }  // namespace
 
 std::string_view ToString(StoreMenuCategory c) {
-    static constexpr std::array<std::string_view, 6> names = {"None", "Camels", "Foods", "Medicines", "",
-                                                              "CamelsOnSale"};
+    static constexpr std::array<std::string_view, 6> names = {"None",      "Camels", "Foods",
+                                                              "Medicines", "",       "CamelsOnSale"};
     return Name(names, c);
 }
 
@@ -25,8 +25,7 @@ std::string_view ToString(UpgradeScreenCategory c) {
 }
 
 std::string_view ToString(MyFarmMenuCategory c) {
-    static constexpr std::array<std::string_view, 5> names = {"None", "Ezba", "WallTextures", "WallHangings",
-                                                              "Pots"};
+    static constexpr std::array<std::string_view, 5> names = {"None", "Ezba", "WallTextures", "WallHangings", "Pots"};
     return Name(names, c);
 }
 

@@ -49,8 +49,10 @@ struct Constants {
         "Camel is too young for Racing.\nMinimum age to Race is 7 Years. You can boost camel age with Age Booster "
         "from My Farm";
     static constexpr const char* CamelTooOldRace = "Camel is too Old for Racing.\nMaximum age to Race is 15 Years";
-    static constexpr const char* DontHaveResource = "You don't have enough {0} to utilise.\nDo you want to purchase for {1}";
-    static constexpr const char* NoAgeBooster = "You don't have enough Age Booster to Boost Age\nDo you want to buy for {0}?";
+    static constexpr const char* DontHaveResource =
+        "You don't have enough {0} to utilise.\nDo you want to purchase for {1}";
+    static constexpr const char* NoAgeBooster =
+        "You don't have enough Age Booster to Boost Age\nDo you want to buy for {0}?";
     static constexpr const char* EffectOnCamel = "Do you want to use {0}.\nIt has an effect of {1}% on Camel";
     static constexpr const char* UseAgeBooster = "Do you want to use Age Booster?";
     static constexpr const char* CreateRoomCoins = "Do you want to create Race for 500 coins?";

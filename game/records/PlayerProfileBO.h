@@ -36,15 +36,17 @@ public:
     void SetLevel(std::int32_t value);
 
     std::string UserId;
+
 private:
     std::string name;
+
 public:
     std::string Email;
     std::string UserName;
     std::string ProfilePic;  // link; setting it from a response starts the photo download
     std::int32_t LogoShape = 0;
-    std::int32_t LogoColor = 1;  // 1 to 14
-    std::string Country;         // names the flag picture shown beside the player
+    std::int32_t LogoColor = 1;   // 1 to 14
+    std::string Country;          // names the flag picture shown beside the player
     std::string CurrentEzbaType;  // "Basic", "Medium", "Large", "VIP", "Unlimited"
     std::int32_t CurrentEzbaLimit = 0;
     std::int32_t CurrentEzbaId = 0;
@@ -59,10 +61,12 @@ public:
     std::int64_t TotalXp = 0;
     std::int32_t TierNo = 0;
     std::int32_t SubTier = 0;
+
 private:
     std::int64_t coins = 0;
     std::int64_t gems = 0;
     std::int32_t level = 0;
+
 public:
     std::int32_t RacesWon = 0;
     std::int32_t RacesLost = 0;

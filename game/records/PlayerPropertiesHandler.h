@@ -15,7 +15,7 @@ struct PlayerPropertiesHandler {
     std::int64_t JockeyId = 0;
     std::int32_t ColorId = 0;  // logo colour and shape: carried along, read by nobody
     std::int32_t LogoId = 0;
-    std::int32_t ViewId = 0;   // network view of the opponent's camel in an online race
-    std::int32_t Number = 0;   // race number shown on the camel
-    std::string UserId;        // "BOT" for generated opponents
+    std::int32_t ViewId = 0;  // network view of the opponent's camel in an online race
+    std::int32_t Number = 0;  // race number shown on the camel
+    std::string UserId;       // "BOT" for generated opponents
 };

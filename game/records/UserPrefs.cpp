@@ -1,7 +1,7 @@
 #include "game/records/UserPrefs.h"
 
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/platform/PlayerPrefs.h"
 
@@ -33,7 +33,7 @@ std::vector<std::string> UserPrefs::botLists = {
     "James", "Big Papa", "Freddie", "Alfie", "Shoaib", "Jacob", "Leo", "Henry", "Psycho", "Noah", "Layla",
 };
 std::vector<std::string> UserPrefs::botCamelLists = {
-    "Phantom", "Freak", "Axe-Camel", "The Unholy", "Lynch", "Ranger",
+    "Phantom", "Freak", "Axe-Camel", "The Unholy", "Lynch",  "Ranger",
     "Clink",   "Colt",  "Cobra",     "Rigs",       "Bruise", "Venom",
 };
 std::vector<PlayerPropertiesHandler> UserPrefs::bots;

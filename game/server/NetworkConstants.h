@@ -44,7 +44,5 @@ struct NetworkConstants {
     static constexpr const char* downloadPhoto = "/user/profilePicture";
 
     // Paths whose answer carries the access token: their answers never reach the log.
-    static bool AnswerCarriesToken(std::string_view path) {
-        return path == SignUp || path == SignIn || path == Login;
-    }
+    static bool AnswerCarriesToken(std::string_view path) { return path == SignUp || path == SignIn || path == Login; }
 };

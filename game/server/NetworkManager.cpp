@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -29,10 +29,10 @@ std::chrono::milliseconds SecondsSetting(const char* key, double fallback) {
 }
 
 void ApplyTransportSettings(HttpRequest& req) {
-    req.connectTimeout = SecondsSetting(NetworkManager::SettingKeys::ConnectTimeout,
-                                        NetworkManager::DefaultConnectTimeoutSeconds);
-    req.requestTimeout = SecondsSetting(NetworkManager::SettingKeys::RequestTimeout,
-                                        NetworkManager::DefaultRequestTimeoutSeconds);
+    req.connectTimeout =
+        SecondsSetting(NetworkManager::SettingKeys::ConnectTimeout, NetworkManager::DefaultConnectTimeoutSeconds);
+    req.requestTimeout =
+        SecondsSetting(NetworkManager::SettingKeys::RequestTimeout, NetworkManager::DefaultRequestTimeoutSeconds);
     req.extraCaFile = Settings::Global().GetString(NetworkManager::SettingKeys::CaFile, "");
 }
 
@@ -109,9 +109,9 @@ Routine NetworkManager::PostRequest(std::optional<RequestData> data, std::string
     co_await WaitUntil([pending = call.get()] { return pending->done(); });
 
     const HttpResponse& r = call->response();
-    spdlog::debug("URL: {}, Data: {}\n Result: {}", address, body.ToLogJson(),
-                  NetworkConstants::AnswerCarriesToken(url) ? std::string("(not logged: carries the access token)")
-                                                            : r.body);
+    spdlog::debug(
+        "URL: {}, Data: {}\n Result: {}", address, body.ToLogJson(),
+        NetworkConstants::AnswerCarriesToken(url) ? std::string("(not logged: carries the access token)") : r.body);
 
     if (r.body.empty() || !r.hasHeaders() || r.status != 200) {
         spdlog::debug("Result Null Issue!!!");
@@ -154,7 +154,8 @@ Routine NetworkManager::GetRequest(std::string url, std::optional<PictureOwner> 
     co_await WaitUntil([pending = call.get()] { return pending->done(); });
     const HttpResponse& r = call->response();
     if (!r.error.empty() || r.status < 200 || r.status > 299) {
-        if (r.tooLarge) spdlog::debug("Picture refused: larger than {} bytes ({})", maxBytes, SettingKeys::MaxPictureBytes);
+        if (r.tooLarge)
+            spdlog::debug("Picture refused: larger than {} bytes ({})", maxBytes, SettingKeys::MaxPictureBytes);
         co_return;
     }
 

@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -68,7 +68,8 @@ constexpr const char* False = "false";
 bool Named(GameObject* target, std::string_view name) { return target && target->name == name; }
 
 // The reply interface on the target's object, or null (nobody is told).
-template <typename I> I* Reply(GameObject* target) {
+template <typename I>
+I* Reply(GameObject* target) {
     if (!target) return nullptr;
     I* reply = target->GetComponent<I>();
     if (!reply) spdlog::debug("Answer not delivered: \"{}\" has no component that takes it", target->name);
@@ -205,37 +206,66 @@ void LogInResponse(std::string_view response, GameObject* target) {
 
 void TellProfileFailed(GameObject* target) {
     const std::string& n = target->name;
-    if (n == Target::LoginScene) { if (auto* s = Reply<LoginMenuReply>(target)) s->UserProfileResponse(False); }
-    else if (n == Target::SignUpScene) { if (auto* s = Reply<SignUpMenuReply>(target)) s->UserProfileResponse(False); }
-    else if (n == Target::Menus) { if (auto* s = Reply<MenusReply>(target)) s->UserProfileResponse(False); }
+    if (n == Target::LoginScene) {
+        if (auto* s = Reply<LoginMenuReply>(target)) s->UserProfileResponse(False);
+    } else if (n == Target::SignUpScene) {
+        if (auto* s = Reply<SignUpMenuReply>(target)) s->UserProfileResponse(False);
+    } else if (n == Target::Menus) {
+        if (auto* s = Reply<MenusReply>(target)) s->UserProfileResponse(False);
+    }
     // These screens redraw from what they have: a failed refresh still lets them go on.
-    else if (n == Target::MyFarm) { if (auto* s = Reply<MyFarmMenuReply>(target)) s->UserProfileResponse(True); }
-    else if (n == Target::Store) { if (auto* s = Reply<StoreMenuReply>(target)) s->UserProfileResponse(True); }
-    else if (n == Target::Upgrades) { if (auto* s = Reply<UpgradeScreenReply>(target)) s->UserProfileResponse(True); }
-    else if (n == Target::Tiers) { if (auto* s = Reply<TiersMenueReply>(target)) s->UserProfileResponse(True); }
-    else if (n == Target::DailyReward) { if (auto* s = Reply<DailyRewardMenuReply>(target)) s->UserProfileResponse(True); }
-    else if (n == Target::FoodAndDrink) { if (auto* s = Reply<FoodNDrinkMenuReply>(target)) s->UserProfileResponse(True); }
-    else if (n == Target::Medicine) { if (auto* s = Reply<MedicineMenuReply>(target)) s->UserProfileResponse(True); }
-    else if (n == Target::Camels) { if (auto* s = Reply<CamelsOnSaleReply>(target)) s->ChangeNameResponse(True); }
-    else if (n == Target::StartupScene) { if (auto* s = Reply<StartupMenuReply>(target)) s->UserProfileResponse(False); }
-    else if (n == Target::FeedingAndCleaning) { if (auto* s = Reply<FeedNCleanMenuReply>(target)) s->CleanResponse(True); }
+    else if (n == Target::MyFarm) {
+        if (auto* s = Reply<MyFarmMenuReply>(target)) s->UserProfileResponse(True);
+    } else if (n == Target::Store) {
+        if (auto* s = Reply<StoreMenuReply>(target)) s->UserProfileResponse(True);
+    } else if (n == Target::Upgrades) {
+        if (auto* s = Reply<UpgradeScreenReply>(target)) s->UserProfileResponse(True);
+    } else if (n == Target::Tiers) {
+        if (auto* s = Reply<TiersMenueReply>(target)) s->UserProfileResponse(True);
+    } else if (n == Target::DailyReward) {
+        if (auto* s = Reply<DailyRewardMenuReply>(target)) s->UserProfileResponse(True);
+    } else if (n == Target::FoodAndDrink) {
+        if (auto* s = Reply<FoodNDrinkMenuReply>(target)) s->UserProfileResponse(True);
+    } else if (n == Target::Medicine) {
+        if (auto* s = Reply<MedicineMenuReply>(target)) s->UserProfileResponse(True);
+    } else if (n == Target::Camels) {
+        if (auto* s = Reply<CamelsOnSaleReply>(target)) s->ChangeNameResponse(True);
+    } else if (n == Target::StartupScene) {
+        if (auto* s = Reply<StartupMenuReply>(target)) s->UserProfileResponse(False);
+    } else if (n == Target::FeedingAndCleaning) {
+        if (auto* s = Reply<FeedNCleanMenuReply>(target)) s->CleanResponse(True);
+    }
 }
 
 void TellProfileDone(GameObject* target) {
     const std::string& n = target->name;
-    if (n == Target::LoginScene) { if (auto* s = Reply<LoginMenuReply>(target)) s->UserProfileResponse(True); }
-    else if (n == Target::SignUpScene) { if (auto* s = Reply<SignUpMenuReply>(target)) s->UserProfileResponse(True); }
-    else if (n == Target::Menus) { if (auto* s = Reply<MenusReply>(target)) s->UserProfileResponse(True); }
-    else if (n == Target::MyFarm) { if (auto* s = Reply<MyFarmMenuReply>(target)) s->UserProfileResponse(True); }
-    else if (n == Target::Store) { if (auto* s = Reply<StoreMenuReply>(target)) s->UserProfileResponse(True); }
-    else if (n == Target::Camels) { if (auto* s = Reply<CamelsOnSaleReply>(target)) s->UserProfileResponse(True); }
-    else if (n == Target::Upgrades) { if (auto* s = Reply<UpgradeScreenReply>(target)) s->UserProfileResponse(True); }
-    else if (n == Target::Tiers) { if (auto* s = Reply<TiersMenueReply>(target)) s->UserProfileResponse(True); }
-    else if (n == Target::DailyReward) { if (auto* s = Reply<DailyRewardMenuReply>(target)) s->UserProfileResponse(True); }
-    else if (n == Target::FoodAndDrink) { if (auto* s = Reply<FoodNDrinkMenuReply>(target)) s->UserProfileResponse(True); }
-    else if (n == Target::Medicine) { if (auto* s = Reply<MedicineMenuReply>(target)) s->UserProfileResponse(True); }
-    else if (n == Target::StartupScene) { if (auto* s = Reply<StartupMenuReply>(target)) s->UserProfileResponse(True); }
-    else if (n == Target::FeedingAndCleaning) { if (auto* s = Reply<FeedNCleanMenuReply>(target)) s->CleanResponse(True); }
+    if (n == Target::LoginScene) {
+        if (auto* s = Reply<LoginMenuReply>(target)) s->UserProfileResponse(True);
+    } else if (n == Target::SignUpScene) {
+        if (auto* s = Reply<SignUpMenuReply>(target)) s->UserProfileResponse(True);
+    } else if (n == Target::Menus) {
+        if (auto* s = Reply<MenusReply>(target)) s->UserProfileResponse(True);
+    } else if (n == Target::MyFarm) {
+        if (auto* s = Reply<MyFarmMenuReply>(target)) s->UserProfileResponse(True);
+    } else if (n == Target::Store) {
+        if (auto* s = Reply<StoreMenuReply>(target)) s->UserProfileResponse(True);
+    } else if (n == Target::Camels) {
+        if (auto* s = Reply<CamelsOnSaleReply>(target)) s->UserProfileResponse(True);
+    } else if (n == Target::Upgrades) {
+        if (auto* s = Reply<UpgradeScreenReply>(target)) s->UserProfileResponse(True);
+    } else if (n == Target::Tiers) {
+        if (auto* s = Reply<TiersMenueReply>(target)) s->UserProfileResponse(True);
+    } else if (n == Target::DailyReward) {
+        if (auto* s = Reply<DailyRewardMenuReply>(target)) s->UserProfileResponse(True);
+    } else if (n == Target::FoodAndDrink) {
+        if (auto* s = Reply<FoodNDrinkMenuReply>(target)) s->UserProfileResponse(True);
+    } else if (n == Target::Medicine) {
+        if (auto* s = Reply<MedicineMenuReply>(target)) s->UserProfileResponse(True);
+    } else if (n == Target::StartupScene) {
+        if (auto* s = Reply<StartupMenuReply>(target)) s->UserProfileResponse(True);
+    } else if (n == Target::FeedingAndCleaning) {
+        if (auto* s = Reply<FeedNCleanMenuReply>(target)) s->CleanResponse(True);
+    }
 }
 
 const json& ListAt(const JsonReader& r, std::string_view key) {
@@ -368,9 +398,9 @@ void StoreResponse(std::string_view response, GameObject* target) {
     }
     const auto result = r.Child("result");
     if (!result) return;
-    static constexpr const char* categories[] = {"Foods",          "Medicines",    "Camels",       "Ezba",
-                                                 "Jockies",        "Saddle",       "Reins",        "JockeyUpgrades",
-                                                 "WallHangings",   "WallTextures", "Pots"};
+    static constexpr const char* categories[] = {"Foods",        "Medicines",    "Camels", "Ezba",
+                                                 "Jockies",      "Saddle",       "Reins",  "JockeyUpgrades",
+                                                 "WallHangings", "WallTextures", "Pots"};
     for (const char* key : categories)
         if (const json* list = result->Find(key)) ParseManager::SetStoreData(key, *list);
     if (const json* boards = result->Find("Billboards")) ParseManager::SetBillBoardsData(*boards);
@@ -380,11 +410,17 @@ void BuyResponse(std::string_view response, GameObject* target) {
     spdlog::debug("###### {}", target ? target->name : std::string());
     const json doc = Decode(response);
     const AnswerMap map = BuildAnswerMap(JsonReader(doc));
-    if (Named(target, Target::Upgrades)) { if (auto* s = Reply<UpgradeScreenReply>(target)) s->isBuyDone(map); }
-    else if (Named(target, Target::Store)) { if (auto* s = Reply<StoreMenuReply>(target)) s->isBuyDone(map); }
-    else if (Named(target, Target::MyFarm)) { if (auto* s = Reply<MyFarmMenuReply>(target)) s->isBuyDone(map); }
-    else if (Named(target, Target::FoodAndDrink)) { if (auto* s = Reply<FoodNDrinkMenuReply>(target)) s->isBuyDone(map); }
-    else if (Named(target, Target::Medicine)) { if (auto* s = Reply<MedicineMenuReply>(target)) s->isBuyDone(map); }
+    if (Named(target, Target::Upgrades)) {
+        if (auto* s = Reply<UpgradeScreenReply>(target)) s->isBuyDone(map);
+    } else if (Named(target, Target::Store)) {
+        if (auto* s = Reply<StoreMenuReply>(target)) s->isBuyDone(map);
+    } else if (Named(target, Target::MyFarm)) {
+        if (auto* s = Reply<MyFarmMenuReply>(target)) s->isBuyDone(map);
+    } else if (Named(target, Target::FoodAndDrink)) {
+        if (auto* s = Reply<FoodNDrinkMenuReply>(target)) s->isBuyDone(map);
+    } else if (Named(target, Target::Medicine)) {
+        if (auto* s = Reply<MedicineMenuReply>(target)) s->isBuyDone(map);
+    }
 }
 
 void SellResponse(std::string_view response, GameObject* target) {
@@ -484,9 +520,9 @@ void ReadEvent(const JsonReader& e, EventsBO& event) {
     e.Read("track_name", event.trackName);
     if (const json* left = e.Find("time_left")) {
         const double ms = JsonValue::ToFloat(*left, "time_left");
-        event.dateTimeLeft = std::chrono::system_clock::now() +
-                             std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                 std::chrono::duration<double, std::milli>(ms));
+        event.dateTimeLeft =
+            std::chrono::system_clock::now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                                   std::chrono::duration<double, std::milli>(ms));
     }
 }
 
@@ -540,8 +576,10 @@ void DailyRewardsResponse(std::string_view response, GameObject* target) {
     const AnswerMap map = BuildAnswerMap(JsonReader(doc));
     const std::string result = map.result.value_or("");
     if (!Named(target, Target::DailyReward)) return;
-    if (map.status.value_or(false)) ParseManager::RefreshProfile(target);
-    else if (auto* s = Reply<DailyRewardMenuReply>(target)) s->ApiResponse(result);
+    if (map.status.value_or(false))
+        ParseManager::RefreshProfile(target);
+    else if (auto* s = Reply<DailyRewardMenuReply>(target))
+        s->ApiResponse(result);
 }
 
 void UpdateEmailResponse(std::string_view response, GameObject* target) {
@@ -599,8 +637,10 @@ void DeviceTokenResponse(std::string_view response, GameObject* /*target*/) {
 // ==== 8. Pictures ========================================================================
 
 void SetPicture(GameObject* target, const std::shared_ptr<Texture2D>& image) {
-    if (auto* raw = target->GetComponent<RawImage>()) raw->texture = image;
-    else if (auto* img = target->GetComponent<Image>()) img->sprite = Sprite::Create(image);
+    if (auto* raw = target->GetComponent<RawImage>())
+        raw->texture = image;
+    else if (auto* img = target->GetComponent<Image>())
+        img->sprite = Sprite::Create(image);
 }
 
 }  // namespace
@@ -654,10 +694,13 @@ void ParseManager::SetStoreData(const std::string& itemName, const json& list) {
             value->Read("coins", a.MarketValueCoins);
             value->Read("gems", a.MarketValueGems);
         }
-        if (e.Read("image", a.ImgLink)) StartPictureDownload(a.ImgLink, PictureOwner{itemName, a.Id, {}, 0}, nullptr, false);
+        if (e.Read("image", a.ImgLink))
+            StartPictureDownload(a.ImgLink, PictureOwner{itemName, a.Id, {}, 0}, nullptr, false);
     }
-    if (StoreBO* existing = UserPrefs::FindStore(itemName)) *existing = std::move(store);
-    else UserPrefs::Store.push_back(std::move(store));
+    if (StoreBO* existing = UserPrefs::FindStore(itemName))
+        *existing = std::move(store);
+    else
+        UserPrefs::Store.push_back(std::move(store));
 }
 
 bool ParseManager::SetCategoryData(const std::string& itemName, const json& list) {
@@ -684,10 +727,14 @@ bool ParseManager::SetCategoryData(const std::string& itemName, const json& list
             throw ParseError(std::string(key), "owned item matches nothing in the catalogue category " + itemName);
         };
         const bool found =
-            match("name", [](const AttributesBO& a, const json& v) { return a.Name == JsonValue::ToText(v, "name"); }) &&
-            match("color", [](const AttributesBO& a, const json& v) { return a.color == JsonValue::ToText(v, "color"); }) &&
-            match("type", [](const AttributesBO& a, const json& v) { return a.Type == JsonValue::ToText(v, "type"); }) &&
-            match("level", [](const AttributesBO& a, const json& v) { return a.Level == JsonValue::ToInt(v, "level"); });
+            match("name",
+                  [](const AttributesBO& a, const json& v) { return a.Name == JsonValue::ToText(v, "name"); }) &&
+            match("color",
+                  [](const AttributesBO& a, const json& v) { return a.color == JsonValue::ToText(v, "color"); }) &&
+            match("type",
+                  [](const AttributesBO& a, const json& v) { return a.Type == JsonValue::ToText(v, "type"); }) &&
+            match("level",
+                  [](const AttributesBO& a, const json& v) { return a.Level == JsonValue::ToInt(v, "level"); });
         if (!found) return false;
         inventory.InventoryAttributes.push_back(owned);
     }
@@ -695,8 +742,10 @@ bool ParseManager::SetCategoryData(const std::string& itemName, const json& list
                      [](const InventoryAttributesBO& a, const InventoryAttributesBO& b) { return a.Id < b.Id; });
     auto& owned = UserPrefs::PlayerProfile->Inventory;
     auto it = std::find_if(owned.begin(), owned.end(), [&](const InventoryBO& i) { return i.ItemName == itemName; });
-    if (it != owned.end()) it->InventoryAttributes = std::move(inventory.InventoryAttributes);
-    else owned.push_back(std::move(inventory));
+    if (it != owned.end())
+        it->InventoryAttributes = std::move(inventory.InventoryAttributes);
+    else
+        owned.push_back(std::move(inventory));
     return true;
 }
 
@@ -717,8 +766,8 @@ void ParseManager::SetBillBoardsData(const json& list) {
         // Stored before the downloads start, so a picture always finds its set.
         (*UserPrefs::billboardsInfo)[i] = board;
         for (std::size_t j = 0; j < board.ImgLink.size(); ++j)
-            StartPictureDownload(board.ImgLink[j], PictureOwner{board.name, 0, board.type, static_cast<std::int32_t>(j)},
-                                 nullptr, true);
+            StartPictureDownload(board.ImgLink[j],
+                                 PictureOwner{board.name, 0, board.type, static_cast<std::int32_t>(j)}, nullptr, true);
     }
 }
 
@@ -813,8 +862,10 @@ void ParseManager::SetDefaultCamelData() {
     for (const StoreBO& category : UserPrefs::Store) {
         if (category.Attributes.empty()) break;
         bool ok = true;
-        if (category.ItemName == "Reins" && camel.ReinsId == 0) ok = chooseGear(category, camel.ReinsId);
-        else if (category.ItemName == "Saddle" && camel.SaddleId == 0) ok = chooseGear(category, camel.SaddleId);
+        if (category.ItemName == "Reins" && camel.ReinsId == 0)
+            ok = chooseGear(category, camel.ReinsId);
+        else if (category.ItemName == "Saddle" && camel.SaddleId == 0)
+            ok = chooseGear(category, camel.SaddleId);
         else if (category.ItemName == "Jockies" && camel.JockeyId == 0) {
             const InventoryBO* inv = owned("Jockies");
             ok = inv != nullptr;
@@ -833,11 +884,12 @@ void ParseManager::SetDefaultCamelData() {
 
 std::string_view ParseManager::ToString(ParserType type) {
     static constexpr std::string_view names[ParserTypeCount] = {
-        "SignUp",        "Login",          "SignIn",        "UserProfile",  "Buy",           "Store",
-        "Events",        "LogoModification", "Gameplay",    "EventsAddRace", "Leaderboard",  "MedicalReport",
-        "UpdateEmail",   "DailyRewards",   "UpdateCurrency", "ChangePassword", "Training",   "Consume",
-        "Update",        "UpdateName",     "UploadPhoto",   "SendOTP",      "ForgetPassword", "Clean",
-        "Sell",          "Tutorial",       "DeviceToken"};
+        "SignUp",         "Login",         "SignIn",           "UserProfile",  "Buy",
+        "Store",          "Events",        "LogoModification", "Gameplay",     "EventsAddRace",
+        "Leaderboard",    "MedicalReport", "UpdateEmail",      "DailyRewards", "UpdateCurrency",
+        "ChangePassword", "Training",      "Consume",          "Update",       "UpdateName",
+        "UploadPhoto",    "SendOTP",       "ForgetPassword",   "Clean",        "Sell",
+        "Tutorial",       "DeviceToken"};
     const auto i = static_cast<std::int32_t>(type);
     return i >= 0 && i < ParserTypeCount ? names[i] : std::string_view{};
 }
@@ -845,33 +897,85 @@ std::string_view ParseManager::ToString(ParserType type) {
 ParseOutcome ParseManager::ParseResponse(std::string_view response, ParserType parserType, GameObject* target) {
     try {
         switch (parserType) {
-            case ParserType::SignUp: SignUpResponse(response, target); break;
-            case ParserType::Login: LogInResponse(response, target); break;
-            case ParserType::SignIn: SignInResponse(response, target); break;
-            case ParserType::UserProfile: UserProfileResponse(response, target); break;
-            case ParserType::Buy: BuyResponse(response, target); break;
-            case ParserType::Store: StoreResponse(response, target); break;
-            case ParserType::Events: EventsResponse(response, target); break;
-            case ParserType::LogoModification: break;  // the logo screen does not wait for it
-            case ParserType::Gameplay: GameplayResponse(response, target); break;
-            case ParserType::EventsAddRace: break;  // nothing to read back
-            case ParserType::Leaderboard: LeaderboardResponse(response, target); break;
-            case ParserType::MedicalReport: MedicalReportResponse(response, target); break;
-            case ParserType::UpdateEmail: UpdateEmailResponse(response, target); break;
-            case ParserType::DailyRewards: DailyRewardsResponse(response, target); break;
-            case ParserType::UpdateCurrency: UpdateCurrencyResponse(response, target); break;
-            case ParserType::ChangePassword: ChangePasswordResponse(response, target); break;
-            case ParserType::Training: TrainingResponse(response, target); break;
-            case ParserType::Consume: ConsumeResponse(response, target); break;
-            case ParserType::Update: UpdateResponse(response, target); break;
-            case ParserType::UpdateName: UpdateNameResponse(response, target); break;
-            case ParserType::UploadPhoto: UploadPhotoResponse(response, target); break;
-            case ParserType::SendOTP: SendOTPResponse(response, target); break;
-            case ParserType::ForgetPassword: ForgetPasswordResponse(response, target); break;
-            case ParserType::Clean: CleanResponse(response, target); break;
-            case ParserType::Sell: SellResponse(response, target); break;
-            case ParserType::Tutorial: TutorialResponse(response, target); break;
-            case ParserType::DeviceToken: DeviceTokenResponse(response, target); break;
+            case ParserType::SignUp:
+                SignUpResponse(response, target);
+                break;
+            case ParserType::Login:
+                LogInResponse(response, target);
+                break;
+            case ParserType::SignIn:
+                SignInResponse(response, target);
+                break;
+            case ParserType::UserProfile:
+                UserProfileResponse(response, target);
+                break;
+            case ParserType::Buy:
+                BuyResponse(response, target);
+                break;
+            case ParserType::Store:
+                StoreResponse(response, target);
+                break;
+            case ParserType::Events:
+                EventsResponse(response, target);
+                break;
+            case ParserType::LogoModification:
+                break;  // the logo screen does not wait for it
+            case ParserType::Gameplay:
+                GameplayResponse(response, target);
+                break;
+            case ParserType::EventsAddRace:
+                break;  // nothing to read back
+            case ParserType::Leaderboard:
+                LeaderboardResponse(response, target);
+                break;
+            case ParserType::MedicalReport:
+                MedicalReportResponse(response, target);
+                break;
+            case ParserType::UpdateEmail:
+                UpdateEmailResponse(response, target);
+                break;
+            case ParserType::DailyRewards:
+                DailyRewardsResponse(response, target);
+                break;
+            case ParserType::UpdateCurrency:
+                UpdateCurrencyResponse(response, target);
+                break;
+            case ParserType::ChangePassword:
+                ChangePasswordResponse(response, target);
+                break;
+            case ParserType::Training:
+                TrainingResponse(response, target);
+                break;
+            case ParserType::Consume:
+                ConsumeResponse(response, target);
+                break;
+            case ParserType::Update:
+                UpdateResponse(response, target);
+                break;
+            case ParserType::UpdateName:
+                UpdateNameResponse(response, target);
+                break;
+            case ParserType::UploadPhoto:
+                UploadPhotoResponse(response, target);
+                break;
+            case ParserType::SendOTP:
+                SendOTPResponse(response, target);
+                break;
+            case ParserType::ForgetPassword:
+                ForgetPasswordResponse(response, target);
+                break;
+            case ParserType::Clean:
+                CleanResponse(response, target);
+                break;
+            case ParserType::Sell:
+                SellResponse(response, target);
+                break;
+            case ParserType::Tutorial:
+                TutorialResponse(response, target);
+                break;
+            case ParserType::DeviceToken:
+                DeviceTokenResponse(response, target);
+                break;
             default:
                 spdlog::warn("Answer dropped: no parser {}", static_cast<std::int32_t>(parserType));
                 return ParseOutcome::Failed;

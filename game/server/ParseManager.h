@@ -44,9 +44,9 @@ enum class ParseOutcome {
 
 // Who a downloaded picture belongs to.
 struct PictureOwner {
-    std::string Name;  // catalogue category, or billboard set name
-    std::int64_t Id = 0;  // catalogue item id
-    std::string Type;     // billboard sets: the type whose slots take the picture
+    std::string Name;        // catalogue category, or billboard set name
+    std::int64_t Id = 0;     // catalogue item id
+    std::string Type;        // billboard sets: the type whose slots take the picture
     std::int32_t Index = 0;  // billboard sets: the slot
 };
 
@@ -114,7 +114,8 @@ public:
     // ---- Picture hand-overs (called by the transport on the main thread) ---------------
     // With an owner: the picture of every catalogue item of that category and id, and the
     // target's picture when the target is named after the id. Without: the profile photo.
-    static void ParseImage(std::shared_ptr<Texture2D> image, const std::optional<PictureOwner>& data, GameObject* target);
+    static void ParseImage(std::shared_ptr<Texture2D> image, const std::optional<PictureOwner>& data,
+                           GameObject* target);
     // The billboard hand-over: slot data.Index of every set of type data.Type.
     static void ParseImage(std::shared_ptr<Texture2D> image, const PictureOwner& data);
 

@@ -8,13 +8,15 @@ nlohmann::ordered_json ToJsonValue(const BodyValue& value) {
     return std::visit(
         [](const auto& v) -> nlohmann::ordered_json {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::nullptr_t>) return nullptr;
+            if constexpr (std::is_same_v<T, std::nullptr_t>)
+                return nullptr;
             else if constexpr (std::is_same_v<T, ByteArray>) {
                 nlohmann::ordered_json list = nlohmann::ordered_json::array();
                 list.get_ref<nlohmann::ordered_json::array_t&>().reserve(v.size());
                 for (std::uint8_t b : v) list.push_back(static_cast<unsigned>(b));
                 return list;
-            } else return v;
+            } else
+                return v;
         },
         value.storage());
 }

@@ -31,16 +31,14 @@ public:
     BodyValue(std::nullptr_t) : v_(nullptr) {}
     BodyValue(bool b) : v_(b) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    BodyValue(T n) : v_(static_cast<std::int64_t>(n)) {}
+    requires(!std::same_as<T, bool>) BodyValue(T n) : v_(static_cast<std::int64_t>(n)) {}
     BodyValue(std::string s) : v_(std::move(s)) {}
     BodyValue(const char* s) : v_(std::string(s ? s : "")) {}
     BodyValue(std::string_view s) : v_(std::string(s)) {}
     BodyValue(ByteArray bytes) : v_(std::move(bytes)) {}
     // Enumerations go by name; their type must provide ToString(E) (Categories.h does).
     template <typename E>
-        requires std::is_enum_v<E>
-    BodyValue(E e) : v_(std::string(ToString(e))) {}
+    requires std::is_enum_v<E> BodyValue(E e) : v_(std::string(ToString(e))) {}
 
     const Storage& storage() const { return v_; }
 

@@ -80,8 +80,10 @@ RequestData SignUpManual(std::string user_name, std::string name, std::string em
                      {"name", std::move(name)},
                      {"email", std::move(email)},
                      {"password", std::move(password)}};
-    if (profilePhotoPng) body.Add("profile_photo", std::move(*profilePhotoPng));
-    else body.Add("profile_photo", "");
+    if (profilePhotoPng)
+        body.Add("profile_photo", std::move(*profilePhotoPng));
+    else
+        body.Add("profile_photo", "");
     return body;
 }
 
@@ -95,7 +97,8 @@ RequestData SignUpSocial(std::string accessToken) { return RequestData{{"fbid", 
 RequestData Auth() { return RequestData{{"id", UserPrefs::UserId}}; }
 
 RequestData SignIn(std::string userNameOrEmail, bool isEmail, std::string password) {
-    return RequestData{{isEmail ? "email" : "user_name", std::move(userNameOrEmail)}, {"password", std::move(password)}};
+    return RequestData{{isEmail ? "email" : "user_name", std::move(userNameOrEmail)},
+                       {"password", std::move(password)}};
 }
 
 RequestData UserProfile(bool afterSignIn) {
@@ -129,8 +132,10 @@ RequestData ConsumeMedicine(std::int64_t medId) {
 }
 
 RequestData Clean() {
-    return RequestData{
-        {"id", UserPrefs::UserId}, {"camel_id", Camel().CamelId}, {"sub_id", Camel().CamelSubId}, {"cleanliness", true}};
+    return RequestData{{"id", UserPrefs::UserId},
+                       {"camel_id", Camel().CamelId},
+                       {"sub_id", Camel().CamelSubId},
+                       {"cleanliness", true}};
 }
 
 RequestData Training(bool skip, std::string kind) {
@@ -168,23 +173,20 @@ RequestData Gameplay(CurrentRaceBO& race, bool online) {
         race.deductCoins += 500;
         stamina = health = cleanliness = 0;
     }
-    return RequestData{{"id", UserPrefs::UserId},
-                       {"camel_id", Camel().CamelId},
-                       {"camel_sub_id", Camel().CamelSubId},
-                       {"mode", RaceMode(race, online)},
-                       {"stamina", stamina},
-                       {"health", health},
-                       {"cleanliness", cleanliness},
-                       {"gems", race.deductGems},
-                       {"coins", race.deductCoins}};
+    return RequestData{
+        {"id", UserPrefs::UserId},        {"camel_id", Camel().CamelId}, {"camel_sub_id", Camel().CamelSubId},
+        {"mode", RaceMode(race, online)}, {"stamina", stamina},          {"health", health},
+        {"cleanliness", cleanliness},     {"gems", race.deductGems},     {"coins", race.deductCoins}};
 }
 
 RequestData GameplayUpdate(const CurrentRaceBO& race, bool online, std::int32_t place) {
-    return RequestData{{"id", UserPrefs::UserId},    {"place", place},          {"mode", RaceMode(race, online)},
+    return RequestData{{"id", UserPrefs::UserId},   {"place", place},          {"mode", RaceMode(race, online)},
                        {"coins", race.rewardCoins}, {"gems", race.rewardGems}, {"xp", race.rewardXP}};
 }
 
-RequestData EventsAddRace(bool daily) { return RequestData{{"type", daily ? "daily" : "weekly"}, {"id", UserPrefs::UserId}}; }
+RequestData EventsAddRace(bool daily) {
+    return RequestData{{"type", daily ? "daily" : "weekly"}, {"id", UserPrefs::UserId}};
+}
 
 RequestData Leaderboard() { return RequestData{{"id", UserPrefs::UserId}}; }
 
@@ -192,7 +194,9 @@ RequestData DailyRewards(std::int32_t day) { return RequestData{{"id", UserPrefs
 
 RequestData UpdateTutorial() { return RequestData{{"id", UserPrefs::UserId}, {"istutorial", false}}; }
 
-RequestData UploadPhoto(ByteArray png) { return RequestData{{"id", UserPrefs::UserId}, {"profile_photo", std::move(png)}}; }
+RequestData UploadPhoto(ByteArray png) {
+    return RequestData{{"id", UserPrefs::UserId}, {"profile_photo", std::move(png)}};
+}
 
 RequestData CreateOtp(std::string email) { return RequestData{{"id", UserPrefs::UserId}, {"email", std::move(email)}}; }
 
@@ -200,7 +204,9 @@ RequestData UpdateEmail(std::string email, std::string otp) {
     return RequestData{{"id", UserPrefs::UserId}, {"email", std::move(email)}, {"otp", std::move(otp)}};
 }
 
-RequestData UpdateUserName(std::string name) { return RequestData{{"id", UserPrefs::UserId}, {"name", std::move(name)}}; }
+RequestData UpdateUserName(std::string name) {
+    return RequestData{{"id", UserPrefs::UserId}, {"name", std::move(name)}};
+}
 
 RequestData Forget(std::string email) { return RequestData{{"email", std::move(email)}}; }
 

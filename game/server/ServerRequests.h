@@ -49,8 +49,7 @@ RequestData UserProfile(bool afterSignIn = false);
 // ---- Catalogue and items ---------------------------------------------------------------
 RequestData Buy(std::string_view category, std::int64_t itemId);
 template <typename E>
-    requires std::is_enum_v<E>
-RequestData Buy(E category, std::int64_t itemId) { return Buy(ToString(category), itemId); }
+requires std::is_enum_v<E> RequestData Buy(E category, std::int64_t itemId) { return Buy(ToString(category), itemId); }
 // The age booster, bought within "Medicines".
 inline constexpr std::int64_t AgeBoosterId = 20014;
 RequestData Sell(std::int64_t camelId, std::int64_t subId);

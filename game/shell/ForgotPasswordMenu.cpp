@@ -78,7 +78,8 @@ void ForgotPasswordMenu::OnOkOtp() {
 }
 
 void ForgotPasswordMenu::ShowFailure() {
-    ShellUi::ShowOk(transform().parent() ? transform().parent() : &transform(), ShellUi::Message(Constants::Error, "Error"),
+    ShellUi::ShowOk(transform().parent() ? transform().parent() : &transform(),
+                    ShellUi::Message(Constants::Error, "Error"),
                     ShellUi::Message(Constants::UpgradeFailed, "Try_Again_Later"));
 }
 
@@ -99,7 +100,8 @@ void ForgotPasswordMenu::APIResponse(bool status) {
         ShowFailure();
         return;
     }
-    ShellUi::ShowOk(transform().parent() ? transform().parent() : &transform(), ShellUi::Message(Constants::Info, "Info"),
+    ShellUi::ShowOk(transform().parent() ? transform().parent() : &transform(),
+                    ShellUi::Message(Constants::Info, "Info"),
                     ShellUi::Message(Constants::UpgradeSuccessfully, "Upgraded_Data_Successfully!"));
     ShellUi::ShowSibling(*this, "LoginScene");
     gameObject().SetActive(false);

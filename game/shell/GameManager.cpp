@@ -7,12 +7,19 @@
 #include "game/server/ParseManager.h"
 
 void GameManager::Reflect(TypeBuilder<GameManager>& t) {
-    DefineEnum<GameState>({{"None", GameState::None}, {"MainMenu", GameState::MainMenu},
-                           {"MultiPlayer", GameState::MultiPlayer}, {"GamePlay", GameState::GamePlay}});
-    DefineEnum<SoundState>({{"ButtonClick", SoundState::ButtonClick}, {"ChangeSound", SoundState::ChangeSound},
-                            {"ChangeMusic", SoundState::ChangeMusic}, {"GameStart", SoundState::GameStart},
-                            {"VibrateOnOff", SoundState::VibrateOnOff}, {"GraphicsHighLow", SoundState::GraphicsHighLow},
-                            {"Vibrate", SoundState::Vibrate}, {"Start", SoundState::Start}, {"None", SoundState::None}});
+    DefineEnum<GameState>({{"None", GameState::None},
+                           {"MainMenu", GameState::MainMenu},
+                           {"MultiPlayer", GameState::MultiPlayer},
+                           {"GamePlay", GameState::GamePlay}});
+    DefineEnum<SoundState>({{"ButtonClick", SoundState::ButtonClick},
+                            {"ChangeSound", SoundState::ChangeSound},
+                            {"ChangeMusic", SoundState::ChangeMusic},
+                            {"GameStart", SoundState::GameStart},
+                            {"VibrateOnOff", SoundState::VibrateOnOff},
+                            {"GraphicsHighLow", SoundState::GraphicsHighLow},
+                            {"Vibrate", SoundState::Vibrate},
+                            {"Start", SoundState::Start},
+                            {"None", SoundState::None}});
     t.Field("currentGameState", &GameManager::currentGameState)
         .Field("previousGameState", &GameManager::previousGameState)
         .Field("currentSoundState", &GameManager::currentSoundState);

@@ -25,7 +25,15 @@ public:
     static constexpr const char* ObjectName = "GameManager";
     enum class GameState : std::int32_t { None, MainMenu, MultiPlayer, GamePlay };
     enum class SoundState : std::int32_t {
-        ButtonClick, ChangeSound, ChangeMusic, GameStart, VibrateOnOff, GraphicsHighLow, Vibrate, Start, None
+        ButtonClick,
+        ChangeSound,
+        ChangeMusic,
+        GameStart,
+        VibrateOnOff,
+        GraphicsHighLow,
+        Vibrate,
+        Start,
+        None
     };
 
     GameState currentGameState = GameState::None;

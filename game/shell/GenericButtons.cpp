@@ -13,8 +13,8 @@ namespace {
 void SetName(Text* t, const std::string& name) {
     if (!t) return;
     t->text = name;
-    t->isRightToLeftText = TextShaping::DetectDirection(name, TextShaping::Direction::LeftToRight) ==
-                           TextShaping::Direction::RightToLeft;
+    t->isRightToLeftText =
+        TextShaping::DetectDirection(name, TextShaping::Direction::LeftToRight) == TextShaping::Direction::RightToLeft;
 }
 void SetNumber(Text* t, std::int64_t v) {
     if (t) t->text = std::to_string(v);
@@ -47,4 +47,3 @@ void GenericButtons::OnDisable() {
     gems_.Reset();
     level_.Reset();
 }
-

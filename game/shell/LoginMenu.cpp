@@ -104,11 +104,14 @@ void LoginMenu::OnLogin() {
         UserProfileResponse("true");
         return;
     }
-    const char* message = user.empty() ? Constants::EnterUsername : password.empty() ? Constants::EnterPassword : nullptr;
+    const char* message = user.empty()       ? Constants::EnterUsername
+                          : password.empty() ? Constants::EnterPassword
+                                             : nullptr;
     if (message) {
         Transform* parent = transform().parent() ? transform().parent() : &transform();
         if (Localization::IsArabic())
-            ShellUi::ShowOk(parent, Localization::GetTranslation(Constants::Error), Localization::GetTranslation(message));
+            ShellUi::ShowOk(parent, Localization::GetTranslation(Constants::Error),
+                            Localization::GetTranslation(message));
         else
             ShellUi::ShowOk(parent, Constants::Error, message);
         return;
@@ -119,8 +122,10 @@ void LoginMenu::OnLogin() {
 }
 
 void LoginMenu::SignInResponse(const std::string& result) {
-    if (result == "true") StartupMenu::RequestProfile(*this);
-    else ShellUi::HideLoading(loadingScreen.Get());
+    if (result == "true")
+        StartupMenu::RequestProfile(*this);
+    else
+        ShellUi::HideLoading(loadingScreen.Get());
 }
 
 void LoginMenu::UserProfileResponse(const std::string& result) {

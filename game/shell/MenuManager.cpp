@@ -19,20 +19,30 @@ void MenuManager::OnGameStateChange() {
     using GS = GameManager::GameState;
     const char* load = nullptr;
     switch (gm->currentGameState) {
-        case GS::MainMenu: load = "MainMenu"; break;
+        case GS::MainMenu:
+            load = "MainMenu";
+            break;
         case GS::MultiPlayer:
-        case GS::GamePlay: load = "GamePlay"; break;
-        case GS::None: break;
+        case GS::GamePlay:
+            load = "GamePlay";
+            break;
+        case GS::None:
+            break;
     }
     if (load) {
         if (GameObject* prefab = Resources::Load<GameObject>(load)) Object::Instantiate(prefab);
     }
     const char* drop = nullptr;
     switch (gm->previousGameState) {
-        case GS::MainMenu: drop = "MainMenu"; break;
+        case GS::MainMenu:
+            drop = "MainMenu";
+            break;
         case GS::MultiPlayer:
-        case GS::GamePlay: drop = "GamePlay"; break;
-        case GS::None: break;
+        case GS::GamePlay:
+            drop = "GamePlay";
+            break;
+        case GS::None:
+            break;
     }
     if (drop) {
         if (GameObject* old = GameObject::FindWithTag(drop)) Object::Destroy(old);

@@ -64,7 +64,8 @@ void Menus::UserProfileResponse(const std::string& result) {
                             Localization::GetTranslation(Constants::Error),
                             Localization::GetTranslation("Unable to Connect to the Server.Please Try Again Later!"));
         else
-            ShellUi::ShowOk(&transform(), Constants::Error, "Unable to Connect to the Server.\nPlease Try Again Later!");
+            ShellUi::ShowOk(&transform(), Constants::Error,
+                            "Unable to Connect to the Server.\nPlease Try Again Later!");
         return;
     }
     ShellUi::HideLoading(loadingScreen.Get());

@@ -41,8 +41,12 @@ const char* Note::ToString(ButtonType b) {
 }
 
 void Note::Reflect(TypeBuilder<Note>& t) {
-    DefineEnum<ButtonType>({{"Cancel", ButtonType::Cancel}, {"Yes", ButtonType::Yes}, {"No", ButtonType::No},
-                            {"Resume", ButtonType::Resume}, {"Exit", ButtonType::Exit}, {"Skip", ButtonType::Skip},
+    DefineEnum<ButtonType>({{"Cancel", ButtonType::Cancel},
+                            {"Yes", ButtonType::Yes},
+                            {"No", ButtonType::No},
+                            {"Resume", ButtonType::Resume},
+                            {"Exit", ButtonType::Exit},
+                            {"Skip", ButtonType::Skip},
                             {"Ok", ButtonType::Ok}});
     t.Field("Characters", &Note::Characters);
 }
@@ -128,13 +132,20 @@ void Note::OnClick() {
         if (GameObject* sel = es->currentSelectedGameObject()) name = sel->name;
     pressed_.clear();
     OnClickEventHandler* ev = nullptr;
-    if (name == "Cancel") ev = &CancelClickEvent;
-    else if (name == "Yes") ev = &YesClickEvent;
-    else if (name == "No") ev = &NoClickEvent;
-    else if (name == "Ok") ev = &OKClickEvent;
-    else if (name == "Resume") ev = &ResumeClickEvent;
-    else if (name == "Exit") ev = &ExitClickEvent;
-    else if (name == "Skip") ev = &SkipClickEvent;
+    if (name == "Cancel")
+        ev = &CancelClickEvent;
+    else if (name == "Yes")
+        ev = &YesClickEvent;
+    else if (name == "No")
+        ev = &NoClickEvent;
+    else if (name == "Ok")
+        ev = &OKClickEvent;
+    else if (name == "Resume")
+        ev = &ResumeClickEvent;
+    else if (name == "Exit")
+        ev = &ExitClickEvent;
+    else if (name == "Skip")
+        ev = &SkipClickEvent;
     closing_ = true;
     if (ev && ev->HasSubscribers()) ev->Invoke(gameObject());
     GameManager::PlayClick();

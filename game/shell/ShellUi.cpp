@@ -63,16 +63,16 @@ void Post(Behaviour& owner, std::optional<RequestData> body, const char* path, P
         spdlog::error("No transport for {}: the engine is not running", url);
         return;
     }
-    owner.StartCoroutine(nm->PostRequest(std::move(body), url, parser, sendAuthToken,
-                                         Ref<GameObject>(&owner.gameObject())));
+    owner.StartCoroutine(
+        nm->PostRequest(std::move(body), url, parser, sendAuthToken, Ref<GameObject>(&owner.gameObject())));
 }
 
 std::string WithoutWhiteSpace(std::string_view text) {
     std::string out;
     for (char32_t c : TextShaping::DecodeUtf8(text)) {
         const bool space = c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-                           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-                           c == 0x205F || c == 0x3000;
+                           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+                           c == 0x3000;
         if (!space) TextShaping::AppendUtf8(out, c);
     }
     return out;

@@ -102,8 +102,10 @@ void SignUpMenu::OnOk() {
 }
 
 void SignUpMenu::SignUpResponse(const std::string& result) {
-    if (result == "true") StartupMenu::RequestProfile(*this);
-    else ShellUi::HideLoading(loadingScreen.Get());
+    if (result == "true")
+        StartupMenu::RequestProfile(*this);
+    else
+        ShellUi::HideLoading(loadingScreen.Get());
 }
 
 void SignUpMenu::UserProfileResponse(const std::string& result) {

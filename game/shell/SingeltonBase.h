@@ -15,7 +15,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 
-template <typename T> class SingeltonBase : public Behaviour {
+template <typename T>
+class SingeltonBase : public Behaviour {
 public:
     static T* Instance() {
         if (T* t = instance_.Get()) return t;

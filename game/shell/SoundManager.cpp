@@ -40,7 +40,9 @@ void SoundManager::OnSoundStateChange() {
     if (!gm) return;
     AudioSource* fx = Effects();
     switch (gm->currentSoundState) {
-        case GameManager::SoundState::ButtonClick: PlayOnce(buttonClick); break;
+        case GameManager::SoundState::ButtonClick:
+            PlayOnce(buttonClick);
+            break;
         case GameManager::SoundState::ChangeSound:
             fx->volume = UserPrefs::sound ? 1.0f : 0.0f;
             PlayerPrefs::SetInt(UserPrefs::Keys::Sound, UserPrefs::sound ? 1 : 0);
@@ -49,7 +51,9 @@ void SoundManager::OnSoundStateChange() {
             if (MusicAudioSource) MusicAudioSource->volume = UserPrefs::music ? 1.0f : 0.0f;
             PlayerPrefs::SetInt(UserPrefs::Keys::Music, UserPrefs::music ? 1 : 0);
             break;
-        case GameManager::SoundState::GameStart: PlayOnce(gameStart); break;
+        case GameManager::SoundState::GameStart:
+            PlayOnce(gameStart);
+            break;
         case GameManager::SoundState::VibrateOnOff:
             UserPrefs::vibration = !UserPrefs::vibration;
             PlayerPrefs::SetInt(UserPrefs::Keys::Vibration, UserPrefs::vibration ? 1 : 0);
@@ -67,6 +71,8 @@ void SoundManager::OnSoundStateChange() {
             if (MusicAudioSource) MusicAudioSource->volume = UserPrefs::music ? 1.0f : 0.0f;
             ApplyQuality();
             break;
-        case GameManager::SoundState::None: fx->Stop(); break;
+        case GameManager::SoundState::None:
+            fx->Stop();
+            break;
     }
 }

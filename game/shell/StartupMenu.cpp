@@ -1,7 +1,7 @@
 #include "game/shell/StartupMenu.h"
 
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Core.h"
 #include "engine/platform/DeviceId.h"
@@ -89,8 +89,10 @@ void StartupMenu::RequestProfile(Behaviour& screen) {
 }
 
 void StartupMenu::SignUpResponse(const std::string& result) {
-    if (result == "true") RequestProfile(*this);
-    else ShellUi::HideLoading(loadingScreen.Get());
+    if (result == "true")
+        RequestProfile(*this);
+    else
+        ShellUi::HideLoading(loadingScreen.Get());
 }
 
 void StartupMenu::EnterNewAccount(Behaviour& screen) {

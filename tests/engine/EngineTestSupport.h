@@ -19,7 +19,7 @@ inline std::vector<std::string>& Journal() {
 // Records "<object>.<Hook>" for every lifecycle call.
 class Recorder : public Behaviour {
 public:
-    std::string label;  // defaults to the object's name
+    std::string label;         // defaults to the object's name
     bool recordFixed = false;  // fixed steps follow game time, so most tests leave them out
     int updates = 0;
     void Awake() override { Note("Awake"); }

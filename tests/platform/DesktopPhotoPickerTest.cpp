@@ -73,8 +73,10 @@ protected:
         LocalPhotoPicker::SetNextPick(std::nullopt);
     }
     void TearDown() override {
-        if (savedPath) ::setenv("PATH", savedPath->c_str(), 1);
-        else ::unsetenv("PATH");
+        if (savedPath)
+            ::setenv("PATH", savedPath->c_str(), 1);
+        else
+            ::unsetenv("PATH");
         Settings::Global().SetOverride(LocalPhotoPicker::PathSetting, "");
         LocalPhotoPicker::SetNextPick(std::nullopt);
     }
@@ -167,8 +169,9 @@ TEST_F(DesktopPhotoPickerTest, AnswersOfTheChoosers) {
 
 TEST_F(DesktopPhotoPickerTest, ChoosersGetAFixedArgumentListAndTheGamesEnvironment) {
     // Each argument on its own line: a shell in between would have split the filter.
-    const std::string record = "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$D/args\"\n"
-                               "printf '%s/x.png\\n' \"$CAMELRACE_PICKER_MARK\"";
+    const std::string record =
+        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$D/args\"\n"
+        "printf '%s/x.png\\n' \"$CAMELRACE_PICKER_MARK\"";
     ::setenv("CAMELRACE_PICKER_MARK", "/marked $HOME", 1);
     const struct {
         const char* program;
@@ -177,7 +180,8 @@ TEST_F(DesktopPhotoPickerTest, ChoosersGetAFixedArgumentListAndTheGamesEnvironme
         {"zenity",
          {"--file-selection", "--title=Choose a photo",
           "--file-filter=Pictures | *.png *.jpg *.jpeg *.PNG *.JPG *.JPEG"}},
-        {"kdialog", {"--getopenfilename", Paths::HomeDir().string(), "image/png image/jpeg", "--title", "Choose a photo"}},
+        {"kdialog",
+         {"--getopenfilename", Paths::HomeDir().string(), "image/png image/jpeg", "--title", "Choose a photo"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);

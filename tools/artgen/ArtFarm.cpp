@@ -77,7 +77,8 @@ Picture Wall(int i) {
         case 3:  // painted adobe with a chevron dado
             c.Cover([&](P p) {
                 RGBA col = p.y > 84 ? Hex("#A9552F") : Hex("#E3C08C");
-                if (p.y > 76 && p.y < 84) col = std::fmod(p.x + std::fabs(p.y - 80) * 2, 16.0f) < 8 ? Hex("#2F5D62") : Hex("#F2E6CE");
+                if (p.y > 76 && p.y < 84)
+                    col = std::fmod(p.x + std::fabs(p.y - 80) * 2, 16.0f) < 8 ? Hex("#2F5D62") : Hex("#F2E6CE");
                 return Plaster(p, col, seed);
             });
             break;
@@ -106,16 +107,20 @@ Picture Wall(int i) {
             break;
         default:  // Unlimited: white marble with gold arabesque lattice
             c.Cover([&](P p) {
-                const float vein = std::fabs(std::sin((p.x * 0.5f + p.y + 40 * Fbm(p.x / 32, p.y / 32, seed, 3, 4)) / 11.0f));
+                const float vein =
+                    std::fabs(std::sin((p.x * 0.5f + p.y + 40 * Fbm(p.x / 32, p.y / 32, seed, 3, 4)) / 11.0f));
                 return Shade(Mix(Hex("#F7F3EA"), Hex("#CFC6B8"), std::pow(1 - vein, 8.0f)), 1.0f);
             });
             for (float y = 0; y <= kWall; y += 64)
                 for (float x = 0; x <= kWall; x += 64) {
                     const P ctr{x + 32, y + 32};
-                    c.Fill(x, y, x + 64, y + 64, [=](P p) {
-                        const float d = std::fabs(std::fabs(p.x - ctr.x) + std::fabs(p.y - ctr.y) - 26);
-                        return std::min(d, std::fabs(shape::Circle(p, ctr, 12))) - 1.6f;
-                    }, Hex("#C9A227"));
+                    c.Fill(
+                        x, y, x + 64, y + 64,
+                        [=](P p) {
+                            const float d = std::fabs(std::fabs(p.x - ctr.x) + std::fabs(p.y - ctr.y) - 26);
+                            return std::min(d, std::fabs(shape::Circle(p, ctr, 12))) - 1.6f;
+                        },
+                        Hex("#C9A227"));
                     c.Star(ctr, 7, 3, 8, Hex("#E8C55A"));
                 }
             break;
@@ -169,7 +174,8 @@ Picture Hanging(int i) {
             if (std::fabs(d - 0.78f) < 0.03f) col = border;
             if (dx > 30 && dy > 46) col = motif;  // corner pieces
         } else if (s.design == 1) {
-            const float u = std::fabs(std::fmod(p.x - 6, 29.0f) - 14.5f), v = std::fabs(std::fmod(p.y - top, 34.0f) - 17.0f);
+            const float u = std::fabs(std::fmod(p.x - 6, 29.0f) - 14.5f),
+                        v = std::fabs(std::fmod(p.y - top, 34.0f) - 17.0f);
             const float d = u / 14.5f + v / 17.0f;
             if (d < 0.8f) col = motif;
             if (d < 0.45f) col = accent;
@@ -211,13 +217,13 @@ float Profile(const std::vector<float>& prof, float t) {
 
 Picture Pot(int i) {
     static const PotPattern patterns[7] = {
-        {"#C1693C", false, {0.3f, 0.26f, 0.5f, 0.7f, 0.72f, 0.6f, 0.4f, 0.3f}, "#F2E6CE"},   // round clay jar
+        {"#C1693C", false, {0.3f, 0.26f, 0.5f, 0.7f, 0.72f, 0.6f, 0.4f, 0.3f}, "#F2E6CE"},       // round clay jar
         {"#A4522D", false, {0.36f, 0.3f, 0.34f, 0.58f, 0.62f, 0.52f, 0.32f, 0.28f}, "#2B2B2B"},  // tall amphora
-        {"#D9A066", false, {0.55f, 0.5f, 0.66f, 0.74f, 0.7f, 0.55f, 0.4f, 0.36f}, "#7A3E1D"},  // wide bowl pot
-        {"#D4AF37", true, {0.2f, 0.16f, 0.2f, 0.5f, 0.66f, 0.6f, 0.34f, 0.4f}, "#8A6A1A"},    // brass ewer body
-        {"#B87333", true, {0.42f, 0.36f, 0.46f, 0.62f, 0.64f, 0.54f, 0.4f, 0.44f}, "#6E3B12"},  // copper pot
-        {"#8E4A2A", false, {0.24f, 0.2f, 0.4f, 0.56f, 0.6f, 0.58f, 0.46f, 0.3f}, "#E0A030"},  // water jar
-        {"#E2C17A", true, {0.5f, 0.46f, 0.6f, 0.68f, 0.64f, 0.5f, 0.34f, 0.46f}, "#9C7A2A"},  // gold urn
+        {"#D9A066", false, {0.55f, 0.5f, 0.66f, 0.74f, 0.7f, 0.55f, 0.4f, 0.36f}, "#7A3E1D"},    // wide bowl pot
+        {"#D4AF37", true, {0.2f, 0.16f, 0.2f, 0.5f, 0.66f, 0.6f, 0.34f, 0.4f}, "#8A6A1A"},       // brass ewer body
+        {"#B87333", true, {0.42f, 0.36f, 0.46f, 0.62f, 0.64f, 0.54f, 0.4f, 0.44f}, "#6E3B12"},   // copper pot
+        {"#8E4A2A", false, {0.24f, 0.2f, 0.4f, 0.56f, 0.6f, 0.58f, 0.46f, 0.3f}, "#E0A030"},     // water jar
+        {"#E2C17A", true, {0.5f, 0.46f, 0.6f, 0.68f, 0.64f, 0.5f, 0.34f, 0.46f}, "#9C7A2A"},     // gold urn
     };
     const PotPattern& s = patterns[i];
     const int n = 128;
@@ -226,42 +232,55 @@ Picture Pot(int i) {
     const RGBA body = Hex(s.body), band = Hex(s.band);
     // Shadow on the ground.
     c.Ellipse({cx + 4, bot + 2}, 40, 6, {0, 0, 0, 0.18f});
-    c.Fill(0, top, float(n), bot, [&](P p) {
-        const float t = (p.y - top) / (bot - top);
-        const float hw = Profile(s.profile, t) * 64.0f;
-        const float dy = std::max(top - p.y, p.y - bot);
-        return std::max(std::fabs(p.x - cx) - hw, dy);
-    }, [&](P p) {
-        const float t = (p.y - top) / (bot - top);
-        const float hw = std::max(1.0f, Profile(s.profile, t) * 64.0f);
-        const float u = std::clamp((p.x - cx) / hw, -1.0f, 1.0f);
-        const float nz = std::sqrt(std::max(0.0f, 1 - u * u));
-        // Light from the upper left.
-        const float diffuse = std::clamp(0.55f * nz - 0.35f * u + 0.35f, 0.0f, 1.0f);
-        RGBA col = body;
-        const bool inBand = (t > 0.34f && t < 0.38f) || (t > 0.62f && t < 0.65f);
-        if (inBand) col = band;
-        if (!s.metal && t > 0.44f && t < 0.56f) {
-            // A painted zigzag between the bands.
-            const float zig = std::fabs(std::fmod((u + 1) * 8, 2.0f) - 1);
-            if (std::fabs((t - 0.44f) / 0.12f - zig) < 0.18f) col = band;
-        }
-        col = Shade(col, 0.45f + 0.75f * diffuse);
-        if (s.metal) {
-            const float shine = std::pow(std::clamp(1 - std::fabs(u + 0.45f) * 3.0f, 0.0f, 1.0f), 3.0f);
-            col = Mix(col, {1, 0.98f, 0.9f, 1}, shine * 0.8f);
-        } else {
-            col = Shade(col, 0.95f + 0.08f * Fbm(p.x / 5, p.y / 5, 1300u + std::uint32_t(i), 2, 0));
-        }
-        return col;
-    });
+    c.Fill(
+        0, top, float(n), bot,
+        [&](P p) {
+            const float t = (p.y - top) / (bot - top);
+            const float hw = Profile(s.profile, t) * 64.0f;
+            const float dy = std::max(top - p.y, p.y - bot);
+            return std::max(std::fabs(p.x - cx) - hw, dy);
+        },
+        [&](P p) {
+            const float t = (p.y - top) / (bot - top);
+            const float hw = std::max(1.0f, Profile(s.profile, t) * 64.0f);
+            const float u = std::clamp((p.x - cx) / hw, -1.0f, 1.0f);
+            const float nz = std::sqrt(std::max(0.0f, 1 - u * u));
+            // Light from the upper left.
+            const float diffuse = std::clamp(0.55f * nz - 0.35f * u + 0.35f, 0.0f, 1.0f);
+            RGBA col = body;
+            const bool inBand = (t > 0.34f && t < 0.38f) || (t > 0.62f && t < 0.65f);
+            if (inBand) col = band;
+            if (!s.metal && t > 0.44f && t < 0.56f) {
+                // A painted zigzag between the bands.
+                const float zig = std::fabs(std::fmod((u + 1) * 8, 2.0f) - 1);
+                if (std::fabs((t - 0.44f) / 0.12f - zig) < 0.18f) col = band;
+            }
+            col = Shade(col, 0.45f + 0.75f * diffuse);
+            if (s.metal) {
+                const float shine = std::pow(std::clamp(1 - std::fabs(u + 0.45f) * 3.0f, 0.0f, 1.0f), 3.0f);
+                col = Mix(col, {1, 0.98f, 0.9f, 1}, shine * 0.8f);
+            } else {
+                col = Shade(col, 0.95f + 0.08f * Fbm(p.x / 5, p.y / 5, 1300u + std::uint32_t(i), 2, 0));
+            }
+            return col;
+        });
     // Rim: a lip ellipse with a dark opening.
     const float rim = Profile(s.profile, 0) * 64.0f;
     c.Ellipse({cx, top}, rim + 3, 5, Shade(body, s.metal ? 1.1f : 0.95f));
     c.Ellipse({cx, top}, rim - 1, 3, Shade(body, 0.35f));
     if (i == 3) {  // the ewer's spout and handle
-        c.Fill(80, 30, 120, 80, [](P p) { return shape::Capsule(p, {92, 70}, {116, 34}, 3.5f); }, Shade(body, 0.9f));
-        c.Fill(10, 20, 50, 90, [](P p) { return std::fabs(shape::Ellipse(p, {38, 50}, 18, 26)) - 3; }, Shade(body, 0.75f));
+        c.Fill(
+            80, 30, 120, 80,
+            [](P p) {
+                return shape::Capsule(p, {92, 70}, {116, 34}, 3.5f);
+            },
+            Shade(body, 0.9f));
+        c.Fill(
+            10, 20, 50, 90,
+            [](P p) {
+                return std::fabs(shape::Ellipse(p, {38, 50}, 18, 26)) - 3;
+            },
+            Shade(body, 0.75f));
     }
     return {Indexed("Farm/Pots", i), c.ToTexture(), std::nullopt};
 }

@@ -19,7 +19,9 @@ struct Box {
     Canvas& c;
     float x, y, w, h;
     P at(float u, float v) const { return {x + u * w, y + v * h}; }
-    void Rect(float u, float v, float du, float dv, RGBA col) const { c.Rect(x + u * w, y + v * h, du * w, dv * h, col); }
+    void Rect(float u, float v, float du, float dv, RGBA col) const {
+        c.Rect(x + u * w, y + v * h, du * w, dv * h, col);
+    }
     void Poly(std::vector<P> uv, RGBA col) const {
         for (P& p : uv) p = at(p.x, p.y);
         c.Polygon(uv, col);
@@ -100,8 +102,9 @@ void Chakra(const Box& b, float u, float v, float r) {
     const RGBA navy = Hex("#06038D");
     const P c = b.at(u, v);
     const float R = r * b.h, th = std::max(1.0f, R * 0.14f);
-    b.c.Fill(c.x - R, c.y - R, c.x + R, c.y + R,
-             [=](P p) { return std::fabs(shape::Circle(p, c, R - th * 0.5f)) - th * 0.5f; }, navy);
+    b.c.Fill(
+        c.x - R, c.y - R, c.x + R, c.y + R,
+        [=](P p) { return std::fabs(shape::Circle(p, c, R - th * 0.5f)) - th * 0.5f; }, navy);
     for (int i = 0; i < 12; ++i) {
         const float a = float(i) * kPi / 12.0f;
         b.c.Line({c.x - std::cos(a) * R, c.y - std::sin(a) * R}, {c.x + std::cos(a) * R, c.y + std::sin(a) * R},
@@ -116,7 +119,8 @@ void Pentagram(const Box& b, float u, float v, float r, RGBA col) {
     const float R = r * b.h;
     const std::vector<P> outer = shape::StarPoints(c, R, R * 0.382f, 5);
     const float t = std::max(1.0f, R * 0.09f);
-    b.c.Fill(c.x - R, c.y - R, c.x + R, c.y + R, [=](P p) { return std::fabs(shape::Polygon(p, outer)) - t * 0.5f; }, col);
+    b.c.Fill(
+        c.x - R, c.y - R, c.x + R, c.y + R, [=](P p) { return std::fabs(shape::Polygon(p, outer)) - t * 0.5f; }, col);
 }
 
 // A white scimitar under a line of script, the way the green Saudi flag reads from afar.
@@ -156,27 +160,33 @@ using FlagFn = void (*)(const Box&);
 
 const std::map<std::string, FlagFn>& Flags() {
     static const std::map<std::string, FlagFn> flags = {
-        {"UAE", [](const Box& b) {
+        {"UAE",
+         [](const Box& b) {
              b.HBands({{1, Hex("#00732F")}, {1, kWhite}, {1, kBlack}});
              b.Rect(0, 0, 0.25f, 1, Hex("#FF0000"));
          }},
-        {"KSA", [](const Box& b) {
+        {"KSA",
+         [](const Box& b) {
              b.Rect(0, 0, 1, 1, Hex("#006C35"));
              ScriptAndSword(b);
          }},
-        {"Bahrain", [](const Box& b) {
+        {"Bahrain",
+         [](const Box& b) {
              b.Rect(0, 0, 1, 1, kRed);
              Serrated(b, 0.25f, 0.12f, 5, kWhite);
          }},
-        {"Qatar", [](const Box& b) {
+        {"Qatar",
+         [](const Box& b) {
              b.Rect(0, 0, 1, 1, Hex("#8A1538"));
              Serrated(b, 0.3f, 0.1f, 9, kWhite);
          }},
-        {"Kuwait", [](const Box& b) {
+        {"Kuwait",
+         [](const Box& b) {
              b.HBands({{1, Hex("#007A3D")}, {1, kWhite}, {1, kRed}});
              b.Poly({{0, 0}, {0.25f, 1.0f / 3}, {0.25f, 2.0f / 3}, {0, 1}}, kBlack);
          }},
-        {"Oman", [](const Box& b) {
+        {"Oman",
+         [](const Box& b) {
              const RGBA red = Hex("#DB161B");
              b.Rect(0, 0, 1, 1, red);
              b.Rect(0.28f, 0, 0.72f, 1.0f / 3, kWhite);
@@ -186,7 +196,8 @@ const std::map<std::string, FlagFn>& Flags() {
              b.Diagonal({0.22f, 0.08f}, {0.05f, 0.3f}, 0.03f, kWhite);
              b.Diagonal({0.135f, 0.06f}, {0.135f, 0.3f}, 0.04f, kWhite);
          }},
-        {"Egypt", [](const Box& b) {
+        {"Egypt",
+         [](const Box& b) {
              b.HBands({{1, kRed}, {1, kWhite}, {1, kBlack}});
              const RGBA gold = Hex("#C09300");
              b.Poly({{0.44f, 0.4f}, {0.56f, 0.4f}, {0.55f, 0.6f}, {0.5f, 0.64f}, {0.45f, 0.6f}}, gold);
@@ -194,7 +205,8 @@ const std::map<std::string, FlagFn>& Flags() {
              b.Poly({{0.44f, 0.42f}, {0.36f, 0.54f}, {0.45f, 0.52f}}, gold);
              b.Poly({{0.56f, 0.42f}, {0.64f, 0.54f}, {0.55f, 0.52f}}, gold);
          }},
-        {"Iraq", [](const Box& b) {
+        {"Iraq",
+         [](const Box& b) {
              b.HBands({{1, kRed}, {1, kWhite}, {1, kBlack}});
              const RGBA green = Hex("#007A3D");
              // The green words, as a row of strokes.
@@ -204,60 +216,83 @@ const std::map<std::string, FlagFn>& Flags() {
              }
              b.Diagonal({0.28f, 0.6f}, {0.72f, 0.6f}, 0.04f, green);
          }},
-        {"Jordan", [](const Box& b) {
+        {"Jordan",
+         [](const Box& b) {
              b.HBands({{1, kBlack}, {1, kWhite}, {1, kGreen}});
              b.Poly({{0, 0}, {0.5f, 0.5f}, {0, 1}}, kRed);
              b.Star(0.17f, 0.5f, 0.085f, kWhite, 7, 0.5f);
          }},
-        {"Palestine", [](const Box& b) {
+        {"Palestine",
+         [](const Box& b) {
              b.HBands({{1, kBlack}, {1, kWhite}, {1, Hex("#009736")}});
              b.Poly({{0, 0}, {0.42f, 0.5f}, {0, 1}}, Hex("#EE2A35"));
          }},
-        {"Lebanon", [](const Box& b) {
+        {"Lebanon",
+         [](const Box& b) {
              b.HBands({{1, Hex("#ED1C24")}, {2, kWhite}, {1, Hex("#ED1C24")}});
              const RGBA cedar = Hex("#00A651");
-             b.Poly({{0.5f, 0.28f}, {0.6f, 0.45f}, {0.55f, 0.45f}, {0.65f, 0.6f}, {0.58f, 0.6f}, {0.68f, 0.72f},
-                     {0.32f, 0.72f}, {0.42f, 0.6f}, {0.35f, 0.6f}, {0.45f, 0.45f}, {0.4f, 0.45f}},
+             b.Poly({{0.5f, 0.28f},
+                     {0.6f, 0.45f},
+                     {0.55f, 0.45f},
+                     {0.65f, 0.6f},
+                     {0.58f, 0.6f},
+                     {0.68f, 0.72f},
+                     {0.32f, 0.72f},
+                     {0.42f, 0.6f},
+                     {0.35f, 0.6f},
+                     {0.45f, 0.45f},
+                     {0.4f, 0.45f}},
                     cedar);
              b.Rect(0.48f, 0.7f, 0.04f, 0.06f, Hex("#7A4A1E"));
          }},
-        {"Syria", [](const Box& b) {
+        {"Syria",
+         [](const Box& b) {
              b.HBands({{1, kRed}, {1, kWhite}, {1, kBlack}});
              b.Star(0.35f, 0.5f, 0.11f, kGreen, 5, 0.4f);
              b.Star(0.65f, 0.5f, 0.11f, kGreen, 5, 0.4f);
          }},
-        {"Yemen", [](const Box& b) { b.HBands({{1, kRed}, {1, kWhite}, {1, kBlack}}); }},
-        {"Sudan", [](const Box& b) {
+        {"Yemen",
+         [](const Box& b) {
+             b.HBands({{1, kRed}, {1, kWhite}, {1, kBlack}});
+         }},
+        {"Sudan",
+         [](const Box& b) {
              b.HBands({{1, Hex("#D21034")}, {1, kWhite}, {1, kBlack}});
              b.Poly({{0, 0}, {0.36f, 0.5f}, {0, 1}}, kGreen);
          }},
-        {"Morocco", [](const Box& b) {
+        {"Morocco",
+         [](const Box& b) {
              b.Rect(0, 0, 1, 1, Hex("#C1272D"));
              Pentagram(b, 0.5f, 0.52f, 0.3f, Hex("#006233"));
          }},
-        {"Algeria", [](const Box& b) {
+        {"Algeria",
+         [](const Box& b) {
              b.VBands({{1, Hex("#006633")}, {1, kWhite}});
              const RGBA red = Hex("#D21034");
              b.Crescent(0.5f, 0.5f, 0.27f, 0.07f, 0, 0.22f, red);
              b.Star(0.57f, 0.5f, 0.11f, red, 5, 0.4f, 180);
          }},
-        {"Tunisia", [](const Box& b) {
+        {"Tunisia",
+         [](const Box& b) {
              const RGBA red = Hex("#E70013");
              b.Rect(0, 0, 1, 1, red);
              b.Disc(0.5f, 0.5f, 0.25f, kWhite);
              b.Crescent(0.49f, 0.5f, 0.19f, 0.05f, 0, 0.155f, red);
              b.Star(0.53f, 0.5f, 0.09f, red, 5, 0.4f, 180);
          }},
-        {"Libya", [](const Box& b) {
+        {"Libya",
+         [](const Box& b) {
              b.HBands({{1, Hex("#E70013")}, {2, kBlack}, {1, Hex("#239E46")}});
              b.Crescent(0.47f, 0.5f, 0.17f, 0.05f, 0, 0.14f, kWhite);
              b.Star(0.55f, 0.5f, 0.07f, kWhite, 5, 0.4f, 180);
          }},
-        {"India", [](const Box& b) {
+        {"India",
+         [](const Box& b) {
              b.HBands({{1, Hex("#FF9933")}, {1, kWhite}, {1, Hex("#138808")}});
              Chakra(b, 0.5f, 0.5f, 0.14f);
          }},
-        {"Pakistan", [](const Box& b) {
+        {"Pakistan",
+         [](const Box& b) {
              const RGBA green = Hex("#01411C");
              b.Rect(0, 0, 1, 1, green);
              b.Rect(0, 0, 0.25f, 1, kWhite);
@@ -266,7 +301,8 @@ const std::map<std::string, FlagFn>& Flags() {
          }},
         {"UK", [](const Box& b) { UnionFlag(b); }},
         {"USA", [](const Box& b) { StarsAndStripes(b); }},
-        {"Australia", [](const Box& b) {
+        {"Australia",
+         [](const Box& b) {
              b.Rect(0, 0, 1, 1, Hex("#00008B"));
              UnionFlag({b.c, b.x, b.y, b.w * 0.5f, b.h * 0.5f});
              b.Star(0.25f, 0.75f, 0.14f, kWhite, 7, 0.45f);
@@ -276,8 +312,14 @@ const std::map<std::string, FlagFn>& Flags() {
              b.Star(0.87f, 0.4f, 0.07f, kWhite, 7, 0.45f);
              b.Star(0.81f, 0.56f, 0.04f, kWhite, 5, 0.45f);
          }},
-        {"France", [](const Box& b) { b.VBands({{1, Hex("#0055A4")}, {1, kWhite}, {1, Hex("#EF4135")}}); }},
-        {"Germany", [](const Box& b) { b.HBands({{1, Hex("#000000")}, {1, Hex("#DD0000")}, {1, Hex("#FFCE00")}}); }},
+        {"France",
+         [](const Box& b) {
+             b.VBands({{1, Hex("#0055A4")}, {1, kWhite}, {1, Hex("#EF4135")}});
+         }},
+        {"Germany",
+         [](const Box& b) {
+             b.HBands({{1, Hex("#000000")}, {1, Hex("#DD0000")}, {1, Hex("#FFCE00")}});
+         }},
         {"ZofiraRacing", [](const Box& b) { RacingEmblem(b); }},
     };
     return flags;
@@ -287,9 +329,9 @@ const std::map<std::string, FlagFn>& Flags() {
 
 const std::vector<std::string>& FlagNames() {
     static const std::vector<std::string> names = {
-        "UAE",    "KSA",     "Bahrain", "Kuwait",  "Oman",     "Qatar", "Egypt",  "Iraq",      "Jordan",
-        "Lebanon", "Syria",  "Yemen",   "Palestine", "Morocco", "Algeria", "Tunisia", "Libya",  "Sudan",
-        "India",  "Pakistan", "UK",     "USA",     "Australia", "France", "Germany"};
+        "UAE",     "KSA",      "Bahrain", "Kuwait",    "Oman",      "Qatar",   "Egypt",   "Iraq",  "Jordan",
+        "Lebanon", "Syria",    "Yemen",   "Palestine", "Morocco",   "Algeria", "Tunisia", "Libya", "Sudan",
+        "India",   "Pakistan", "UK",      "USA",       "Australia", "France",  "Germany"};
     return names;
 }
 
@@ -301,12 +343,14 @@ bool DrawFlag(Canvas& c, const std::string& name, float x, float y, float w, flo
     it->second(Box{c, x, y, w, h});
     c.Clip(x, y, w, h);
     // A soft cloth sheen, so flags look printed on fabric rather than flat.
-    c.Fill(x, y, x + w, y + h, [](P) { return -1.0f; }, [=](P p) {
-        const float t = (p.x - x) / w;
-        const float wave = 0.5f + 0.5f * std::sin(t * 2 * kPi * 1.3f + 0.6f);
-        return RGBA{wave > 0.5f ? 1.0f : 0.0f, wave > 0.5f ? 1.0f : 0.0f, wave > 0.5f ? 1.0f : 0.0f,
-                    std::fabs(wave - 0.5f) * 0.16f};
-    });
+    c.Fill(
+        x, y, x + w, y + h, [](P) { return -1.0f; },
+        [=](P p) {
+            const float t = (p.x - x) / w;
+            const float wave = 0.5f + 0.5f * std::sin(t * 2 * kPi * 1.3f + 0.6f);
+            return RGBA{wave > 0.5f ? 1.0f : 0.0f, wave > 0.5f ? 1.0f : 0.0f, wave > 0.5f ? 1.0f : 0.0f,
+                        std::fabs(wave - 0.5f) * 0.16f};
+        });
     c.Unclip();
     return true;
 }

@@ -16,9 +16,9 @@ std::string Indexed(const std::string& folder, int i) {
 std::vector<Table> Tables() {
     // The game indexes these by position, so their lengths and order are fixed.
     const std::pair<const char*, std::pair<const char*, int>> tables[] = {
-        {"CamelsTxt", {"Skins/Camels", 18}},     {"ReinsTxt", {"Skins/Reins", 16}},
-        {"JockiesTxt", {"Skins/Jockeys", 19}},   {"WhipsTxt", {"Skins/Whips", 17}},
-        {"SaddlesTxt", {"Skins/Saddles", 19}},   {"WallsTexturesTxt", {"Farm/Walls", 9}},
+        {"CamelsTxt", {"Skins/Camels", 18}},       {"ReinsTxt", {"Skins/Reins", 16}},
+        {"JockiesTxt", {"Skins/Jockeys", 19}},     {"WhipsTxt", {"Skins/Whips", 17}},
+        {"SaddlesTxt", {"Skins/Saddles", 19}},     {"WallsTexturesTxt", {"Farm/Walls", 9}},
         {"WallsHangingTxt", {"Farm/Hangings", 7}}, {"PotsTxt", {"Farm/Pots", 7}},
     };
     std::vector<Table> out;
@@ -76,7 +76,8 @@ bool WriteAll(const std::vector<Picture>& pictures, const std::filesystem::path&
         if (p.border) {
             const auto& b = *p.border;
             const std::string json = "{\"border\": [" + std::to_string(b[0]) + ", " + std::to_string(b[1]) + ", " +
-                                     std::to_string(b[2]) + ", " + std::to_string(b[3]) + "], \"pixelsPerUnit\": 100}\n";
+                                     std::to_string(b[2]) + ", " + std::to_string(b[3]) +
+                                     "], \"pixelsPerUnit\": 100}\n";
             if (!WriteFile(outDir / (p.path + ".sprite.json"), json.data(), json.size(), error)) return false;
         }
     }

@@ -38,7 +38,8 @@ Picture CamelCoat(int index, const CoatPattern& s) {
     c.Cover([&](P p) {
         RGBA col = base;
         switch (s.kind) {
-            case Coat::Plain: break;
+            case Coat::Plain:
+                break;
             case Coat::Spots: {
                 // Soft round spots on a jittered grid that repeats every 4 cells.
                 const float cell = 32.0f;
@@ -63,7 +64,8 @@ Picture CamelCoat(int index, const CoatPattern& s) {
             }
             case Coat::Saddle: {
                 // A darker band across the back (the middle rows), edges broken by noise.
-                const float d = std::fabs(p.y - 64.0f) - 26.0f + 10.0f * (Fbm(p.x / 32.0f, p.y / 32.0f, seed + 5, 2, 4) - 0.5f);
+                const float d =
+                    std::fabs(p.y - 64.0f) - 26.0f + 10.0f * (Fbm(p.x / 32.0f, p.y / 32.0f, seed + 5, 2, 4) - 0.5f);
                 col = Mix(base, second, std::clamp(0.5f - d / 6.0f, 0.0f, 1.0f));
                 break;
             }
@@ -190,24 +192,38 @@ Picture Jockey(int i) {
     c.Cover([&](P p) {
         bool t = false;
         switch (s.design) {
-            case Silk::Plain: break;
-            case Silk::Stripes: t = std::fmod(p.x, 32.0f) < 12.0f; break;
-            case Silk::Hoops: t = std::fmod(p.y, 32.0f) < 12.0f; break;
-            case Silk::Chevrons: t = std::fmod(p.y + std::fabs(std::fmod(p.x, 64.0f) - 32.0f), 32.0f) < 11.0f; break;
+            case Silk::Plain:
+                break;
+            case Silk::Stripes:
+                t = std::fmod(p.x, 32.0f) < 12.0f;
+                break;
+            case Silk::Hoops:
+                t = std::fmod(p.y, 32.0f) < 12.0f;
+                break;
+            case Silk::Chevrons:
+                t = std::fmod(p.y + std::fabs(std::fmod(p.x, 64.0f) - 32.0f), 32.0f) < 11.0f;
+                break;
             case Silk::Diamonds: {
                 const float u = std::fabs(std::fmod(p.x, 32.0f) - 16.0f), v = std::fabs(std::fmod(p.y, 32.0f) - 16.0f);
                 t = u + v < 11.0f;
                 break;
             }
-            case Silk::Quartered: t = (p.x < 64.0f) != (p.y < 64.0f); break;
-            case Silk::Sash: t = std::fabs(std::fmod(p.x + p.y, 128.0f) - 64.0f) < 14.0f; break;
+            case Silk::Quartered:
+                t = (p.x < 64.0f) != (p.y < 64.0f);
+                break;
+            case Silk::Sash:
+                t = std::fabs(std::fmod(p.x + p.y, 128.0f) - 64.0f) < 14.0f;
+                break;
             case Silk::Spots: {
                 const float u = std::fmod(p.x, 32.0f) - 16.0f, v = std::fmod(p.y, 32.0f) - 16.0f;
                 t = u * u + v * v < 49.0f;
                 break;
             }
-            case Silk::Halves: t = p.x >= 64.0f; break;
-            case Silk::Stars: break;
+            case Silk::Halves:
+                t = p.x >= 64.0f;
+                break;
+            case Silk::Stars:
+                break;
         }
         // Satin: a soft vertical sheen and a faint weave.
         const float sheen = 0.93f + 0.09f * std::sin(p.x / float(n) * 2 * kPi * 2);
@@ -243,7 +259,8 @@ Picture Saddle(int i) {
                 const int cx = int(p.x) / 8, cy = int(p.y) / 8;
                 const bool across = (cx + cy) % 2 == 0;
                 const float f = across ? std::fmod(p.y, 8.0f) : std::fmod(p.x, 8.0f);
-                return Shade(Hex("#EFE4CC"), 0.9f + 0.1f * std::sin(f / 8.0f * kPi) + 0.04f * Fbm(p.x / 8, p.y / 8, seed, 2, 16));
+                return Shade(Hex("#EFE4CC"),
+                             0.9f + 0.1f * std::sin(f / 8.0f * kPi) + 0.04f * Fbm(p.x / 8, p.y / 8, seed, 2, 16));
             });
             Stitches(c, n, Hex("#B08A5A"));
             break;
@@ -282,12 +299,13 @@ Picture Saddle(int i) {
             });
             break;
         default: {
-            static const char* flags[] = {"Bahrain", "Egypt", "KSA",   "Kuwait", "ZofiraRacing", "Oman", "UAE",
-                                          "India",   "Morocco", "UK", "USA",    "Iraq",         "Australia", "Qatar"};
+            static const char* flags[] = {"Bahrain", "Egypt",   "KSA", "Kuwait", "ZofiraRacing", "Oman",      "UAE",
+                                          "India",   "Morocco", "UK",  "USA",    "Iraq",         "Australia", "Qatar"};
             DrawFlag(c, flags[i - 5], 0, 0, float(n), float(n));
             // Printed on cloth: a little weave, and a stitched hem.
             for (int y = 0; y < n; ++y)
-                for (int x = 0; x < n; ++x) c.Darken(x, y, 0.94f + 0.06f * Fbm(float(x) / 2, float(y) / 2, seed, 2, 0) + ((x + y) % 2) * 0.02f);
+                for (int x = 0; x < n; ++x)
+                    c.Darken(x, y, 0.94f + 0.06f * Fbm(float(x) / 2, float(y) / 2, seed, 2, 0) + ((x + y) % 2) * 0.02f);
             Stitches(c, n, WithAlpha(Hex("#FFF4D8"), 0.9f));
             break;
         }

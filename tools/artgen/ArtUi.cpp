@@ -18,10 +18,12 @@ Picture Button() {
     // Drop shadow, a darker base that shows as the bevel's lower lip, then the face.
     c.RoundRect(2, 5, 60, 58, 18, {0, 0, 0, 0.22f});
     c.RoundRect(2, 2, 60, 58, 18, Hex("#B9B2A8"));
-    c.Fill(2, 2, 62, 54, [](P p) { return shape::RoundRect(p, 2, 2, 60, 52, 17); }, [](P p) {
-        const float t = (p.y - 2) / 52;
-        return Mix(Hex("#FFFFFF"), Hex("#E4E0DA"), t);
-    });
+    c.Fill(
+        2, 2, 62, 54, [](P p) { return shape::RoundRect(p, 2, 2, 60, 52, 17); },
+        [](P p) {
+            const float t = (p.y - 2) / 52;
+            return Mix(Hex("#FFFFFF"), Hex("#E4E0DA"), t);
+        });
     // Top highlight.
     c.Fill(6, 5, 58, 24, [](P p) { return shape::RoundRect(p, 7, 5, 50, 18, 12); }, {1, 1, 1, 0.55f});
     return {"UI/Button", c.ToTexture(), std::array<int, 4>{22, 24, 22, 22}};
@@ -31,9 +33,9 @@ Picture Panel() {
     Canvas c(64, 64);
     c.RoundRect(1, 3, 62, 61, 18, {0, 0, 0, 0.16f});
     c.RoundRect(1, 1, 62, 61, 18, Hex("#C9BBA4"));
-    c.Fill(3, 3, 61, 60, [](P p) { return shape::RoundRect(p, 3.5f, 3.5f, 57, 56, 15.5f); }, [](P p) {
-        return Mix(Hex("#FFFFFF"), Hex("#F1ECE4"), (p.y - 3) / 56);
-    });
+    c.Fill(
+        3, 3, 61, 60, [](P p) { return shape::RoundRect(p, 3.5f, 3.5f, 57, 56, 15.5f); },
+        [](P p) { return Mix(Hex("#FFFFFF"), Hex("#F1ECE4"), (p.y - 3) / 56); });
     return {"UI/Panel", c.ToTexture(), std::array<int, 4>{22, 22, 22, 22}};
 }
 
@@ -42,8 +44,11 @@ Picture InputField() {
     c.RoundRect(1, 1, 62, 62, 12, Hex("#B8AE9F"));
     c.RoundRect(3, 3, 58, 58, 10, Hex("#FFFFFF"));
     // A soft inner shadow along the top, as if the field were set into the panel.
-    c.Fill(3, 3, 61, 14, [](P p) { return std::max(shape::RoundRect(p, 3, 3, 58, 58, 10), p.y - 12); },
-           [](P p) { return RGBA{0.35f, 0.28f, 0.2f, 0.16f * (1 - (p.y - 3) / 9)}; });
+    c.Fill(
+        3, 3, 61, 14, [](P p) { return std::max(shape::RoundRect(p, 3, 3, 58, 58, 10), p.y - 12); },
+        [](P p) {
+            return RGBA{0.35f, 0.28f, 0.2f, 0.16f * (1 - (p.y - 3) / 9)};
+        });
     return {"UI/InputField", c.ToTexture(), std::array<int, 4>{14, 14, 14, 14}};
 }
 
@@ -59,7 +64,8 @@ Picture Background() {
     const P sun{470, 150};
     c.Cover([&](P p) {
         const float t = p.y / 220.0f;
-        RGBA sky = t < 0.55f ? Mix(Hex("#6FA8DC"), Hex("#BFD9EC"), t / 0.55f) : Mix(Hex("#BFD9EC"), Hex("#F9D9A8"), (t - 0.55f) / 0.45f);
+        RGBA sky = t < 0.55f ? Mix(Hex("#6FA8DC"), Hex("#BFD9EC"), t / 0.55f)
+                             : Mix(Hex("#BFD9EC"), Hex("#F9D9A8"), (t - 0.55f) / 0.45f);
         const float glow = std::exp(-std::hypot(p.x - sun.x, p.y - sun.y) / 90.0f);
         return Mix(sky, Hex("#FFF1C9"), glow * 0.8f);
     });
@@ -81,13 +87,16 @@ Picture Background() {
         {330, 24, 1.2f, 0.006f, "#F2C07A", "#D08A48"},
     };
     for (const Layer& L : layers) {
-        c.Fill(0, 0, float(w), float(h), [&](P p) { return Dune(p.x, L.base, L.amp, L.phase, L.freq) - p.y; }, [&](P p) {
-            // Lit on the slopes facing the sun, shaded on the far ones.
-            const float slope = Dune(p.x + 2, L.base, L.amp, L.phase, L.freq) - Dune(p.x - 2, L.base, L.amp, L.phase, L.freq);
-            const float lit = std::clamp(0.5f - slope * 0.35f, 0.0f, 1.0f);
-            const float depth = (p.y - Dune(p.x, L.base, L.amp, L.phase, L.freq)) / 60.0f;
-            return Shade(Mix(Hex(L.dark), Hex(L.light), lit), 1.0f - 0.06f * std::min(1.0f, depth));
-        });
+        c.Fill(
+            0, 0, float(w), float(h), [&](P p) { return Dune(p.x, L.base, L.amp, L.phase, L.freq) - p.y; },
+            [&](P p) {
+                // Lit on the slopes facing the sun, shaded on the far ones.
+                const float slope =
+                    Dune(p.x + 2, L.base, L.amp, L.phase, L.freq) - Dune(p.x - 2, L.base, L.amp, L.phase, L.freq);
+                const float lit = std::clamp(0.5f - slope * 0.35f, 0.0f, 1.0f);
+                const float depth = (p.y - Dune(p.x, L.base, L.amp, L.phase, L.freq)) / 60.0f;
+                return Shade(Mix(Hex(L.dark), Hex(L.light), lit), 1.0f - 0.06f * std::min(1.0f, depth));
+            });
     }
     // A small caravan on the middle ridge, and a palm.
     for (int i = 0; i < 3; ++i) {
@@ -101,10 +110,13 @@ Picture Background() {
         c.Line({x + 5, y - 7}, {x + 5, y}, 1.5f, s);
     }
     const P palm{560, Dune(560, 284, 26, 4.0f, 0.007f) + 4};
-    c.Fill(540, palm.y - 90, 580, palm.y, [&](P p) {
-        const float t = (palm.y - p.y) / 80;
-        return std::fabs(p.x - (palm.x + 8 * t * t)) - 3.5f + t * 1.2f;
-    }, Hex("#6B4A2E"));
+    c.Fill(
+        540, palm.y - 90, 580, palm.y,
+        [&](P p) {
+            const float t = (palm.y - p.y) / 80;
+            return std::fabs(p.x - (palm.x + 8 * t * t)) - 3.5f + t * 1.2f;
+        },
+        Hex("#6B4A2E"));
     const P crown{palm.x + 8, palm.y - 80};
     // Fronds: drooping arcs, thick at the crown and thin at the tip, drawn as a chain of
     // tapering segments.
@@ -116,9 +128,10 @@ Picture Background() {
             const float t = float(k) / 12;
             const P next{crown.x + std::cos(a) * len * t, crown.y + std::sin(a) * len * t * 0.7f + 26 * t * t};
             const float r = 4.5f * (1 - t) + 1.0f;
-            c.Fill(std::min(prev.x, next.x) - 6, std::min(prev.y, next.y) - 6, std::max(prev.x, next.x) + 6,
-                   std::max(prev.y, next.y) + 6, [=](P p) { return shape::Capsule(p, prev, next, r); },
-                   Mix(Hex("#4E8F45"), Hex("#2F6A33"), float(i % 2)));
+            c.Fill(
+                std::min(prev.x, next.x) - 6, std::min(prev.y, next.y) - 6, std::max(prev.x, next.x) + 6,
+                std::max(prev.y, next.y) + 6, [=](P p) { return shape::Capsule(p, prev, next, r); },
+                Mix(Hex("#4E8F45"), Hex("#2F6A33"), float(i % 2)));
             prev = next;
         }
     }
@@ -129,15 +142,15 @@ Picture Background() {
 // A camel walking to the right, as one shape (for the emblem).
 float CamelSilhouette(P p, P o, float s) {
     const P q{(p.x - o.x) / s, (p.y - o.y) / s};
-    float d = shape::Ellipse(q, {0, 0}, 34, 16);                                 // body
-    d = shape::SmoothUnion(d, shape::Ellipse(q, {-4, -14}, 16, 14), 8);          // hump
-    d = shape::SmoothUnion(d, shape::Capsule(q, {26, -4}, {42, -30}, 7), 6);      // neck
-    d = shape::SmoothUnion(d, shape::Ellipse(q, {48, -32}, 11, 6.5f), 4);         // head
-    d = std::min(d, shape::Capsule(q, {-24, 8}, {-30, 44}, 3.8f));                // legs
+    float d = shape::Ellipse(q, {0, 0}, 34, 16);                              // body
+    d = shape::SmoothUnion(d, shape::Ellipse(q, {-4, -14}, 16, 14), 8);       // hump
+    d = shape::SmoothUnion(d, shape::Capsule(q, {26, -4}, {42, -30}, 7), 6);  // neck
+    d = shape::SmoothUnion(d, shape::Ellipse(q, {48, -32}, 11, 6.5f), 4);     // head
+    d = std::min(d, shape::Capsule(q, {-24, 8}, {-30, 44}, 3.8f));            // legs
     d = std::min(d, shape::Capsule(q, {-14, 8}, {-8, 44}, 3.8f));
     d = std::min(d, shape::Capsule(q, {18, 8}, {24, 44}, 3.8f));
     d = std::min(d, shape::Capsule(q, {26, 8}, {36, 42}, 3.8f));
-    d = std::min(d, shape::Capsule(q, {-32, -2}, {-40, 16}, 2));                  // tail
+    d = std::min(d, shape::Capsule(q, {-32, -2}, {-40, 16}, 2));  // tail
     return d * s;
 }
 
@@ -146,25 +159,34 @@ Picture Logo() {
     Canvas c(n, n);
     const P ctr{128, 128};
     c.Circle({128, 134}, 118, {0, 0, 0, 0.2f});
-    c.Fill(0, 0, float(n), float(n), [&](P p) { return shape::Circle(p, ctr, 120); }, [&](P p) {
-        return Mix(Hex("#F6D46B"), Hex("#B8862B"), (p.y - 8) / 240);
-    });
-    c.Fill(0, 0, float(n), float(n), [&](P p) { return shape::Circle(p, ctr, 104); }, [&](P p) {
-        const float t = (p.y - 24) / 208;
-        return t < 0.6f ? Mix(Hex("#FF9E57"), Hex("#FFD88A"), t / 0.6f) : Hex("#FFD88A");
-    });
+    c.Fill(
+        0, 0, float(n), float(n), [&](P p) { return shape::Circle(p, ctr, 120); },
+        [&](P p) { return Mix(Hex("#F6D46B"), Hex("#B8862B"), (p.y - 8) / 240); });
+    c.Fill(
+        0, 0, float(n), float(n), [&](P p) { return shape::Circle(p, ctr, 104); },
+        [&](P p) {
+            const float t = (p.y - 24) / 208;
+            return t < 0.6f ? Mix(Hex("#FF9E57"), Hex("#FFD88A"), t / 0.6f) : Hex("#FFD88A");
+        });
     c.Circle({150, 104}, 30, Hex("#FFF4D6"));  // the sun
     // Dunes in the lower part, cut to the disc.
-    c.Fill(24, 140, 232, 232, [&](P p) { return std::max(shape::Circle(p, ctr, 104), Dune(p.x, 176, 10, 1.0f, 0.03f) - p.y); },
-           Hex("#D98C3E"));
-    c.Fill(24, 150, 232, 232, [&](P p) { return std::max(shape::Circle(p, ctr, 104), Dune(p.x, 200, 8, 3.0f, 0.025f) - p.y); },
-           Hex("#B8682A"));
+    c.Fill(
+        24, 140, 232, 232,
+        [&](P p) { return std::max(shape::Circle(p, ctr, 104), Dune(p.x, 176, 10, 1.0f, 0.03f) - p.y); },
+        Hex("#D98C3E"));
+    c.Fill(
+        24, 150, 232, 232,
+        [&](P p) { return std::max(shape::Circle(p, ctr, 104), Dune(p.x, 200, 8, 3.0f, 0.025f) - p.y); },
+        Hex("#B8682A"));
     // The camel, in deep brown with a light rim.
     const P o{112, 140};
-    c.Fill(30, 60, 226, 200, [&](P p) { return CamelSilhouette(p, o, 1.15f) - 3; }, Hex("#FFF1D0"));
-    c.Fill(30, 60, 226, 200, [&](P p) { return CamelSilhouette(p, o, 1.15f); }, Hex("#4A2714"));
+    c.Fill(
+        30, 60, 226, 200, [&](P p) { return CamelSilhouette(p, o, 1.15f) - 3; }, Hex("#FFF1D0"));
+    c.Fill(
+        30, 60, 226, 200, [&](P p) { return CamelSilhouette(p, o, 1.15f); }, Hex("#4A2714"));
     // Ring detail: a thin inner line.
-    c.Fill(0, 0, float(n), float(n), [&](P p) { return std::fabs(shape::Circle(p, ctr, 112)) - 1.5f; }, Hex("#8C5E1C"));
+    c.Fill(
+        0, 0, float(n), float(n), [&](P p) { return std::fabs(shape::Circle(p, ctr, 112)) - 1.5f; }, Hex("#8C5E1C"));
     c.Star({128, 18}, 9, 4, 5, Hex("#FFF4D6"));
     return {"UI/Logo", c.ToTexture(), std::nullopt};
 }
@@ -172,8 +194,18 @@ Picture Logo() {
 Picture Coin() {
     Canvas c(64, 64);
     c.Circle({32, 34}, 28, {0, 0, 0, 0.2f});
-    c.Fill(0, 0, 64, 64, [](P p) { return shape::Circle(p, {32, 32}, 28); }, [](P p) { return Mix(Hex("#FFE27A"), Hex("#D99A1E"), (p.y - 4) / 56); });
-    c.Fill(0, 0, 64, 64, [](P p) { return shape::Circle(p, {32, 32}, 21); }, [](P p) { return Mix(Hex("#E8A92A"), Hex("#FFD65A"), (p.y - 11) / 42); });
+    c.Fill(
+        0, 0, 64, 64,
+        [](P p) {
+            return shape::Circle(p, {32, 32}, 28);
+        },
+        [](P p) { return Mix(Hex("#FFE27A"), Hex("#D99A1E"), (p.y - 4) / 56); });
+    c.Fill(
+        0, 0, 64, 64,
+        [](P p) {
+            return shape::Circle(p, {32, 32}, 21);
+        },
+        [](P p) { return Mix(Hex("#E8A92A"), Hex("#FFD65A"), (p.y - 11) / 42); });
     c.Star({32, 33}, 12, 5.5f, 5, Hex("#FFF1B0"));
     c.Ellipse({22, 18}, 7, 4, {1, 1, 1, 0.5f});
     return {"Icons/Coin", c.ToTexture(), std::nullopt};
@@ -197,9 +229,24 @@ Picture Trophy() {
     Canvas c(64, 64);
     const RGBA gold = Hex("#F2B632");
     const Paint shine = [](P p) { return Mix(Hex("#FFE07A"), Hex("#C98A12"), std::fabs(p.x - 26) / 22); };
-    c.Fill(0, 0, 64, 64, [](P p) { return std::fabs(shape::Circle(p, {14, 22}, 8)) - 2.5f; }, Shade(gold, 0.85f));
-    c.Fill(0, 0, 64, 64, [](P p) { return std::fabs(shape::Circle(p, {50, 22}, 8)) - 2.5f; }, Shade(gold, 0.85f));
-    c.Fill(0, 0, 64, 64, [](P p) { return std::max(shape::Circle(p, {32, 14}, 20), 10 - p.y); }, shine);
+    c.Fill(
+        0, 0, 64, 64,
+        [](P p) {
+            return std::fabs(shape::Circle(p, {14, 22}, 8)) - 2.5f;
+        },
+        Shade(gold, 0.85f));
+    c.Fill(
+        0, 0, 64, 64,
+        [](P p) {
+            return std::fabs(shape::Circle(p, {50, 22}, 8)) - 2.5f;
+        },
+        Shade(gold, 0.85f));
+    c.Fill(
+        0, 0, 64, 64,
+        [](P p) {
+            return std::max(shape::Circle(p, {32, 14}, 20), 10 - p.y);
+        },
+        shine);
     c.Rect(28, 32, 8, 12, Shade(gold, 0.8f));
     c.RoundRect(18, 44, 28, 6, 2, gold);
     c.RoundRect(14, 50, 36, 10, 3, Hex("#8B5A2B"));
@@ -217,14 +264,24 @@ Picture Settings() {
     };
     c.Fill(0, 0, 64, 64, [&](P p) { return gear({p.x, p.y - 2}); }, {0, 0, 0, 0.2f});
     c.Fill(0, 0, 64, 64, gear, [](P p) { return Mix(Hex("#B0BEC5"), Hex("#607D8B"), (p.y - 4) / 56); });
-    c.Fill(0, 0, 64, 64, [](P p) { return std::fabs(shape::Circle(p, {32, 32}, 15)) - 1; }, Hex("#455A64"));
+    c.Fill(
+        0, 0, 64, 64,
+        [](P p) {
+            return std::fabs(shape::Circle(p, {32, 32}, 15)) - 1;
+        },
+        Hex("#455A64"));
     return {"Icons/Settings", c.ToTexture(), std::nullopt};
 }
 
 Picture Back() {
     Canvas c(64, 64);
     c.Circle({32, 34}, 28, {0, 0, 0, 0.2f});
-    c.Fill(0, 0, 64, 64, [](P p) { return shape::Circle(p, {32, 32}, 28); }, [](P p) { return Mix(Hex("#FFB74D"), Hex("#E65100"), (p.y - 4) / 56); });
+    c.Fill(
+        0, 0, 64, 64,
+        [](P p) {
+            return shape::Circle(p, {32, 32}, 28);
+        },
+        [](P p) { return Mix(Hex("#FFB74D"), Hex("#E65100"), (p.y - 4) / 56); });
     c.Polygon({{14, 32}, {32, 15}, {32, 25}, {48, 25}, {48, 39}, {32, 39}, {32, 49}}, Hex("#FFFFFF"));
     return {"Icons/Back", c.ToTexture(), std::nullopt};
 }

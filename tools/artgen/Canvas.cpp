@@ -72,7 +72,7 @@ float Polygon(P p, const std::vector<P>& v) {
         const float t = ee > 0 ? Clamp01((wx * ex + wy * ey) / ee) : 0;
         const float bx = wx - ex * t, by = wy - ey * t;
         d = std::min(d, bx * bx + by * by);
-        const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = ex * wy > ey * wx;
+        const bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = ex * wy> ey * wx;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
@@ -135,7 +135,8 @@ float Fbm(float x, float y, std::uint32_t seed, int octaves, int period) {
 
 // ---- canvas -------------------------------------------------------------------------------
 
-Canvas::Canvas(int w, int h) : w_(std::max(1, w)), h_(std::max(1, h)), px_(std::size_t(w_) * std::size_t(h_), RGBA{0, 0, 0, 0}) {
+Canvas::Canvas(int w, int h)
+    : w_(std::max(1, w)), h_(std::max(1, h)), px_(std::size_t(w_) * std::size_t(h_), RGBA{0, 0, 0, 0}) {
     Unclip();
 }
 
@@ -192,25 +193,31 @@ void Canvas::Fill(float x0, float y0, float x1, float y1, const Sdf& sdf, RGBA c
 }
 
 void Canvas::Cover(const Paint& paint) {
-    Fill(cx0_, cy0_, cx1_, cy1_, [](P) { return -1.0f; }, paint);
+    Fill(
+        cx0_, cy0_, cx1_, cy1_, [](P) { return -1.0f; }, paint);
 }
 
 void Canvas::Circle(P c, float r, RGBA col) {
-    Fill(c.x - r, c.y - r, c.x + r, c.y + r, [=](P p) { return shape::Circle(p, c, r); }, col);
+    Fill(
+        c.x - r, c.y - r, c.x + r, c.y + r, [=](P p) { return shape::Circle(p, c, r); }, col);
 }
 void Canvas::Ellipse(P c, float rx, float ry, RGBA col) {
-    Fill(c.x - rx, c.y - ry, c.x + rx, c.y + ry, [=](P p) { return shape::Ellipse(p, c, rx, ry); }, col);
+    Fill(
+        c.x - rx, c.y - ry, c.x + rx, c.y + ry, [=](P p) { return shape::Ellipse(p, c, rx, ry); }, col);
 }
 void Canvas::RoundRect(float x, float y, float w, float h, float radius, RGBA col) {
-    Fill(x, y, x + w, y + h, [=](P p) { return shape::RoundRect(p, x, y, w, h, radius); }, col);
+    Fill(
+        x, y, x + w, y + h, [=](P p) { return shape::RoundRect(p, x, y, w, h, radius); }, col);
 }
 void Canvas::Rect(float x, float y, float w, float h, RGBA col) {
-    Fill(x, y, x + w, y + h, [=](P p) { return shape::Box(p, x, y, w, h); }, col);
+    Fill(
+        x, y, x + w, y + h, [=](P p) { return shape::Box(p, x, y, w, h); }, col);
 }
 void Canvas::Line(P a, P b, float thickness, RGBA col) {
     const float r = thickness * 0.5f;
-    Fill(std::min(a.x, b.x) - r, std::min(a.y, b.y) - r, std::max(a.x, b.x) + r, std::max(a.y, b.y) + r,
-         [=](P p) { return shape::Capsule(p, a, b, r); }, col);
+    Fill(
+        std::min(a.x, b.x) - r, std::min(a.y, b.y) - r, std::max(a.x, b.x) + r, std::max(a.y, b.y) + r,
+        [=](P p) { return shape::Capsule(p, a, b, r); }, col);
 }
 void Canvas::Polygon(const std::vector<P>& pts, RGBA col) {
     if (pts.empty()) return;
@@ -221,15 +228,17 @@ void Canvas::Polygon(const std::vector<P>& pts, RGBA col) {
         x1 = std::max(x1, q.x);
         y1 = std::max(y1, q.y);
     }
-    Fill(x0, y0, x1, y1, [&pts](P p) { return shape::Polygon(p, pts); }, col);
+    Fill(
+        x0, y0, x1, y1, [&pts](P p) { return shape::Polygon(p, pts); }, col);
 }
 void Canvas::Star(P c, float outer, float inner, int points, RGBA col, float rotationDeg) {
     Polygon(shape::StarPoints(c, outer, inner, points, rotationDeg), col);
 }
 void Canvas::Crescent(P c, float r, P offset, float r2, RGBA col) {
     const P c2{c.x + offset.x, c.y + offset.y};
-    Fill(c.x - r, c.y - r, c.x + r, c.y + r,
-         [=](P p) { return std::max(shape::Circle(p, c, r), -shape::Circle(p, c2, r2)); }, col);
+    Fill(
+        c.x - r, c.y - r, c.x + r, c.y + r,
+        [=](P p) { return std::max(shape::Circle(p, c, r), -shape::Circle(p, c2, r2)); }, col);
 }
 
 RGBA Canvas::Get(int x, int y) const {

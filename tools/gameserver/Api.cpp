@@ -13,90 +13,94 @@ namespace {
 // Bodies are small, flat objects; refusing deep nesting up front keeps a hostile body from
 // costing deep recursion anywhere downstream.
 bool TooDeep(const std::string& text, int limit) {
-  int depth = 0;
-  bool inString = false, escaped = false;
-  for (char ch : text) {
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (ch == '\\') escaped = true;
-      else if (ch == '"') inString = false;
-    } else if (ch == '"') {
-      inString = true;
-    } else if (ch == '{' || ch == '[') {
-      if (++depth > limit) return true;
-    } else if (ch == '}' || ch == ']') {
-      --depth;
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char ch : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (ch == '\\')
+                escaped = true;
+            else if (ch == '"')
+                inString = false;
+        } else if (ch == '"') {
+            inString = true;
+        } else if (ch == '{' || ch == '[') {
+            if (++depth > limit) return true;
+        } else if (ch == '}' || ch == ']') {
+            --depth;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
 }  // namespace
 
 Body::Body(const std::string& text) {
-  if (text.empty()) {
-    j_ = Json::object();
-    return;
-  }
-  if (TooDeep(text, 32)) throw Refusal("Invalid request: the body is nested too deeply");
-  j_ = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (j_.is_discarded() || !j_.is_object()) throw Refusal("Invalid request: the body must be a JSON object");
+    if (text.empty()) {
+        j_ = Json::object();
+        return;
+    }
+    if (TooDeep(text, 32)) throw Refusal("Invalid request: the body is nested too deeply");
+    j_ = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (j_.is_discarded() || !j_.is_object()) throw Refusal("Invalid request: the body must be a JSON object");
 }
 
 bool Body::Has(const char* key) const {
-  auto it = j_.find(key);
-  return it != j_.end() && !it->is_null();
+    auto it = j_.find(key);
+    return it != j_.end() && !it->is_null();
 }
 
 const Json& Body::At(const char* key) const {
-  auto it = j_.find(key);
-  if (it == j_.end() || it->is_null()) throw Refusal(std::string("Invalid request: \"") + key + "\" is missing");
-  return *it;
+    auto it = j_.find(key);
+    if (it == j_.end() || it->is_null()) throw Refusal(std::string("Invalid request: \"") + key + "\" is missing");
+    return *it;
 }
 
 std::string Body::Text(const char* key, std::size_t maxBytes) const {
-  const Json& v = At(key);
-  if (!v.is_string()) throw Refusal(std::string("Invalid request: \"") + key + "\" must be text");
-  const auto& s = v.get_ref<const std::string&>();
-  if (s.size() > maxBytes) throw Refusal(std::string("Invalid request: \"") + key + "\" is too long");
-  return s;
+    const Json& v = At(key);
+    if (!v.is_string()) throw Refusal(std::string("Invalid request: \"") + key + "\" must be text");
+    const auto& s = v.get_ref<const std::string&>();
+    if (s.size() > maxBytes) throw Refusal(std::string("Invalid request: \"") + key + "\" is too long");
+    return s;
 }
 
 std::int64_t Body::Int(const char* key, std::int64_t min, std::int64_t max) const {
-  const Json& v = At(key);
-  if (!v.is_number_integer()) throw Refusal(std::string("Invalid request: \"") + key + "\" must be a whole number");
-  std::int64_t n;
-  if (v.is_number_unsigned()) {
-    auto u = v.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(max)) throw Refusal(std::string("Invalid request: \"") + key + "\" is out of range");
-    n = static_cast<std::int64_t>(u);
-  } else {
-    n = v.get<std::int64_t>();
-  }
-  if (n < min || n > max) throw Refusal(std::string("Invalid request: \"") + key + "\" is out of range");
-  return n;
+    const Json& v = At(key);
+    if (!v.is_number_integer()) throw Refusal(std::string("Invalid request: \"") + key + "\" must be a whole number");
+    std::int64_t n;
+    if (v.is_number_unsigned()) {
+        auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(max))
+            throw Refusal(std::string("Invalid request: \"") + key + "\" is out of range");
+        n = static_cast<std::int64_t>(u);
+    } else {
+        n = v.get<std::int64_t>();
+    }
+    if (n < min || n > max) throw Refusal(std::string("Invalid request: \"") + key + "\" is out of range");
+    return n;
 }
 
 bool Body::Bool(const char* key) const {
-  const Json& v = At(key);
-  if (!v.is_boolean()) throw Refusal(std::string("Invalid request: \"") + key + "\" must be true or false");
-  return v.get<bool>();
+    const Json& v = At(key);
+    if (!v.is_boolean()) throw Refusal(std::string("Invalid request: \"") + key + "\" must be true or false");
+    return v.get<bool>();
 }
 
 std::optional<std::vector<std::uint8_t>> Body::Bytes(const char* key, std::size_t maxBytes) const {
-  const Json& v = At(key);
-  if (v.is_string() && v.get_ref<const std::string&>().empty()) return std::nullopt;
-  if (!v.is_array()) throw Refusal(std::string("Invalid request: \"") + key + "\" must be a list of bytes");
-  if (v.size() > maxBytes) throw Refusal("The picture is too large");
-  std::vector<std::uint8_t> out;
-  out.reserve(v.size());
-  for (const auto& b : v) {
-    if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255) {
-      throw Refusal(std::string("Invalid request: \"") + key + "\" must be a list of bytes");
+    const Json& v = At(key);
+    if (v.is_string() && v.get_ref<const std::string&>().empty()) return std::nullopt;
+    if (!v.is_array()) throw Refusal(std::string("Invalid request: \"") + key + "\" must be a list of bytes");
+    if (v.size() > maxBytes) throw Refusal("The picture is too large");
+    std::vector<std::uint8_t> out;
+    out.reserve(v.size());
+    for (const auto& b : v) {
+        if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255) {
+            throw Refusal(std::string("Invalid request: \"") + key + "\" must be a list of bytes");
+        }
+        out.push_back(static_cast<std::uint8_t>(b.get<int>()));
     }
-    out.push_back(static_cast<std::uint8_t>(b.get<int>()));
-  }
-  return out;
+    return out;
 }
 
 // ---- Api -----------------------------------------------------------------------------
@@ -111,441 +115,444 @@ Api::Api(const ServerConfig& cfg, Database& database, const Catalogue& cat, std:
       accountFailures(cfg.signInFailuresPerAccount, std::chrono::seconds(cfg.signInWindowSeconds)),
       addressFailures(cfg.signInFailuresPerAddress, std::chrono::seconds(cfg.signInWindowSeconds)),
       pictureDir(cfg.pictureDir) {
-  std::filesystem::create_directories(pictureDir / "users");
+    std::filesystem::create_directories(pictureDir / "users");
 }
 
 std::int64_t Api::NowMs() const {
-  if (config.clock) return config.clock();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
+    if (config.clock) return config.clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 const std::map<std::string, Api::Handler>& Api::Routes() {
-  using namespace handlers;
-  static const std::map<std::string, Handler> routes = {
-      {"/signup", SignUp},
-      {"/auth", Auth},
-      {"/signin", SignIn},
-      {"/users/id", UserProfile},
-      {"/store", Store},
-      {"/buy", Buy},
-      {"/sell", Sell},
-      {"/modification/logo", Logo},
-      {"/leaderboard", Leaderboard},
-      {"/consume", Consume},
-      {"/cleanliness", Clean},
-      {"/reward", Reward},
-      {"/updatecurrency", DeductCurrency},
-      {"/updatecurrency/add", AddCurrency},
-      {"/training", Training},
-      {"/gameplay", Gameplay},
-      {"/gameplay/after", GameplayAfter},
-      {"/modification/camel", RenameCamel},
-      {"/profilephoto", ProfilePhoto},
-      {"/update/tutorial", handlers::Tutorial},
-      {"/devapi/users/update/email", UpdateEmail},
-      {"/devapi/users/update/name", UpdateName},
-      {"/devapi/users/createotp", CreateOtp},
-      {"/devapi/users/forget", Forget},
-      {"/devapi/users/forget/password", ForgetPassword},
-      {"/devapi/users/update/password", ChangePassword},
-      {"/events", Events},
-      {"/events/leaderboard", EventsLeaderboard},
-      {"/events/addRace", EventsAddRace},
-  };
-  return routes;
+    using namespace handlers;
+    static const std::map<std::string, Handler> routes = {
+        {"/signup", SignUp},
+        {"/auth", Auth},
+        {"/signin", SignIn},
+        {"/users/id", UserProfile},
+        {"/store", Store},
+        {"/buy", Buy},
+        {"/sell", Sell},
+        {"/modification/logo", Logo},
+        {"/leaderboard", Leaderboard},
+        {"/consume", Consume},
+        {"/cleanliness", Clean},
+        {"/reward", Reward},
+        {"/updatecurrency", DeductCurrency},
+        {"/updatecurrency/add", AddCurrency},
+        {"/training", Training},
+        {"/gameplay", Gameplay},
+        {"/gameplay/after", GameplayAfter},
+        {"/modification/camel", RenameCamel},
+        {"/profilephoto", ProfilePhoto},
+        {"/update/tutorial", handlers::Tutorial},
+        {"/devapi/users/update/email", UpdateEmail},
+        {"/devapi/users/update/name", UpdateName},
+        {"/devapi/users/createotp", CreateOtp},
+        {"/devapi/users/forget", Forget},
+        {"/devapi/users/forget/password", ForgetPassword},
+        {"/devapi/users/update/password", ChangePassword},
+        {"/events", Events},
+        {"/events/leaderboard", EventsLeaderboard},
+        {"/events/addRace", EventsAddRace},
+    };
+    return routes;
 }
 
 Account Api::RequireAccount(Connection& c, const std::string& publicId, const std::string& token) {
-  auto key = TokenKey(token);
-  if (key.empty()) throw Refusal(kSignInAgain);
-  std::int64_t id = 0;
-  std::string owner;
-  {
-    Query q(c, "SELECT a.id, a.public_id FROM sessions s JOIN accounts a ON a.id = s.account_id "
-               "WHERE s.token_hash = ?");
-    q.BindBlob(1, key.data(), key.size());
-    if (!q.Step()) throw Refusal(kSignInAgain);
-    id = q.Int(0);
-    owner = q.Text(1);
-  }
-  // Compared in constant time so the answer's timing says nothing about the id.
-  if (owner.size() != publicId.size() ||
-      sodium_memcmp(owner.data(), publicId.data(), owner.size()) != 0) {
-    throw Refusal(kSignInAgain);
-  }
-  auto account = LoadAccount(c, id);
-  if (!account) throw Refusal(kSignInAgain);
-  return *account;
+    auto key = TokenKey(token);
+    if (key.empty()) throw Refusal(kSignInAgain);
+    std::int64_t id = 0;
+    std::string owner;
+    {
+        Query q(c,
+                "SELECT a.id, a.public_id FROM sessions s JOIN accounts a ON a.id = s.account_id "
+                "WHERE s.token_hash = ?");
+        q.BindBlob(1, key.data(), key.size());
+        if (!q.Step()) throw Refusal(kSignInAgain);
+        id = q.Int(0);
+        owner = q.Text(1);
+    }
+    // Compared in constant time so the answer's timing says nothing about the id.
+    if (owner.size() != publicId.size() || sodium_memcmp(owner.data(), publicId.data(), owner.size()) != 0) {
+        throw Refusal(kSignInAgain);
+    }
+    auto account = LoadAccount(c, id);
+    if (!account) throw Refusal(kSignInAgain);
+    return *account;
 }
 
 std::optional<Account> Api::LoadAccount(Connection& c, std::int64_t id) {
-  Query q(c, "SELECT public_id, COALESCE(user_name, ''), COALESCE(email, ''), name, country, "
-             "profile_photo, coins, gems, xp, races_won, races_lost, tournaments_won, "
-             "tournaments_total, logo_shape, logo_color, ezba_id, jockey_upgrade_id, is_tutorial, "
-             "reward_day, reward_claimed, last_visit_day, advert_day, advert_count "
-             "FROM accounts WHERE id = ?");
-  q.Bind(1, id);
-  if (!q.Step()) return std::nullopt;
-  Account a;
-  a.id = id;
-  a.publicId = q.Text(0);
-  a.userName = q.Text(1);
-  a.email = q.Text(2);
-  a.name = q.Text(3);
-  a.country = q.Text(4);
-  a.profilePhoto = q.Text(5);
-  a.coins = q.Int(6);
-  a.gems = q.Int(7);
-  a.xp = q.Int(8);
-  a.racesWon = q.Int(9);
-  a.racesLost = q.Int(10);
-  a.tournamentsWon = q.Int(11);
-  a.tournamentsTotal = q.Int(12);
-  a.logoShape = static_cast<int>(q.Int(13));
-  a.logoColor = static_cast<int>(q.Int(14));
-  a.ezbaId = q.Int(15);
-  a.jockeyUpgradeId = q.Int(16);
-  a.isTutorial = q.Int(17) != 0;
-  a.rewardDay = static_cast<int>(q.Int(18));
-  a.rewardClaimed = q.Int(19);
-  a.lastVisitDay = q.Int(20);
-  a.advertDay = q.Int(21);
-  a.advertCount = q.Int(22);
-  return a;
+    Query q(c,
+            "SELECT public_id, COALESCE(user_name, ''), COALESCE(email, ''), name, country, "
+            "profile_photo, coins, gems, xp, races_won, races_lost, tournaments_won, "
+            "tournaments_total, logo_shape, logo_color, ezba_id, jockey_upgrade_id, is_tutorial, "
+            "reward_day, reward_claimed, last_visit_day, advert_day, advert_count "
+            "FROM accounts WHERE id = ?");
+    q.Bind(1, id);
+    if (!q.Step()) return std::nullopt;
+    Account a;
+    a.id = id;
+    a.publicId = q.Text(0);
+    a.userName = q.Text(1);
+    a.email = q.Text(2);
+    a.name = q.Text(3);
+    a.country = q.Text(4);
+    a.profilePhoto = q.Text(5);
+    a.coins = q.Int(6);
+    a.gems = q.Int(7);
+    a.xp = q.Int(8);
+    a.racesWon = q.Int(9);
+    a.racesLost = q.Int(10);
+    a.tournamentsWon = q.Int(11);
+    a.tournamentsTotal = q.Int(12);
+    a.logoShape = static_cast<int>(q.Int(13));
+    a.logoColor = static_cast<int>(q.Int(14));
+    a.ezbaId = q.Int(15);
+    a.jockeyUpgradeId = q.Int(16);
+    a.isTutorial = q.Int(17) != 0;
+    a.rewardDay = static_cast<int>(q.Int(18));
+    a.rewardClaimed = q.Int(19);
+    a.lastVisitDay = q.Int(20);
+    a.advertDay = q.Int(21);
+    a.advertCount = q.Int(22);
+    return a;
 }
 
 namespace {
 
 Camel ReadCamel(const Query& q) {
-  Camel m;
-  m.subId = q.Int(0);
-  m.itemId = q.Int(1);
-  m.name = q.Text(2);
-  m.age = q.Int(3);
-  m.gender = q.Text(4);
-  m.height = q.Real(5);
-  m.weight = q.Real(6);
-  m.speed = q.Real(7);
-  m.response = q.Real(8);
-  m.health = q.Int(9);
-  m.stamina = q.Int(10);
-  m.cleanliness = q.Int(11);
-  m.foodQuality = q.Int(12);
-  m.medicineQuality = q.Int(13);
-  m.racesWon = q.Int(14);
-  m.racesLost = q.Int(15);
-  m.tournamentsWon = q.Int(16);
-  m.tournamentsTotal = q.Int(17);
-  return m;
+    Camel m;
+    m.subId = q.Int(0);
+    m.itemId = q.Int(1);
+    m.name = q.Text(2);
+    m.age = q.Int(3);
+    m.gender = q.Text(4);
+    m.height = q.Real(5);
+    m.weight = q.Real(6);
+    m.speed = q.Real(7);
+    m.response = q.Real(8);
+    m.health = q.Int(9);
+    m.stamina = q.Int(10);
+    m.cleanliness = q.Int(11);
+    m.foodQuality = q.Int(12);
+    m.medicineQuality = q.Int(13);
+    m.racesWon = q.Int(14);
+    m.racesLost = q.Int(15);
+    m.tournamentsWon = q.Int(16);
+    m.tournamentsTotal = q.Int(17);
+    return m;
 }
 
 }  // namespace
 
 std::vector<Camel> Api::LoadCamels(Connection& c, std::int64_t accountId) {
-  Query q(c, "SELECT sub_id, item_id, name, age, gender, height, weight, speed, response, health, "
-             "stamina, cleanliness, food_quality, medicine_quality, races_won, races_lost, "
-             "tournaments_won, tournaments_total FROM camels WHERE account_id = ? ORDER BY sub_id");
-  q.Bind(1, accountId);
-  std::vector<Camel> out;
-  while (q.Step()) out.push_back(ReadCamel(q));
-  return out;
+    Query q(c,
+            "SELECT sub_id, item_id, name, age, gender, height, weight, speed, response, health, "
+            "stamina, cleanliness, food_quality, medicine_quality, races_won, races_lost, "
+            "tournaments_won, tournaments_total FROM camels WHERE account_id = ? ORDER BY sub_id");
+    q.Bind(1, accountId);
+    std::vector<Camel> out;
+    while (q.Step()) out.push_back(ReadCamel(q));
+    return out;
 }
 
-std::optional<Camel> Api::LoadCamel(Connection& c, std::int64_t accountId, std::int64_t itemId,
-                                    std::int64_t subId) {
-  Query q(c, "SELECT sub_id, item_id, name, age, gender, height, weight, speed, response, health, "
-             "stamina, cleanliness, food_quality, medicine_quality, races_won, races_lost, "
-             "tournaments_won, tournaments_total FROM camels "
-             "WHERE account_id = ? AND item_id = ? AND sub_id = ?");
-  q.Bind(1, accountId).Bind(2, itemId).Bind(3, subId);
-  if (!q.Step()) return std::nullopt;
-  return ReadCamel(q);
+std::optional<Camel> Api::LoadCamel(Connection& c, std::int64_t accountId, std::int64_t itemId, std::int64_t subId) {
+    Query q(c,
+            "SELECT sub_id, item_id, name, age, gender, height, weight, speed, response, health, "
+            "stamina, cleanliness, food_quality, medicine_quality, races_won, races_lost, "
+            "tournaments_won, tournaments_total FROM camels "
+            "WHERE account_id = ? AND item_id = ? AND sub_id = ?");
+    q.Bind(1, accountId).Bind(2, itemId).Bind(3, subId);
+    if (!q.Step()) return std::nullopt;
+    return ReadCamel(q);
 }
 
 void Api::SaveCamelCondition(Connection& c, const Camel& m) {
-  Query(c, "UPDATE camels SET name = ?, age = ?, height = ?, weight = ?, speed = ?, response = ?, "
-           "health = ?, stamina = ?, cleanliness = ?, food_quality = ?, medicine_quality = ?, "
-           "races_won = ?, races_lost = ?, tournaments_won = ?, tournaments_total = ? "
-           "WHERE sub_id = ?")
-      .Bind(1, m.name)
-      .Bind(2, m.age)
-      .Bind(3, m.height)
-      .Bind(4, m.weight)
-      .Bind(5, m.speed)
-      .Bind(6, m.response)
-      .Bind(7, m.health)
-      .Bind(8, m.stamina)
-      .Bind(9, m.cleanliness)
-      .Bind(10, m.foodQuality)
-      .Bind(11, m.medicineQuality)
-      .Bind(12, m.racesWon)
-      .Bind(13, m.racesLost)
-      .Bind(14, m.tournamentsWon)
-      .Bind(15, m.tournamentsTotal)
-      .Bind(16, m.subId)
-      .Run();
+    Query(c,
+          "UPDATE camels SET name = ?, age = ?, height = ?, weight = ?, speed = ?, response = ?, "
+          "health = ?, stamina = ?, cleanliness = ?, food_quality = ?, medicine_quality = ?, "
+          "races_won = ?, races_lost = ?, tournaments_won = ?, tournaments_total = ? "
+          "WHERE sub_id = ?")
+        .Bind(1, m.name)
+        .Bind(2, m.age)
+        .Bind(3, m.height)
+        .Bind(4, m.weight)
+        .Bind(5, m.speed)
+        .Bind(6, m.response)
+        .Bind(7, m.health)
+        .Bind(8, m.stamina)
+        .Bind(9, m.cleanliness)
+        .Bind(10, m.foodQuality)
+        .Bind(11, m.medicineQuality)
+        .Bind(12, m.racesWon)
+        .Bind(13, m.racesLost)
+        .Bind(14, m.tournamentsWon)
+        .Bind(15, m.tournamentsTotal)
+        .Bind(16, m.subId)
+        .Run();
 }
 
 void Api::Spend(Connection& c, Account& a, std::int64_t coins, std::int64_t gems) {
-  if (coins < 0 || gems < 0 || a.coins < coins || a.gems < gems) throw Refusal(kNotEnoughCurrency);
-  Query(c, "UPDATE accounts SET coins = coins - ?, gems = gems - ? WHERE id = ?")
-      .Bind(1, coins)
-      .Bind(2, gems)
-      .Bind(3, a.id)
-      .Run();
-  a.coins -= coins;
-  a.gems -= gems;
+    if (coins < 0 || gems < 0 || a.coins < coins || a.gems < gems) throw Refusal(kNotEnoughCurrency);
+    Query(c, "UPDATE accounts SET coins = coins - ?, gems = gems - ? WHERE id = ?")
+        .Bind(1, coins)
+        .Bind(2, gems)
+        .Bind(3, a.id)
+        .Run();
+    a.coins -= coins;
+    a.gems -= gems;
 }
 
 void Api::Earn(Connection& c, Account& a, std::int64_t coins, std::int64_t gems) {
-  Query(c, "UPDATE accounts SET coins = coins + ?, gems = gems + ? WHERE id = ?")
-      .Bind(1, coins)
-      .Bind(2, gems)
-      .Bind(3, a.id)
-      .Run();
-  a.coins += coins;
-  a.gems += gems;
+    Query(c, "UPDATE accounts SET coins = coins + ?, gems = gems + ? WHERE id = ?")
+        .Bind(1, coins)
+        .Bind(2, gems)
+        .Bind(3, a.id)
+        .Run();
+    a.coins += coins;
+    a.gems += gems;
 }
 
-std::int64_t Api::OwnedQty(Connection& c, std::int64_t accountId, const std::string& category,
-                           std::int64_t itemId) {
-  Query q(c, "SELECT qty FROM inventory WHERE account_id = ? AND category = ? AND item_id = ?");
-  q.Bind(1, accountId).Bind(2, category).Bind(3, itemId);
-  return q.Step() ? q.Int(0) : 0;
+std::int64_t Api::OwnedQty(Connection& c, std::int64_t accountId, const std::string& category, std::int64_t itemId) {
+    Query q(c, "SELECT qty FROM inventory WHERE account_id = ? AND category = ? AND item_id = ?");
+    q.Bind(1, accountId).Bind(2, category).Bind(3, itemId);
+    return q.Step() ? q.Int(0) : 0;
 }
 
-void Api::AddItem(Connection& c, std::int64_t accountId, const std::string& category,
-                  std::int64_t itemId, int qty) {
-  Query(c, "INSERT INTO inventory (account_id, category, item_id, qty) VALUES (?, ?, ?, ?) "
-           "ON CONFLICT(account_id, category, item_id) DO UPDATE SET qty = qty + excluded.qty")
-      .Bind(1, accountId)
-      .Bind(2, category)
-      .Bind(3, itemId)
-      .Bind(4, qty)
-      .Run();
-}
-
-bool Api::TakeItem(Connection& c, std::int64_t accountId, const std::string& category,
-                   std::int64_t itemId) {
-  const std::int64_t qty = OwnedQty(c, accountId, category, itemId);
-  if (qty <= 0) return false;
-  if (qty == 1) {
-    Query(c, "DELETE FROM inventory WHERE account_id = ? AND category = ? AND item_id = ?")
+void Api::AddItem(Connection& c, std::int64_t accountId, const std::string& category, std::int64_t itemId, int qty) {
+    Query(c,
+          "INSERT INTO inventory (account_id, category, item_id, qty) VALUES (?, ?, ?, ?) "
+          "ON CONFLICT(account_id, category, item_id) DO UPDATE SET qty = qty + excluded.qty")
         .Bind(1, accountId)
         .Bind(2, category)
         .Bind(3, itemId)
+        .Bind(4, qty)
         .Run();
-  } else {
-    Query(c, "UPDATE inventory SET qty = qty - 1 WHERE account_id = ? AND category = ? AND item_id = ?")
-        .Bind(1, accountId)
-        .Bind(2, category)
-        .Bind(3, itemId)
-        .Run();
-  }
-  return true;
+}
+
+bool Api::TakeItem(Connection& c, std::int64_t accountId, const std::string& category, std::int64_t itemId) {
+    const std::int64_t qty = OwnedQty(c, accountId, category, itemId);
+    if (qty <= 0) return false;
+    if (qty == 1) {
+        Query(c, "DELETE FROM inventory WHERE account_id = ? AND category = ? AND item_id = ?")
+            .Bind(1, accountId)
+            .Bind(2, category)
+            .Bind(3, itemId)
+            .Run();
+    } else {
+        Query(c, "UPDATE inventory SET qty = qty - 1 WHERE account_id = ? AND category = ? AND item_id = ?")
+            .Bind(1, accountId)
+            .Bind(2, category)
+            .Bind(3, itemId)
+            .Run();
+    }
+    return true;
 }
 
 std::string Api::OpenSession(Connection& c, std::int64_t accountId) {
-  std::string token = NewToken();
-  auto key = TokenKey(token);
-  Query(c, "INSERT INTO sessions (token_hash, account_id, created_ms) VALUES (?, ?, ?)")
-      .BindBlob(1, key.data(), key.size())
-      .Bind(2, accountId)
-      .Bind(3, NowMs())
-      .Run();
-  return token;
+    std::string token = NewToken();
+    auto key = TokenKey(token);
+    Query(c, "INSERT INTO sessions (token_hash, account_id, created_ms) VALUES (?, ?, ?)")
+        .BindBlob(1, key.data(), key.size())
+        .Bind(2, accountId)
+        .Bind(3, NowMs())
+        .Run();
+    return token;
 }
 
 std::int64_t Api::AddCamel(Connection& c, std::int64_t accountId, const CatalogueItem& item) {
-  Query(c, "INSERT INTO camels (account_id, item_id, name, age, gender, height, weight, speed, "
-           "response, health, stamina, cleanliness, food_quality, medicine_quality) "
-           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 100, 100, 100, 100, 100)")
-      .Bind(1, accountId)
-      .Bind(2, item.id)
-      .Bind(3, item.Text("name"))
-      .Bind(4, item.Int("age", rules::kMinRacingAge))
-      .Bind(5, item.Text("gender").empty() ? std::string("M") : item.Text("gender"))
-      .Bind(6, item.Real("height", 2.0))
-      .Bind(7, item.Real("weight", 450))
-      .Bind(8, item.Real("speed", 8))
-      .Bind(9, item.Real("response", 60))
-      .Run();
-  return c.LastInsertId();
+    Query(c,
+          "INSERT INTO camels (account_id, item_id, name, age, gender, height, weight, speed, "
+          "response, health, stamina, cleanliness, food_quality, medicine_quality) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 100, 100, 100, 100, 100)")
+        .Bind(1, accountId)
+        .Bind(2, item.id)
+        .Bind(3, item.Text("name"))
+        .Bind(4, item.Int("age", rules::kMinRacingAge))
+        .Bind(5, item.Text("gender").empty() ? std::string("M") : item.Text("gender"))
+        .Bind(6, item.Real("height", 2.0))
+        .Bind(7, item.Real("weight", 450))
+        .Bind(8, item.Real("speed", 8))
+        .Bind(9, item.Real("response", 60))
+        .Run();
+    return c.LastInsertId();
 }
 
 Json Api::CamelJson(const Camel& m) const {
-  const CatalogueItem* item = catalogue.Find("Camels", m.itemId);
-  const std::int64_t priceCoins = item ? item->Coins() : 0;
-  const std::int64_t priceGems = item ? item->Gems() : 0;
-  const auto value = rules::MarketValue(priceCoins, priceGems, m.racesWon);
-  Json j;
-  j["_id"] = m.itemId;
-  j["sub_id"] = m.subId;
-  j["name"] = m.name;
-  j["name_ar"] = item ? item->Text("name_ar") : std::string();
-  j["foodQuality"] = m.foodQuality;
-  j["medicineQuality"] = m.medicineQuality;
-  j["camelCleanliness"] = m.cleanliness;
-  j["age"] = m.age;
-  j["gender"] = m.gender;
-  j["response"] = m.response;
-  j["speed"] = m.speed;
-  j["health"] = m.health;
-  j["racesWon"] = m.racesWon;
-  j["totalRaces"] = m.racesWon + m.racesLost;
-  j["stats"] = {{"racesWon", m.racesWon},
-                {"racesLost", m.racesLost},
-                {"tournamentsWon", m.tournamentsWon},
-                {"tournamentsTotal", m.tournamentsTotal}};
-  j["height"] = m.height;
-  j["weight"] = m.weight;
-  j["stamina"] = m.stamina;
-  j["price"] = {{"coins", priceCoins}, {"gems", priceGems}};
-  j["marketValue"] = {{"coins", value.coins}, {"gems", value.gems}};
-  j["image"] = Catalogue::PictureLink(baseUrl, "Camels", m.itemId);
-  return j;
+    const CatalogueItem* item = catalogue.Find("Camels", m.itemId);
+    const std::int64_t priceCoins = item ? item->Coins() : 0;
+    const std::int64_t priceGems = item ? item->Gems() : 0;
+    const auto value = rules::MarketValue(priceCoins, priceGems, m.racesWon);
+    Json j;
+    j["_id"] = m.itemId;
+    j["sub_id"] = m.subId;
+    j["name"] = m.name;
+    j["name_ar"] = item ? item->Text("name_ar") : std::string();
+    j["foodQuality"] = m.foodQuality;
+    j["medicineQuality"] = m.medicineQuality;
+    j["camelCleanliness"] = m.cleanliness;
+    j["age"] = m.age;
+    j["gender"] = m.gender;
+    j["response"] = m.response;
+    j["speed"] = m.speed;
+    j["health"] = m.health;
+    j["racesWon"] = m.racesWon;
+    j["totalRaces"] = m.racesWon + m.racesLost;
+    j["stats"] = {{"racesWon", m.racesWon},
+                  {"racesLost", m.racesLost},
+                  {"tournamentsWon", m.tournamentsWon},
+                  {"tournamentsTotal", m.tournamentsTotal}};
+    j["height"] = m.height;
+    j["weight"] = m.weight;
+    j["stamina"] = m.stamina;
+    j["price"] = {{"coins", priceCoins}, {"gems", priceGems}};
+    j["marketValue"] = {{"coins", value.coins}, {"gems", value.gems}};
+    j["image"] = Catalogue::PictureLink(baseUrl, "Camels", m.itemId);
+    return j;
 }
 
 namespace {
 
 // Consumables are listed once per unit: clients count units by repeated ids.
 Json Units(Connection& c, std::int64_t accountId, const char* category) {
-  Json list = Json::array();
-  Query q(c, "SELECT item_id, qty FROM inventory WHERE account_id = ? AND category = ? ORDER BY item_id");
-  q.Bind(1, accountId).Bind(2, category);
-  while (q.Step()) {
-    const std::int64_t id = q.Int(0);
-    for (std::int64_t i = 0; i < q.Int(1); ++i) list.push_back({{"_id", id}});
-  }
-  return list;
+    Json list = Json::array();
+    Query q(c, "SELECT item_id, qty FROM inventory WHERE account_id = ? AND category = ? ORDER BY item_id");
+    q.Bind(1, accountId).Bind(2, category);
+    while (q.Step()) {
+        const std::int64_t id = q.Int(0);
+        for (std::int64_t i = 0; i < q.Int(1); ++i) list.push_back({{"_id", id}});
+    }
+    return list;
 }
 
 }  // namespace
 
 Json Api::Profile(Connection& c, const Account& a) const {
-  Json user;
-  user["coinAmount"] = {{"coins", a.coins}, {"gems", a.gems}};
-  user["logo"] = {{"color", a.logoColor}, {"shape", a.logoShape}};
-  user["stats"] = {{"racesWon", a.racesWon},
-                   {"racesLost", a.racesLost},
-                   {"tournamentsWon", a.tournamentsWon},
-                   {"tournamentsTotal", a.tournamentsTotal}};
-  const auto rank = rules::RankForXp(a.xp);
-  user["tier"] = {{"no", rank.no}, {"name", rank.name}, {"subrank", rank.subrank}, {"xp", a.xp}};
-  user["_id"] = a.publicId;
-  user["level"] = rules::LevelForXp(a.xp);
-  user["name"] = a.name;
-  user["email"] = a.email;
-  user["profilePhoto"] = a.profilePhoto.empty() ? std::string() : baseUrl + "/pictures/users/" + a.profilePhoto;
-  Json achievements = Json::array();
-  const bool raced = a.racesWon + a.racesLost > 0;
-  if (raced) achievements.push_back(95011);
-  if (a.racesWon > 0) achievements.push_back(95012);
-  if (a.tournamentsWon > 0) achievements.push_back(95013);
-  if (a.racesWon >= 10) achievements.push_back(95014);
-  user["achievements"] = std::move(achievements);
-  user["user_name"] = a.userName;
-  user["is_tutorial"] = a.isTutorial;
-  user["country"] = a.country;
-  user["currentDay"] = a.rewardDay;
-  Json days = Json::array();
-  for (int d = 1; d <= rules::kRewardDays; ++d) {
-    const auto reward = rules::DailyReward(d);
-    days.push_back({{"day", d},
-                    {"claimed", (a.rewardClaimed & (1LL << (d - 1))) != 0},
-                    {"coins", reward.coins},
-                    {"gems", reward.gems}});
-  }
-  user["dailyReward"] = std::move(days);
-  Json camels = Json::array();
-  for (const auto& m : LoadCamels(c, a.id)) camels.push_back(CamelJson(m));
-  user["camels"] = std::move(camels);
+    Json user;
+    user["coinAmount"] = {{"coins", a.coins}, {"gems", a.gems}};
+    user["logo"] = {{"color", a.logoColor}, {"shape", a.logoShape}};
+    user["stats"] = {{"racesWon", a.racesWon},
+                     {"racesLost", a.racesLost},
+                     {"tournamentsWon", a.tournamentsWon},
+                     {"tournamentsTotal", a.tournamentsTotal}};
+    const auto rank = rules::RankForXp(a.xp);
+    user["tier"] = {{"no", rank.no}, {"name", rank.name}, {"subrank", rank.subrank}, {"xp", a.xp}};
+    user["_id"] = a.publicId;
+    user["level"] = rules::LevelForXp(a.xp);
+    user["name"] = a.name;
+    user["email"] = a.email;
+    user["profilePhoto"] = a.profilePhoto.empty() ? std::string() : baseUrl + "/pictures/users/" + a.profilePhoto;
+    Json achievements = Json::array();
+    const bool raced = a.racesWon + a.racesLost > 0;
+    if (raced) achievements.push_back(95011);
+    if (a.racesWon > 0) achievements.push_back(95012);
+    if (a.tournamentsWon > 0) achievements.push_back(95013);
+    if (a.racesWon >= 10) achievements.push_back(95014);
+    user["achievements"] = std::move(achievements);
+    user["user_name"] = a.userName;
+    user["is_tutorial"] = a.isTutorial;
+    user["country"] = a.country;
+    user["currentDay"] = a.rewardDay;
+    Json days = Json::array();
+    for (int d = 1; d <= rules::kRewardDays; ++d) {
+        const auto reward = rules::DailyReward(d);
+        days.push_back({{"day", d},
+                        {"claimed", (a.rewardClaimed & (1LL << (d - 1))) != 0},
+                        {"coins", reward.coins},
+                        {"gems", reward.gems}});
+    }
+    user["dailyReward"] = std::move(days);
+    Json camels = Json::array();
+    for (const auto& m : LoadCamels(c, a.id)) camels.push_back(CamelJson(m));
+    user["camels"] = std::move(camels);
 
-  const auto& grades = catalogue.Items("Ezba");
-  Json ezba = {{"type", ""}, {"space", 0}, {"_id", a.ezbaId}, {"next_ezba_id", 0}};
-  for (std::size_t i = 0; i < grades.size(); ++i) {
-    if (grades[i]->id != a.ezbaId) continue;
-    ezba["type"] = grades[i]->Text("type");
-    ezba["space"] = grades[i]->Int("space");
-    ezba["next_ezba_id"] = i + 1 < grades.size() ? grades[i + 1]->id : 0;
-  }
-  user["ezba"] = std::move(ezba);
+    const auto& grades = catalogue.Items("Ezba");
+    Json ezba = {{"type", ""}, {"space", 0}, {"_id", a.ezbaId}, {"next_ezba_id", 0}};
+    for (std::size_t i = 0; i < grades.size(); ++i) {
+        if (grades[i]->id != a.ezbaId) continue;
+        ezba["type"] = grades[i]->Text("type");
+        ezba["space"] = grades[i]->Int("space");
+        ezba["next_ezba_id"] = i + 1 < grades.size() ? grades[i + 1]->id : 0;
+    }
+    user["ezba"] = std::move(ezba);
 
-  const auto& upgrades = catalogue.Items("JockeyUpgrades");
-  Json jockey = {{"speed", 0}, {"level", 0}, {"_id", a.jockeyUpgradeId},
-                 {"next_jockey_id", upgrades.empty() ? 0 : upgrades.front()->id},
-                 {"changeInSpeed", rules::kChangeInSpeed}};
-  for (std::size_t i = 0; i < upgrades.size(); ++i) {
-    if (upgrades[i]->id != a.jockeyUpgradeId) continue;
-    jockey["speed"] = upgrades[i]->Int("speed");
-    jockey["level"] = upgrades[i]->Int("level");
-    jockey["next_jockey_id"] = i + 1 < upgrades.size() ? upgrades[i + 1]->id : 0;
-  }
-  user["jockeyUpgrades"] = std::move(jockey);
+    const auto& upgrades = catalogue.Items("JockeyUpgrades");
+    Json jockey = {{"speed", 0},
+                   {"level", 0},
+                   {"_id", a.jockeyUpgradeId},
+                   {"next_jockey_id", upgrades.empty() ? 0 : upgrades.front()->id},
+                   {"changeInSpeed", rules::kChangeInSpeed}};
+    for (std::size_t i = 0; i < upgrades.size(); ++i) {
+        if (upgrades[i]->id != a.jockeyUpgradeId) continue;
+        jockey["speed"] = upgrades[i]->Int("speed");
+        jockey["level"] = upgrades[i]->Int("level");
+        jockey["next_jockey_id"] = i + 1 < upgrades.size() ? upgrades[i + 1]->id : 0;
+    }
+    user["jockeyUpgrades"] = std::move(jockey);
 
-  Json inventory;
-  inventory["foods"] = Units(c, a.id, "Foods");
-  // Drinks are sold in the "Foods" category and counted there by the feeding screen.
-  inventory["drinks"] = Json::array();
-  inventory["medicines"] = Units(c, a.id, "Medicines");
-  inventory["pots"] = Units(c, a.id, "Pots");
-  inventory["wallhangings"] = Units(c, a.id, "WallHangings");
-  inventory["walltextures"] = Units(c, a.id, "WallTextures");
-  Json accessories;
-  accessories["saddle"] = Units(c, a.id, "Saddle");
-  accessories["jockey"] = Units(c, a.id, "Jockies");
-  accessories["reins"] = Units(c, a.id, "Reins");
+    Json inventory;
+    inventory["foods"] = Units(c, a.id, "Foods");
+    // Drinks are sold in the "Foods" category and counted there by the feeding screen.
+    inventory["drinks"] = Json::array();
+    inventory["medicines"] = Units(c, a.id, "Medicines");
+    inventory["pots"] = Units(c, a.id, "Pots");
+    inventory["wallhangings"] = Units(c, a.id, "WallHangings");
+    inventory["walltextures"] = Units(c, a.id, "WallTextures");
+    Json accessories;
+    accessories["saddle"] = Units(c, a.id, "Saddle");
+    accessories["jockey"] = Units(c, a.id, "Jockies");
+    accessories["reins"] = Units(c, a.id, "Reins");
 
-  Json result;
-  result["user"] = std::move(user);
-  result["inventory"] = std::move(inventory);
-  result["accessories"] = std::move(accessories);
-  Json answer;
-  answer["status"] = true;
-  answer["result"] = std::move(result);
-  return answer;
+    Json result;
+    result["user"] = std::move(user);
+    result["inventory"] = std::move(inventory);
+    result["accessories"] = std::move(accessories);
+    Json answer;
+    answer["status"] = true;
+    answer["result"] = std::move(result);
+    return answer;
 }
 
 std::string Api::Ok(const std::string& message) {
-  Json j;
-  j["status"] = true;
-  j["result"] = message;
-  return j.dump();
+    Json j;
+    j["status"] = true;
+    j["result"] = message;
+    return j.dump();
 }
 
 std::string Api::Fail(const std::string& message) {
-  Json j;
-  j["status"] = false;
-  j["result"] = message;
-  return j.dump();
+    Json j;
+    j["status"] = false;
+    j["result"] = message;
+    return j.dump();
 }
 
 std::string CleanName(const std::string& text) {
-  auto begin = text.find_first_not_of(" \t");
-  auto end = text.find_last_not_of(" \t");
-  std::string s = begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
-  std::size_t characters = 0;
-  for (unsigned char ch : s) {
-    if (ch < 0x20 || ch == 0x7F) throw Refusal("Names cannot hold control characters");
-    if ((ch & 0xC0) != 0x80) ++characters;
-  }
-  if (characters == 0) throw Refusal("Please Enter Name!");
-  if (characters > 32) throw Refusal("Names are at most 32 characters long");
-  return s;
+    auto begin = text.find_first_not_of(" \t");
+    auto end = text.find_last_not_of(" \t");
+    std::string s = begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
+    std::size_t characters = 0;
+    for (unsigned char ch : s) {
+        if (ch < 0x20 || ch == 0x7F) throw Refusal("Names cannot hold control characters");
+        if ((ch & 0xC0) != 0x80) ++characters;
+    }
+    if (characters == 0) throw Refusal("Please Enter Name!");
+    if (characters > 32) throw Refusal("Names are at most 32 characters long");
+    return s;
 }
 
 bool LooksLikeEmail(const std::string& text) {
-  if (text.size() < 3 || text.size() > 254) return false;
-  auto at = text.find('@');
-  if (at == std::string::npos || at == 0 || text.find('@', at + 1) != std::string::npos) return false;
-  auto dot = text.find('.', at + 2);
-  if (dot == std::string::npos || dot + 1 >= text.size()) return false;
-  for (unsigned char ch : text) {
-    if (ch <= 0x20 || ch == 0x7F || ch == '<' || ch == '>' || ch == ',' || ch == ';') return false;
-  }
-  return true;
+    if (text.size() < 3 || text.size() > 254) return false;
+    auto at = text.find('@');
+    if (at == std::string::npos || at == 0 || text.find('@', at + 1) != std::string::npos) return false;
+    auto dot = text.find('.', at + 2);
+    if (dot == std::string::npos || dot + 1 >= text.size()) return false;
+    for (unsigned char ch : text) {
+        if (ch <= 0x20 || ch == 0x7F || ch == '<' || ch == '>' || ch == ',' || ch == ';') return false;
+    }
+    return true;
 }
 
 }  // namespace gameserver

@@ -30,8 +30,8 @@ using Json = nlohmann::ordered_json;
 
 // A refusal the player may see: answered as {"status": false, "result": message}.
 class Refusal : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+public:
+    using std::runtime_error::runtime_error;
 };
 
 inline constexpr const char* kSignInAgain = "Please sign in again";
@@ -41,100 +41,99 @@ inline constexpr const char* kTryLater = "Unable to complete request at this tim
 // The request body with typed access. A missing key or a value of the wrong type is a
 // Refusal naming the key; nothing is coerced.
 class Body {
- public:
-  explicit Body(const std::string& text);
-  bool Has(const char* key) const;
-  std::string Text(const char* key, std::size_t maxBytes = 256) const;
-  std::int64_t Int(const char* key, std::int64_t min, std::int64_t max) const;
-  bool Bool(const char* key) const;
-  // A JSON array of byte values 0..255, or nullopt for the empty text "".
-  std::optional<std::vector<std::uint8_t>> Bytes(const char* key, std::size_t maxBytes) const;
-  const Json& Raw() const { return j_; }
+public:
+    explicit Body(const std::string& text);
+    bool Has(const char* key) const;
+    std::string Text(const char* key, std::size_t maxBytes = 256) const;
+    std::int64_t Int(const char* key, std::int64_t min, std::int64_t max) const;
+    bool Bool(const char* key) const;
+    // A JSON array of byte values 0..255, or nullopt for the empty text "".
+    std::optional<std::vector<std::uint8_t>> Bytes(const char* key, std::size_t maxBytes) const;
+    const Json& Raw() const { return j_; }
 
- private:
-  const Json& At(const char* key) const;
-  Json j_;
+private:
+    const Json& At(const char* key) const;
+    Json j_;
 };
 
 struct Request {
-  Body body;
-  std::string token;    // the "token" header, possibly empty
-  std::string address;  // the client's address, for rate limits
+    Body body;
+    std::string token;    // the "token" header, possibly empty
+    std::string address;  // the client's address, for rate limits
 };
 
 // One account row, as the handlers need it.
 struct Account {
-  std::int64_t id = 0;
-  std::string publicId;
-  std::string userName, email, name, country, profilePhoto;
-  std::int64_t coins = 0, gems = 0, xp = 0;
-  std::int64_t racesWon = 0, racesLost = 0, tournamentsWon = 0, tournamentsTotal = 0;
-  int logoShape = 0, logoColor = 1;
-  std::int64_t ezbaId = 0, jockeyUpgradeId = 0;
-  bool isTutorial = true;
-  int rewardDay = 1;
-  std::int64_t rewardClaimed = 0;
-  std::int64_t lastVisitDay = 0, advertDay = 0, advertCount = 0;
+    std::int64_t id = 0;
+    std::string publicId;
+    std::string userName, email, name, country, profilePhoto;
+    std::int64_t coins = 0, gems = 0, xp = 0;
+    std::int64_t racesWon = 0, racesLost = 0, tournamentsWon = 0, tournamentsTotal = 0;
+    int logoShape = 0, logoColor = 1;
+    std::int64_t ezbaId = 0, jockeyUpgradeId = 0;
+    bool isTutorial = true;
+    int rewardDay = 1;
+    std::int64_t rewardClaimed = 0;
+    std::int64_t lastVisitDay = 0, advertDay = 0, advertCount = 0;
 };
 
 struct Camel {
-  std::int64_t subId = 0, itemId = 0;
-  std::string name, gender;
-  std::int64_t age = 0;
-  double height = 0, weight = 0, speed = 0, response = 0;
-  std::int64_t health = 0, stamina = 0, cleanliness = 0, foodQuality = 0, medicineQuality = 0;
-  std::int64_t racesWon = 0, racesLost = 0, tournamentsWon = 0, tournamentsTotal = 0;
+    std::int64_t subId = 0, itemId = 0;
+    std::string name, gender;
+    std::int64_t age = 0;
+    double height = 0, weight = 0, speed = 0, response = 0;
+    std::int64_t health = 0, stamina = 0, cleanliness = 0, foodQuality = 0, medicineQuality = 0;
+    std::int64_t racesWon = 0, racesLost = 0, tournamentsWon = 0, tournamentsTotal = 0;
 };
 
 class Api {
- public:
-  Api(const ServerConfig& config, Database& db, const Catalogue& catalogue, std::string baseUrl);
+public:
+    Api(const ServerConfig& config, Database& db, const Catalogue& catalogue, std::string baseUrl);
 
-  const ServerConfig& config;
-  Database& db;
-  const Catalogue& catalogue;
-  const std::string baseUrl;
-  PasswordHasher hasher;
-  MailDrop mail;
-  FailureLimiter accountFailures;
-  FailureLimiter addressFailures;
-  std::filesystem::path pictureDir;
+    const ServerConfig& config;
+    Database& db;
+    const Catalogue& catalogue;
+    const std::string baseUrl;
+    PasswordHasher hasher;
+    MailDrop mail;
+    FailureLimiter accountFailures;
+    FailureLimiter addressFailures;
+    std::filesystem::path pictureDir;
 
-  std::int64_t NowMs() const;
+    std::int64_t NowMs() const;
 
-  // Handlers by path; each returns the answer's JSON text.
-  using Handler = std::function<std::string(Api&, Request&)>;
-  static const std::map<std::string, Handler>& Routes();
+    // Handlers by path; each returns the answer's JSON text.
+    using Handler = std::function<std::string(Api&, Request&)>;
+    static const std::map<std::string, Handler>& Routes();
 
-  // ---- shared steps (Api.cpp parts live beside the handlers that use them most) ----
-  // The account whose public id is `publicId` when `token` is one of its sessions;
-  // otherwise a Refusal. Runs inside the caller's transaction.
-  Account RequireAccount(Connection& c, const std::string& publicId, const std::string& token);
-  static std::optional<Account> LoadAccount(Connection& c, std::int64_t id);
-  static std::vector<Camel> LoadCamels(Connection& c, std::int64_t accountId);
-  static std::optional<Camel> LoadCamel(Connection& c, std::int64_t accountId, std::int64_t itemId,
-                                        std::int64_t subId);
-  static void SaveCamelCondition(Connection& c, const Camel& camel);
-  // Moves the account's balance by the deltas; a Refusal when it would go below zero.
-  static void Spend(Connection& c, Account& a, std::int64_t coins, std::int64_t gems);
-  static void Earn(Connection& c, Account& a, std::int64_t coins, std::int64_t gems);
-  static std::int64_t OwnedQty(Connection& c, std::int64_t accountId, const std::string& category,
-                               std::int64_t itemId);
-  static void AddItem(Connection& c, std::int64_t accountId, const std::string& category,
-                      std::int64_t itemId, int qty);
-  static bool TakeItem(Connection& c, std::int64_t accountId, const std::string& category,
-                       std::int64_t itemId);
-  // Creates a session and returns its token (only its hash is stored).
-  std::string OpenSession(Connection& c, std::int64_t accountId);
-  // Gives a camel of the catalogue to the account; returns its sub id.
-  std::int64_t AddCamel(Connection& c, std::int64_t accountId, const CatalogueItem& item);
-  Json CamelJson(const Camel& camel) const;
-  // The "/users/id" answer.
-  Json Profile(Connection& c, const Account& a) const;
+    // ---- shared steps (Api.cpp parts live beside the handlers that use them most) ----
+    // The account whose public id is `publicId` when `token` is one of its sessions;
+    // otherwise a Refusal. Runs inside the caller's transaction.
+    Account RequireAccount(Connection& c, const std::string& publicId, const std::string& token);
+    static std::optional<Account> LoadAccount(Connection& c, std::int64_t id);
+    static std::vector<Camel> LoadCamels(Connection& c, std::int64_t accountId);
+    static std::optional<Camel> LoadCamel(Connection& c, std::int64_t accountId, std::int64_t itemId,
+                                          std::int64_t subId);
+    static void SaveCamelCondition(Connection& c, const Camel& camel);
+    // Moves the account's balance by the deltas; a Refusal when it would go below zero.
+    static void Spend(Connection& c, Account& a, std::int64_t coins, std::int64_t gems);
+    static void Earn(Connection& c, Account& a, std::int64_t coins, std::int64_t gems);
+    static std::int64_t OwnedQty(Connection& c, std::int64_t accountId, const std::string& category,
+                                 std::int64_t itemId);
+    static void AddItem(Connection& c, std::int64_t accountId, const std::string& category, std::int64_t itemId,
+                        int qty);
+    static bool TakeItem(Connection& c, std::int64_t accountId, const std::string& category, std::int64_t itemId);
+    // Creates a session and returns its token (only its hash is stored).
+    std::string OpenSession(Connection& c, std::int64_t accountId);
+    // Gives a camel of the catalogue to the account; returns its sub id.
+    std::int64_t AddCamel(Connection& c, std::int64_t accountId, const CatalogueItem& item);
+    Json CamelJson(const Camel& camel) const;
+    // The "/users/id" answer.
+    Json Profile(Connection& c, const Account& a) const;
 
-  // Builders of the envelope.
-  static std::string Ok(const std::string& message);
-  static std::string Fail(const std::string& message);
+    // Builders of the envelope.
+    static std::string Ok(const std::string& message);
+    static std::string Fail(const std::string& message);
 };
 
 // Handlers, grouped by file.

@@ -1,7 +1,7 @@
 #include "tools/gameserver/Database.h"
 
-#include <sqlite3.h>
 #include <spdlog/spdlog.h>
+#include <sqlite3.h>
 
 namespace gameserver {
 namespace {
@@ -116,9 +116,9 @@ CREATE INDEX event_wins_period ON event_wins(kind, period, wins DESC);
 };
 
 void Check(int rc, sqlite3* db, const char* what) {
-  if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
-    throw DbError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
-  }
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        throw DbError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    }
 }
 
 }  // namespace
@@ -128,177 +128,169 @@ void Check(int rc, sqlite3* db, const char* what) {
 Query::Query(Connection& conn, const char* sql) : stmt_(conn.Prepared(sql)), db_(conn.db_) {}
 
 Query::~Query() {
-  sqlite3_reset(stmt_);
-  sqlite3_clear_bindings(stmt_);
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
 }
 
 Query& Query::Bind(int index, std::int64_t value) {
-  Check(sqlite3_bind_int64(stmt_, index, value), db_, "bind");
-  return *this;
+    Check(sqlite3_bind_int64(stmt_, index, value), db_, "bind");
+    return *this;
 }
 Query& Query::Bind(int index, double value) {
-  Check(sqlite3_bind_double(stmt_, index, value), db_, "bind");
-  return *this;
+    Check(sqlite3_bind_double(stmt_, index, value), db_, "bind");
+    return *this;
 }
 Query& Query::Bind(int index, std::string_view value) {
-  Check(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()),
-                          SQLITE_TRANSIENT),
-        db_, "bind");
-  return *this;
+    Check(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT), db_, "bind");
+    return *this;
 }
 Query& Query::BindBlob(int index, const void* data, std::size_t size) {
-  Check(sqlite3_bind_blob(stmt_, index, data, static_cast<int>(size), SQLITE_TRANSIENT), db_,
-        "bind");
-  return *this;
+    Check(sqlite3_bind_blob(stmt_, index, data, static_cast<int>(size), SQLITE_TRANSIENT), db_, "bind");
+    return *this;
 }
 Query& Query::BindNull(int index) {
-  Check(sqlite3_bind_null(stmt_, index), db_, "bind");
-  return *this;
+    Check(sqlite3_bind_null(stmt_, index), db_, "bind");
+    return *this;
 }
 
 bool Query::Step() {
-  int rc = sqlite3_step(stmt_);
-  if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE) return false;
-  throw DbError(std::string("step: ") + sqlite3_errmsg(db_));
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw DbError(std::string("step: ") + sqlite3_errmsg(db_));
 }
 
 void Query::Run() {
-  while (Step()) {
-  }
+    while (Step()) {}
 }
 
 std::int64_t Query::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
 double Query::Real(int column) const { return sqlite3_column_double(stmt_, column); }
 std::string Query::Text(int column) const {
-  const auto* p = sqlite3_column_text(stmt_, column);
-  return p ? std::string(reinterpret_cast<const char*>(p),
-                         static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
-           : std::string();
+    const auto* p = sqlite3_column_text(stmt_, column);
+    return p ? std::string(reinterpret_cast<const char*>(p),
+                           static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+             : std::string();
 }
 bool Query::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 // ---- Connection ----------------------------------------------------------------------
 
 Connection::Connection(const std::filesystem::path& path) {
-  int rc = sqlite3_open_v2(path.c_str(), &db_,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
-  if (rc != SQLITE_OK) {
-    std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw DbError("cannot open database " + path.string() + ": " + msg);
-  }
-  // Another process (a second server on the same file, the sqlite3 shell) may hold the
-  // write lock briefly; wait for it instead of failing the request.
-  sqlite3_busy_timeout(db_, 5000);
-  Exec("PRAGMA foreign_keys = ON");
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw DbError("cannot open database " + path.string() + ": " + msg);
+    }
+    // Another process (a second server on the same file, the sqlite3 shell) may hold the
+    // write lock briefly; wait for it instead of failing the request.
+    sqlite3_busy_timeout(db_, 5000);
+    Exec("PRAGMA foreign_keys = ON");
 }
 
 Connection::~Connection() {
-  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
-  sqlite3_close(db_);
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
 }
 
 void Connection::Exec(const char* sql) {
-  char* err = nullptr;
-  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
-  if (rc != SQLITE_OK) {
-    std::string msg = err ? err : sqlite3_errstr(rc);
-    sqlite3_free(err);
-    throw DbError(msg);
-  }
+    char* err = nullptr;
+    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errstr(rc);
+        sqlite3_free(err);
+        throw DbError(msg);
+    }
 }
 
 std::int64_t Connection::Changes() const { return sqlite3_changes(db_); }
 std::int64_t Connection::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
 sqlite3_stmt* Connection::Prepared(const char* sql) {
-  auto it = statements_.find(sql);
-  if (it != statements_.end()) return it->second;
-  sqlite3_stmt* stmt = nullptr;
-  Check(sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr), db_,
-        "prepare");
-  statements_.emplace(sql, stmt);
-  return stmt;
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    Check(sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr), db_, "prepare");
+    statements_.emplace(sql, stmt);
+    return stmt;
 }
 
 // ---- Database ------------------------------------------------------------------------
 
 Database::Transaction::~Transaction() {
-  if (!done_) {
-    try {
-      conn_.Exec("ROLLBACK");
-    } catch (const DbError& e) {
-      spdlog::error("rollback failed: {}", e.what());
+    if (!done_) {
+        try {
+            conn_.Exec("ROLLBACK");
+        } catch (const DbError& e) {
+            spdlog::error("rollback failed: {}", e.what());
+        }
     }
-  }
 }
 
 void Database::Transaction::Commit() {
-  conn_.Exec("COMMIT");
-  done_ = true;
+    conn_.Exec("COMMIT");
+    done_ = true;
 }
 
 Database::Lease::Lease(Database& d) : db(d), conn(nullptr) {
-  {
-    std::lock_guard lock(db.poolMutex_);
-    if (!db.idle_.empty()) {
-      conn = db.idle_.back().release();
-      db.idle_.pop_back();
+    {
+        std::lock_guard lock(db.poolMutex_);
+        if (!db.idle_.empty()) {
+            conn = db.idle_.back().release();
+            db.idle_.pop_back();
+        }
     }
-  }
-  if (!conn) conn = new Connection(db.path_);
+    if (!conn) conn = new Connection(db.path_);
 }
 
 Database::Lease::~Lease() {
-  std::lock_guard lock(db.poolMutex_);
-  db.idle_.emplace_back(conn);
+    std::lock_guard lock(db.poolMutex_);
+    db.idle_.emplace_back(conn);
 }
 
 Database::Database(const std::filesystem::path& path, int readers) : path_(path) {
-  writer_ = std::make_unique<Connection>(path);
-  writer_->Exec("PRAGMA journal_mode = WAL");
-  // In WAL mode NORMAL never corrupts the file and keeps every commit across a crash of
-  // the process; only a power cut can drop the last commits.
-  writer_->Exec("PRAGMA synchronous = NORMAL");
-  {
-    Query q(*writer_, "PRAGMA quick_check");
-    if (q.Step() && q.Text(0) != "ok") throw DbError("database " + path.string() + " is damaged");
-  }
-  Migrate();
-  for (int i = 0; i < readers; ++i) idle_.push_back(std::make_unique<Connection>(path));
+    writer_ = std::make_unique<Connection>(path);
+    writer_->Exec("PRAGMA journal_mode = WAL");
+    // In WAL mode NORMAL never corrupts the file and keeps every commit across a crash of
+    // the process; only a power cut can drop the last commits.
+    writer_->Exec("PRAGMA synchronous = NORMAL");
+    {
+        Query q(*writer_, "PRAGMA quick_check");
+        if (q.Step() && q.Text(0) != "ok") throw DbError("database " + path.string() + " is damaged");
+    }
+    Migrate();
+    for (int i = 0; i < readers; ++i) idle_.push_back(std::make_unique<Connection>(path));
 }
 
 Database::~Database() = default;
 
-int Database::LatestSchemaVersion() {
-  return static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0]));
-}
+int Database::LatestSchemaVersion() { return static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0])); }
 
 int Database::SchemaVersion() {
-  std::lock_guard lock(writeMutex_);
-  Query q(*writer_, "PRAGMA user_version");
-  return q.Step() ? static_cast<int>(q.Int(0)) : 0;
+    std::lock_guard lock(writeMutex_);
+    Query q(*writer_, "PRAGMA user_version");
+    return q.Step() ? static_cast<int>(q.Int(0)) : 0;
 }
 
 void Database::Migrate() {
-  int version = SchemaVersion();
-  if (version > LatestSchemaVersion()) {
-    throw DbError("database " + path_.string() + " has schema version " + std::to_string(version) +
-                  ", newer than this server (" + std::to_string(LatestSchemaVersion()) +
-                  "): run a newer camelrace-server");
-  }
-  std::lock_guard lock(writeMutex_);
-  for (int v = version; v < LatestSchemaVersion(); ++v) {
-    Transaction tx(*writer_, "BEGIN IMMEDIATE");
-    writer_->Exec(kMigrations[v]);
-    // The version is a pragma, so it cannot be a bound parameter; it is our own number.
-    writer_->Exec(("PRAGMA user_version = " + std::to_string(v + 1)).c_str());
-    tx.Commit();
-    spdlog::info("database {} migrated to schema version {}", path_.string(), v + 1);
-  }
+    int version = SchemaVersion();
+    if (version > LatestSchemaVersion()) {
+        throw DbError("database " + path_.string() + " has schema version " + std::to_string(version) +
+                      ", newer than this server (" + std::to_string(LatestSchemaVersion()) +
+                      "): run a newer camelrace-server");
+    }
+    std::lock_guard lock(writeMutex_);
+    for (int v = version; v < LatestSchemaVersion(); ++v) {
+        Transaction tx(*writer_, "BEGIN IMMEDIATE");
+        writer_->Exec(kMigrations[v]);
+        // The version is a pragma, so it cannot be a bound parameter; it is our own number.
+        writer_->Exec(("PRAGMA user_version = " + std::to_string(v + 1)).c_str());
+        tx.Commit();
+        spdlog::info("database {} migrated to schema version {}", path_.string(), v + 1);
+    }
 }
 
 }  // namespace gameserver

@@ -21,131 +21,131 @@ struct sqlite3_stmt;
 namespace gameserver {
 
 class DbError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+public:
+    using std::runtime_error::runtime_error;
 };
 
 class Connection;
 
 // One use of a cached prepared statement; resets and clears its bindings when it ends.
 class Query {
- public:
-  Query(Connection& conn, const char* sql);
-  ~Query();
-  Query(const Query&) = delete;
-  Query& operator=(const Query&) = delete;
+public:
+    Query(Connection& conn, const char* sql);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
 
-  Query& Bind(int index, std::int64_t value);
-  Query& Bind(int index, int value) { return Bind(index, static_cast<std::int64_t>(value)); }
-  Query& Bind(int index, double value);
-  Query& Bind(int index, std::string_view value);
-  Query& Bind(int index, const char* value) { return Bind(index, std::string_view(value)); }
-  Query& Bind(int index, const std::string& value) { return Bind(index, std::string_view(value)); }
-  Query& BindBlob(int index, const void* data, std::size_t size);
-  Query& BindNull(int index);
+    Query& Bind(int index, std::int64_t value);
+    Query& Bind(int index, int value) { return Bind(index, static_cast<std::int64_t>(value)); }
+    Query& Bind(int index, double value);
+    Query& Bind(int index, std::string_view value);
+    Query& Bind(int index, const char* value) { return Bind(index, std::string_view(value)); }
+    Query& Bind(int index, const std::string& value) { return Bind(index, std::string_view(value)); }
+    Query& BindBlob(int index, const void* data, std::size_t size);
+    Query& BindNull(int index);
 
-  // Advances to the next row; false when done. Throws DbError on failure.
-  bool Step();
-  // Runs a statement that returns no rows.
-  void Run();
+    // Advances to the next row; false when done. Throws DbError on failure.
+    bool Step();
+    // Runs a statement that returns no rows.
+    void Run();
 
-  std::int64_t Int(int column) const;
-  double Real(int column) const;
-  std::string Text(int column) const;
-  bool IsNull(int column) const;
+    std::int64_t Int(int column) const;
+    double Real(int column) const;
+    std::string Text(int column) const;
+    bool IsNull(int column) const;
 
- private:
-  sqlite3_stmt* stmt_;
-  sqlite3* db_;
+private:
+    sqlite3_stmt* stmt_;
+    sqlite3* db_;
 };
 
 class Connection {
- public:
-  explicit Connection(const std::filesystem::path& path);
-  ~Connection();
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+public:
+    explicit Connection(const std::filesystem::path& path);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
-  // For fixed statements without parameters (pragmas, schema, BEGIN/COMMIT).
-  void Exec(const char* sql);
-  std::int64_t Changes() const;
-  std::int64_t LastInsertId() const;
-  sqlite3* Handle() { return db_; }
+    // For fixed statements without parameters (pragmas, schema, BEGIN/COMMIT).
+    void Exec(const char* sql);
+    std::int64_t Changes() const;
+    std::int64_t LastInsertId() const;
+    sqlite3* Handle() { return db_; }
 
- private:
-  friend class Query;
-  sqlite3_stmt* Prepared(const char* sql);
+private:
+    friend class Query;
+    sqlite3_stmt* Prepared(const char* sql);
 
-  sqlite3* db_ = nullptr;
-  std::unordered_map<const char*, sqlite3_stmt*> statements_;
+    sqlite3* db_ = nullptr;
+    std::unordered_map<const char*, sqlite3_stmt*> statements_;
 };
 
 class Database {
- public:
-  // Opens the file (creating it), switches to WAL and applies any migration not yet applied.
-  // Throws DbError when the file is damaged or was written by a newer schema.
-  explicit Database(const std::filesystem::path& path, int readers = 4);
-  ~Database();
+public:
+    // Opens the file (creating it), switches to WAL and applies any migration not yet applied.
+    // Throws DbError when the file is damaged or was written by a newer schema.
+    explicit Database(const std::filesystem::path& path, int readers = 4);
+    ~Database();
 
-  // Runs fn(Connection&) inside BEGIN IMMEDIATE ... COMMIT; any exception rolls back and is
-  // rethrown. Writers are serialised in process, so money changes never interleave.
-  template <class Fn>
-  auto Write(Fn&& fn) {
-    std::lock_guard lock(writeMutex_);
-    Transaction tx(*writer_, "BEGIN IMMEDIATE");
-    if constexpr (std::is_void_v<decltype(fn(*writer_))>) {
-      fn(*writer_);
-      tx.Commit();
-    } else {
-      auto result = fn(*writer_);
-      tx.Commit();
-      return result;
+    // Runs fn(Connection&) inside BEGIN IMMEDIATE ... COMMIT; any exception rolls back and is
+    // rethrown. Writers are serialised in process, so money changes never interleave.
+    template <class Fn>
+    auto Write(Fn&& fn) {
+        std::lock_guard lock(writeMutex_);
+        Transaction tx(*writer_, "BEGIN IMMEDIATE");
+        if constexpr (std::is_void_v<decltype(fn(*writer_))>) {
+            fn(*writer_);
+            tx.Commit();
+        } else {
+            auto result = fn(*writer_);
+            tx.Commit();
+            return result;
+        }
     }
-  }
 
-  // Runs fn(Connection&) in a read transaction on a pooled connection: one snapshot.
-  template <class Fn>
-  auto Read(Fn&& fn) {
-    Lease lease(*this);
-    Transaction tx(*lease.conn, "BEGIN");
-    if constexpr (std::is_void_v<decltype(fn(*lease.conn))>) {
-      fn(*lease.conn);
-      tx.Commit();
-    } else {
-      auto result = fn(*lease.conn);
-      tx.Commit();
-      return result;
+    // Runs fn(Connection&) in a read transaction on a pooled connection: one snapshot.
+    template <class Fn>
+    auto Read(Fn&& fn) {
+        Lease lease(*this);
+        Transaction tx(*lease.conn, "BEGIN");
+        if constexpr (std::is_void_v<decltype(fn(*lease.conn))>) {
+            fn(*lease.conn);
+            tx.Commit();
+        } else {
+            auto result = fn(*lease.conn);
+            tx.Commit();
+            return result;
+        }
     }
-  }
 
-  int SchemaVersion();
-  static int LatestSchemaVersion();
+    int SchemaVersion();
+    static int LatestSchemaVersion();
 
- private:
-  class Transaction {
-   public:
-    Transaction(Connection& c, const char* begin) : conn_(c) { conn_.Exec(begin); }
-    ~Transaction();
-    void Commit();
+private:
+    class Transaction {
+    public:
+        Transaction(Connection& c, const char* begin) : conn_(c) { conn_.Exec(begin); }
+        ~Transaction();
+        void Commit();
 
-   private:
-    Connection& conn_;
-    bool done_ = false;
-  };
-  struct Lease {
-    explicit Lease(Database& db);
-    ~Lease();
-    Database& db;
-    Connection* conn;
-  };
+    private:
+        Connection& conn_;
+        bool done_ = false;
+    };
+    struct Lease {
+        explicit Lease(Database& db);
+        ~Lease();
+        Database& db;
+        Connection* conn;
+    };
 
-  void Migrate();
+    void Migrate();
 
-  std::filesystem::path path_;
-  std::mutex writeMutex_;
-  std::unique_ptr<Connection> writer_;
-  std::mutex poolMutex_;
-  std::vector<std::unique_ptr<Connection>> idle_;
+    std::filesystem::path path_;
+    std::mutex writeMutex_;
+    std::unique_ptr<Connection> writer_;
+    std::mutex poolMutex_;
+    std::vector<std::unique_ptr<Connection>> idle_;
 };
 
 }  // namespace gameserver

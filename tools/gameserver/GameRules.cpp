@@ -10,8 +10,8 @@ namespace {
 constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+    std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
 std::int64_t RoundHalfEven(double v) { return static_cast<std::int64_t>(std::nearbyint(v)); }
@@ -20,100 +20,117 @@ const std::array<const char*, 3> kTracks = {"marmoom", "wathba", "rehma"};
 const std::array<int, 3> kLengths = {4, 6, 8};
 
 nlohmann::ordered_json EventJson(std::int64_t index, int scale, std::int64_t timeLeftMs) {
-  nlohmann::ordered_json e;
-  const int length = kLengths[static_cast<std::size_t>(FloorDiv(index, 3) % 3)];
-  const int need = 30 + 5 * static_cast<int>(index % 5) + 5 * scale;
-  e["stamina"] = need;
-  e["health"] = need;
-  e["cleanliness"] = need;
-  e["track_length"] = length;
-  e["required_coins"] = 300 * scale * length / 4;
-  e["required_gems"] = 3 * scale;
-  e["rewarded_coins"] = 900 * scale * length / 4;
-  e["rewarded_gems"] = 8 * scale;
-  e["rewarded_xp"] = 10 * scale + length;
-  e["track_name"] = kTracks[static_cast<std::size_t>(index % 3)];
-  e["time_left"] = timeLeftMs;
-  return e;
+    nlohmann::ordered_json e;
+    const int length = kLengths[static_cast<std::size_t>(FloorDiv(index, 3) % 3)];
+    const int need = 30 + 5 * static_cast<int>(index % 5) + 5 * scale;
+    e["stamina"] = need;
+    e["health"] = need;
+    e["cleanliness"] = need;
+    e["track_length"] = length;
+    e["required_coins"] = 300 * scale * length / 4;
+    e["required_gems"] = 3 * scale;
+    e["rewarded_coins"] = 900 * scale * length / 4;
+    e["rewarded_gems"] = 8 * scale;
+    e["rewarded_xp"] = 10 * scale + length;
+    e["track_name"] = kTracks[static_cast<std::size_t>(index % 3)];
+    e["time_left"] = timeLeftMs;
+    return e;
 }
 
 }  // namespace
 
 std::optional<Mode> ParseMode(const std::string& text) {
-  if (text == "single") return Mode::Single;
-  if (text == "tournament") return Mode::Tournament;
-  if (text == "multi") return Mode::Multi;
-  if (text == "daily") return Mode::Daily;
-  if (text == "weekly") return Mode::Weekly;
-  return std::nullopt;
+    if (text == "single") return Mode::Single;
+    if (text == "tournament") return Mode::Tournament;
+    if (text == "multi") return Mode::Multi;
+    if (text == "daily") return Mode::Daily;
+    if (text == "weekly") return Mode::Weekly;
+    return std::nullopt;
 }
 
 const char* ModeName(Mode mode) {
-  switch (mode) {
-    case Mode::Single: return "single";
-    case Mode::Tournament: return "tournament";
-    case Mode::Multi: return "multi";
-    case Mode::Daily: return "daily";
-    case Mode::Weekly: return "weekly";
-  }
-  return "single";
+    switch (mode) {
+        case Mode::Single:
+            return "single";
+        case Mode::Tournament:
+            return "tournament";
+        case Mode::Multi:
+            return "multi";
+        case Mode::Daily:
+            return "daily";
+        case Mode::Weekly:
+            return "weekly";
+    }
+    return "single";
 }
 
 // Tier races pay 150·t·l coins, 2·l gems and 2·t+3 XP (single) or 500·t, 8·t, 2·t+10
 // (tournament) for tiers and levels up to 10; an online win pays twice the room's 1000.
 Amounts MaxPrize(Mode mode, const nlohmann::ordered_json& event) {
-  switch (mode) {
-    case Mode::Single: return {150 * 10 * 10, 2 * 10, 2 * 10 + 3};
-    case Mode::Tournament: return {500 * 10, 8 * 10, 2 * 10 + 10};
-    case Mode::Multi: return {1000, 0, 0};
-    case Mode::Daily:
-    case Mode::Weekly:
-      return {event.value("rewarded_coins", 0), event.value("rewarded_gems", 0),
-              event.value("rewarded_xp", 0)};
-  }
-  return {};
+    switch (mode) {
+        case Mode::Single:
+            return {150 * 10 * 10, 2 * 10, 2 * 10 + 3};
+        case Mode::Tournament:
+            return {500 * 10, 8 * 10, 2 * 10 + 10};
+        case Mode::Multi:
+            return {1000, 0, 0};
+        case Mode::Daily:
+        case Mode::Weekly:
+            return {event.value("rewarded_coins", 0), event.value("rewarded_gems", 0), event.value("rewarded_xp", 0)};
+    }
+    return {};
 }
 
 Amounts MaxCost(Mode mode, const nlohmann::ordered_json& event) {
-  Amounts a;
-  switch (mode) {
-    case Mode::Single: a = {75 * 10 * 10, 2 * 10, 0}; break;
-    case Mode::Tournament: a = {250 * 10, 4 * 10, 0}; break;
-    case Mode::Multi: a = {500, 0, 0}; break;
-    case Mode::Daily:
-    case Mode::Weekly: a = {event.value("required_coins", 0), event.value("required_gems", 0), 0}; break;
-  }
-  a.coins += kSkipReportCoins;
-  a.gems += kSkipReportGems;
-  return a;
+    Amounts a;
+    switch (mode) {
+        case Mode::Single:
+            a = {75 * 10 * 10, 2 * 10, 0};
+            break;
+        case Mode::Tournament:
+            a = {250 * 10, 4 * 10, 0};
+            break;
+        case Mode::Multi:
+            a = {500, 0, 0};
+            break;
+        case Mode::Daily:
+        case Mode::Weekly:
+            a = {event.value("required_coins", 0), event.value("required_gems", 0), 0};
+            break;
+    }
+    a.coins += kSkipReportCoins;
+    a.gems += kSkipReportGems;
+    return a;
 }
 
 Amounts PrizeForPlace(Mode mode, const Amounts& full, int place) {
-  if (place < 1 || place > 6) return {};
-  const auto i = static_cast<std::size_t>(place - 1);
-  if (mode == Mode::Multi) {
-    static constexpr std::array<double, 6> share = {2, 1.5, 1, 0, 0, 0};
-    return {RoundHalfEven(full.coins * share[i]), 0, 0};
-  }
-  static constexpr std::array<double, 6> tXp = {1, 0.7, 0.5, 0, 0, 0};
-  static constexpr std::array<double, 6> tMoney = {1, 0.4, 0.2, 0, 0, 0};
-  static constexpr std::array<double, 6> oXp = {1, 0.6, 0.4, 0.2, 0.2, 0.2};
-  static constexpr std::array<double, 6> oMoney = {1, 0.6, 0.4, 0.2, 0.1, 0.05};
-  const bool t = mode == Mode::Tournament;
-  const double xp = t ? tXp[i] : oXp[i];
-  const double money = t ? tMoney[i] : oMoney[i];
-  return {RoundHalfEven(full.coins * money), RoundHalfEven(full.gems * money), RoundHalfEven(full.xp * xp)};
+    if (place < 1 || place > 6) return {};
+    const auto i = static_cast<std::size_t>(place - 1);
+    if (mode == Mode::Multi) {
+        static constexpr std::array<double, 6> share = {2, 1.5, 1, 0, 0, 0};
+        return {RoundHalfEven(full.coins * share[i]), 0, 0};
+    }
+    static constexpr std::array<double, 6> tXp = {1, 0.7, 0.5, 0, 0, 0};
+    static constexpr std::array<double, 6> tMoney = {1, 0.4, 0.2, 0, 0, 0};
+    static constexpr std::array<double, 6> oXp = {1, 0.6, 0.4, 0.2, 0.2, 0.2};
+    static constexpr std::array<double, 6> oMoney = {1, 0.6, 0.4, 0.2, 0.1, 0.05};
+    const bool t = mode == Mode::Tournament;
+    const double xp = t ? tXp[i] : oXp[i];
+    const double money = t ? tMoney[i] : oMoney[i];
+    return {RoundHalfEven(full.coins * money), RoundHalfEven(full.gems * money), RoundHalfEven(full.xp * xp)};
 }
 
-int LevelForXp(std::int64_t xp) { return static_cast<int>(std::min<std::int64_t>(100, 1 + std::max<std::int64_t>(0, xp) / 50)); }
+int LevelForXp(std::int64_t xp) {
+    return static_cast<int>(std::min<std::int64_t>(100, 1 + std::max<std::int64_t>(0, xp) / 50));
+}
 
 Rank RankForXp(std::int64_t xp) {
-  static const std::array<const char*, 7> names = {"Novice", "Amateur", "Rider",  "Racer",
-                                                   "Champion", "Master", "Legend"};
-  const std::int64_t x = std::max<std::int64_t>(0, xp);
-  const auto idx = static_cast<std::size_t>(std::min<std::int64_t>(6, x / 300));
-  const int sub = idx == 6 ? 3 : static_cast<int>(1 + (x % 300) / 100);
-  return {static_cast<int>(idx + 1), names[idx], sub};
+    static const std::array<const char*, 7> names = {"Novice",   "Amateur", "Rider", "Racer",
+                                                     "Champion", "Master",  "Legend"};
+    const std::int64_t x = std::max<std::int64_t>(0, xp);
+    const auto idx = static_cast<std::size_t>(std::min<std::int64_t>(6, x / 300));
+    const int sub = idx == 6 ? 3 : static_cast<int>(1 + (x % 300) / 100);
+    return {static_cast<int>(idx + 1), names[idx], sub};
 }
 
 std::int64_t DayIndex(std::int64_t nowMs) { return FloorDiv(nowMs, kDayMs); }
@@ -122,26 +139,26 @@ std::int64_t DayIndex(std::int64_t nowMs) { return FloorDiv(nowMs, kDayMs); }
 std::int64_t WeekIndex(std::int64_t nowMs) { return FloorDiv(DayIndex(nowMs) + 3, 7); }
 
 nlohmann::ordered_json DailyEvent(std::int64_t nowMs) {
-  const std::int64_t day = DayIndex(nowMs);
-  return EventJson(day, 1, (day + 1) * kDayMs - nowMs);
+    const std::int64_t day = DayIndex(nowMs);
+    return EventJson(day, 1, (day + 1) * kDayMs - nowMs);
 }
 
 nlohmann::ordered_json WeeklyEvent(std::int64_t nowMs) {
-  const std::int64_t week = WeekIndex(nowMs);
-  const std::int64_t endMs = (week * 7 + 7 - 3) * kDayMs;
-  return EventJson(week + 1, 3, endMs - nowMs);
+    const std::int64_t week = WeekIndex(nowMs);
+    const std::int64_t endMs = (week * 7 + 7 - 3) * kDayMs;
+    return EventJson(week + 1, 3, endMs - nowMs);
 }
 
 Amounts DailyReward(int day) {
-  static constexpr std::array<Amounts, kRewardDays> calendar = {
-      Amounts{100, 0, 0}, Amounts{200, 0, 0}, Amounts{0, 5, 0},
-      Amounts{400, 0, 0}, Amounts{0, 10, 0}, Amounts{1000, 20, 0}};
-  return (day >= 1 && day <= kRewardDays) ? calendar[static_cast<std::size_t>(day - 1)] : Amounts{};
+    static constexpr std::array<Amounts, kRewardDays> calendar = {Amounts{100, 0, 0}, Amounts{200, 0, 0},
+                                                                  Amounts{0, 5, 0},   Amounts{400, 0, 0},
+                                                                  Amounts{0, 10, 0},  Amounts{1000, 20, 0}};
+    return (day >= 1 && day <= kRewardDays) ? calendar[static_cast<std::size_t>(day - 1)] : Amounts{};
 }
 
 Amounts MarketValue(std::int64_t priceCoins, std::int64_t priceGems, std::int64_t racesWon) {
-  // Never more than half the price plus what its wins earned, so buying to sell never pays.
-  return {priceCoins / 2 + 50 * std::min<std::int64_t>(racesWon, 100), priceGems / 2, 0};
+    // Never more than half the price plus what its wins earned, so buying to sell never pays.
+    return {priceCoins / 2 + 50 * std::min<std::int64_t>(racesWon, 100), priceGems / 2, 0};
 }
 
 }  // namespace gameserver::rules

@@ -46,9 +46,9 @@ std::optional<Mode> ParseMode(const std::string& text);
 const char* ModeName(Mode mode);
 
 struct Amounts {
-  std::int64_t coins = 0;
-  std::int64_t gems = 0;
-  std::int64_t xp = 0;
+    std::int64_t coins = 0;
+    std::int64_t gems = 0;
+    std::int64_t xp = 0;
 };
 // The largest full prize (first place) of a race of the mode. Event modes take the
 // current event's prize.
@@ -62,9 +62,9 @@ Amounts PrizeForPlace(Mode mode, const Amounts& full, int place);
 // Level and rank follow from experience.
 int LevelForXp(std::int64_t xp);
 struct Rank {
-  int no;
-  std::string name;
-  int subrank;
+    int no;
+    std::string name;
+    int subrank;
 };
 Rank RankForXp(std::int64_t xp);
 

@@ -16,96 +16,96 @@
 namespace gameserver {
 
 struct ServerConfig {
-  // Where to listen. Port 0 takes a free port (read it back with GameServer::Port()).
-  std::string listenHost = "127.0.0.1";
-  int listenPort = 8080;
+    // Where to listen. Port 0 takes a free port (read it back with GameServer::Port()).
+    std::string listenHost = "127.0.0.1";
+    int listenPort = 8080;
 
-  std::filesystem::path dbPath;       // the SQLite file; created with its schema when absent
-  std::filesystem::path mailDir;      // mail drop: one .eml file per message sent
-  std::filesystem::path pictureDir;   // uploaded photos; empty: "pictures" beside the database
-  std::filesystem::path cataloguePath;  // catalogue seed; empty: the one in the source tree's assets
+    std::filesystem::path dbPath;         // the SQLite file; created with its schema when absent
+    std::filesystem::path mailDir;        // mail drop: one .eml file per message sent
+    std::filesystem::path pictureDir;     // uploaded photos; empty: "pictures" beside the database
+    std::filesystem::path cataloguePath;  // catalogue seed; empty: the one in the source tree's assets
 
-  // Base of the picture links handed to clients. Empty: derived from the listen address.
-  std::string publicUrl;
+    // Base of the picture links handed to clients. Empty: derived from the listen address.
+    std::string publicUrl;
 
-  // HTTPS when both are set (PEM files).
-  std::filesystem::path tlsCertificate;
-  std::filesystem::path tlsPrivateKey;
+    // HTTPS when both are set (PEM files).
+    std::filesystem::path tlsCertificate;
+    std::filesystem::path tlsPrivateKey;
 
-  // Worker threads of the HTTP server; 0 sizes the pool to the machine.
-  int threadCount = 0;
+    // Worker threads of the HTTP server; 0 sizes the pool to the machine.
+    int threadCount = 0;
 
-  // Password hashing (argon2id). 0 takes libsodium's interactive defaults; tests lower them.
-  unsigned long long passwordOpsLimit = 0;
-  std::size_t passwordMemLimit = 0;
-  // How many hashes may run at once (each takes passwordMemLimit of memory); 0: half the cores.
-  int maxConcurrentHashes = 0;
+    // Password hashing (argon2id). 0 takes libsodium's interactive defaults; tests lower them.
+    unsigned long long passwordOpsLimit = 0;
+    std::size_t passwordMemLimit = 0;
+    // How many hashes may run at once (each takes passwordMemLimit of memory); 0: half the cores.
+    int maxConcurrentHashes = 0;
 
-  // Social sign-up sends an access token this server cannot check with the social
-  // service. Off: such sign-ups are refused. On only for development and local play.
-  bool trustUnverifiedSocialIds = false;
+    // Social sign-up sends an access token this server cannot check with the social
+    // service. Off: such sign-ups are refused. On only for development and local play.
+    bool trustUnverifiedSocialIds = false;
 
-  // Sign-in failures allowed within the window, per account name and per client address.
-  int signInFailuresPerAccount = 5;
-  int signInFailuresPerAddress = 30;
-  int signInWindowSeconds = 15 * 60;
+    // Sign-in failures allowed within the window, per account name and per client address.
+    int signInFailuresPerAccount = 5;
+    int signInFailuresPerAddress = 30;
+    int signInWindowSeconds = 15 * 60;
 
-  // Rewarded-advert credits: at most this many a day, each at most these amounts.
-  int advertCreditsPerDay = 10;
-  int advertCoinsPerCredit = 100;
-  int advertGemsPerCredit = 0;
+    // Rewarded-advert credits: at most this many a day, each at most these amounts.
+    int advertCreditsPerDay = 10;
+    int advertCoinsPerCredit = 100;
+    int advertGemsPerCredit = 0;
 
-  // Request bodies above this size are refused before parsing. A photo travels as a JSON
-  // array of byte values, so the body is about four times the picture.
-  std::size_t maxBodyBytes = 8u << 20;
-  std::size_t maxPhotoBytes = 1u << 20;
-  int maxPhotoSide = 1024;
+    // Request bodies above this size are refused before parsing. A photo travels as a JSON
+    // array of byte values, so the body is about four times the picture.
+    std::size_t maxBodyBytes = 8u << 20;
+    std::size_t maxPhotoBytes = 1u << 20;
+    int maxPhotoSide = 1024;
 
-  // Milliseconds since the Unix epoch; tests move it to cross days, weeks and code expiry.
-  std::function<std::int64_t()> clock;
+    // Milliseconds since the Unix epoch; tests move it to cross days, weeks and code expiry.
+    std::function<std::int64_t()> clock;
 };
 
 class GameServer {
- public:
-  explicit GameServer(ServerConfig config);
-  ~GameServer();
-  GameServer(const GameServer&) = delete;
-  GameServer& operator=(const GameServer&) = delete;
+public:
+    explicit GameServer(ServerConfig config);
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
 
-  // Opens (or creates and migrates) the database, seeds the catalogue, binds the port and
-  // serves on background threads. Throws std::runtime_error saying what to fix.
-  void Start();
-  // Stops accepting, finishes the requests in flight and closes the database. Idempotent.
-  void Stop();
-  // Blocks until Stop() has been called (from another thread or a signal watcher).
-  void Wait();
+    // Opens (or creates and migrates) the database, seeds the catalogue, binds the port and
+    // serves on background threads. Throws std::runtime_error saying what to fix.
+    void Start();
+    // Stops accepting, finishes the requests in flight and closes the database. Idempotent.
+    void Stop();
+    // Blocks until Stop() has been called (from another thread or a signal watcher).
+    void Wait();
 
-  int Port() const;
-  // "http://host:port" (or https) as clients reach it; picture links start with it.
-  std::string BaseUrl() const;
+    int Port() const;
+    // "http://host:port" (or https) as clients reach it; picture links start with it.
+    std::string BaseUrl() const;
 
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 // The game's default server when no address is configured: in process, on a free loopback
 // port, with its database, mail drop and pictures under dataDir. Stops when destroyed.
 class EmbeddedServer {
- public:
-  EmbeddedServer() = default;
-  explicit EmbeddedServer(std::unique_ptr<GameServer> server);
-  EmbeddedServer(EmbeddedServer&&) noexcept;
-  EmbeddedServer& operator=(EmbeddedServer&&) noexcept;
-  ~EmbeddedServer();
+public:
+    EmbeddedServer() = default;
+    explicit EmbeddedServer(std::unique_ptr<GameServer> server);
+    EmbeddedServer(EmbeddedServer&&) noexcept;
+    EmbeddedServer& operator=(EmbeddedServer&&) noexcept;
+    ~EmbeddedServer();
 
-  bool Running() const { return server_ != nullptr; }
-  const std::string& BaseUrl() const { return baseUrl_; }
-  void Stop();
+    bool Running() const { return server_ != nullptr; }
+    const std::string& BaseUrl() const { return baseUrl_; }
+    void Stop();
 
- private:
-  std::unique_ptr<GameServer> server_;
-  std::string baseUrl_;
+private:
+    std::unique_ptr<GameServer> server_;
+    std::string baseUrl_;
 };
 
 // $XDG_DATA_HOME/camelrace/server, falling back to ~/.local/share/camelrace/server.

@@ -11,15 +11,14 @@
 namespace gameserver {
 
 class MailDrop {
- public:
-  explicit MailDrop(std::filesystem::path dir);
-  // Throws std::runtime_error when the folder cannot be written.
-  void Send(const std::string& to, const std::string& subject, const std::string& body,
-            std::int64_t nowMs);
-  const std::filesystem::path& Dir() const { return dir_; }
+public:
+    explicit MailDrop(std::filesystem::path dir);
+    // Throws std::runtime_error when the folder cannot be written.
+    void Send(const std::string& to, const std::string& subject, const std::string& body, std::int64_t nowMs);
+    const std::filesystem::path& Dir() const { return dir_; }
 
- private:
-  std::filesystem::path dir_;
+private:
+    std::filesystem::path dir_;
 };
 
 }  // namespace gameserver

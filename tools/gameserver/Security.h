@@ -20,21 +20,21 @@ namespace gameserver {
 void InitSodium();
 
 class PasswordHasher {
- public:
-  // opsLimit/memLimit 0 take libsodium's interactive defaults; maxConcurrent 0 half the cores.
-  PasswordHasher(unsigned long long opsLimit, std::size_t memLimit, int maxConcurrent);
+public:
+    // opsLimit/memLimit 0 take libsodium's interactive defaults; maxConcurrent 0 half the cores.
+    PasswordHasher(unsigned long long opsLimit, std::size_t memLimit, int maxConcurrent);
 
-  // nullopt when the hashing slots stayed busy too long (the caller answers "try later").
-  std::optional<std::string> Hash(std::string_view secret);
-  // False for a wrong secret, a malformed hash or a timeout. An empty hash still costs a
-  // full hash, so an unknown account answers as slowly as a known one.
-  bool Verify(const std::string& hash, std::string_view secret);
+    // nullopt when the hashing slots stayed busy too long (the caller answers "try later").
+    std::optional<std::string> Hash(std::string_view secret);
+    // False for a wrong secret, a malformed hash or a timeout. An empty hash still costs a
+    // full hash, so an unknown account answers as slowly as a known one.
+    bool Verify(const std::string& hash, std::string_view secret);
 
- private:
-  unsigned long long ops_;
-  std::size_t mem_;
-  std::counting_semaphore<1024> slots_;
-  std::string dummyHash_;
+private:
+    unsigned long long ops_;
+    std::size_t mem_;
+    std::counting_semaphore<1024> slots_;
+    std::string dummyHash_;
 };
 
 // 32 random bytes as 64 lower-case hex digits.
@@ -53,19 +53,18 @@ std::string RandomHex(std::size_t bytes);
 
 // Counts failures in a sliding window per key. Thread-safe.
 class FailureLimiter {
- public:
-  FailureLimiter(int maxFailures, std::chrono::seconds window);
-  bool Blocked(const std::string& key, std::chrono::steady_clock::time_point now);
-  void Fail(const std::string& key, std::chrono::steady_clock::time_point now);
-  void Clear(const std::string& key);
+public:
+    FailureLimiter(int maxFailures, std::chrono::seconds window);
+    bool Blocked(const std::string& key, std::chrono::steady_clock::time_point now);
+    void Fail(const std::string& key, std::chrono::steady_clock::time_point now);
+    void Clear(const std::string& key);
 
- private:
-  void Trim(std::deque<std::chrono::steady_clock::time_point>& q,
-            std::chrono::steady_clock::time_point now);
-  int max_;
-  std::chrono::seconds window_;
-  std::mutex mutex_;
-  std::unordered_map<std::string, std::deque<std::chrono::steady_clock::time_point>> failures_;
+private:
+    void Trim(std::deque<std::chrono::steady_clock::time_point>& q, std::chrono::steady_clock::time_point now);
+    int max_;
+    std::chrono::seconds window_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::deque<std::chrono::steady_clock::time_point>> failures_;
 };
 
 }  // namespace gameserver

@@ -43,8 +43,10 @@ Buf Silence(double seconds) { return Buf(At(seconds), 0.0); }
 // Adds `v` at `i`, wrapping around the buffer when `wrap` (a loop's tail lands on its
 // start, so the seam hears what a continuous performance would).
 void Put(Buf& b, std::size_t i, double v, bool wrap) {
-    if (i < b.size()) b[i] += v;
-    else if (wrap && !b.empty()) b[i % b.size()] += v;
+    if (i < b.size())
+        b[i] += v;
+    else if (wrap && !b.empty())
+        b[i % b.size()] += v;
 }
 
 // Chamberlin state-variable filter; stable for cut-offs below about a sixth of the rate.
@@ -86,7 +88,11 @@ double Env(double t, double attack, double decay) {
 // one complex multiply a sample instead of a sine and an exponential.
 struct Phasor {
     double x, y, c, s;
-    Phasor(double freq, double phase) : x(std::cos(phase)), y(std::sin(phase)), c(std::cos(2 * kPi * freq / kFs)), s(std::sin(2 * kPi * freq / kFs)) {}
+    Phasor(double freq, double phase)
+        : x(std::cos(phase)),
+          y(std::sin(phase)),
+          c(std::cos(2 * kPi * freq / kFs)),
+          s(std::sin(2 * kPi * freq / kFs)) {}
     double Next() {
         const double out = y;
         const double nx = x * c - y * s;
@@ -107,7 +113,8 @@ void Pluck(Buf& b, double start, double freq, double amp, double decay, bool wra
     std::vector<Partial> partials;
     for (int h = 1; h <= 9 && freq * h <= kFs * 0.45; ++h) {
         const double a = std::pow(0.62, h - 1) * (h == 2 ? 1.3 : 1.0);
-        partials.push_back({Phasor(freq * h, 0.3 * h), a, 1.0, std::exp(-1.0 / (decay / (1.0 + 0.55 * (h - 1)) * kFs))});
+        partials.push_back(
+            {Phasor(freq * h, 0.3 * h), a, 1.0, std::exp(-1.0 / (decay / (1.0 + 0.55 * (h - 1)) * kFs))});
     }
     partials.push_back({Phasor(freq * 1.004, 0.0), 0.25, 1.0, std::exp(-1.0 / (decay * 0.8 * kFs))});
     const std::size_t s0 = At(start), n = At(decay * 5.0), rise = At(kAttack);
@@ -403,14 +410,12 @@ Sound MakeMusic() {
         double amp;
     };
     const Note melody[] = {
-        {0, A4, 1}, {1, Bb4, .8}, {1.5, A4, .7}, {2, G4, .9}, {3, Fs4, .9},
-        {4, G4, .8}, {4.5, Fs4, .7}, {5, Eb4, .9}, {6, D4, 1},
-        {8, D4, .8}, {8.5, Eb4, .7}, {9, Fs4, .9}, {10, G4, .9}, {11, A4, 1},
-        {12, Bb4, 1}, {13, A4, .8}, {13.5, G4, .7}, {14, A4, 1},
-        {16, D5, 1}, {17, C5, .8}, {17.5, Bb4, .7}, {18, A4, .9}, {19, G4, .9},
-        {20, A4, .8}, {20.5, Bb4, .7}, {21, A4, .7}, {21.5, G4, .7}, {22, Fs4, 1},
-        {24, G4, .9}, {25, Fs4, .8}, {25.5, Eb4, .7}, {26, Fs4, .9}, {27, Eb4, .8},
-        {28, D4, 1}, {29.5, C4, .6}, {30, D4, .7}, {31, Eb4, .6}, {31.5, Fs4, .7},
+        {0, A4, 1},   {1, Bb4, .8},  {1.5, A4, .7},   {2, G4, .9},     {3, Fs4, .9},  {4, G4, .8},    {4.5, Fs4, .7},
+        {5, Eb4, .9}, {6, D4, 1},    {8, D4, .8},     {8.5, Eb4, .7},  {9, Fs4, .9},  {10, G4, .9},   {11, A4, 1},
+        {12, Bb4, 1}, {13, A4, .8},  {13.5, G4, .7},  {14, A4, 1},     {16, D5, 1},   {17, C5, .8},   {17.5, Bb4, .7},
+        {18, A4, .9}, {19, G4, .9},  {20, A4, .8},    {20.5, Bb4, .7}, {21, A4, .7},  {21.5, G4, .7}, {22, Fs4, 1},
+        {24, G4, .9}, {25, Fs4, .8}, {25.5, Eb4, .7}, {26, Fs4, .9},   {27, Eb4, .8}, {28, D4, 1},    {29.5, C4, .6},
+        {30, D4, .7}, {31, Eb4, .6}, {31.5, Fs4, .7},
     };
     std::uint64_t seed = 1000;
     for (const Note& n : melody) Pluck(b, n.beat * kBeat, n.freq, 0.3 * n.amp, 0.42, true, seed++);

@@ -32,8 +32,9 @@ TEST_F(LifecycleTest, TreeWakesParentFirstAndTearsDownChildrenFirst) {
     Object::Destroy(p);
     EXPECT_TRUE(Take().empty()) << "Destroy only marks";
     engine->Tick(0.01f);  // less than a fixed step: no FixedUpdate this frame
-    EXPECT_EQ(Take(), (Lines{"P.Update", "C.Update", "C2.Update", "P.LateUpdate", "C.LateUpdate", "C2.LateUpdate",
-                             "C2.OnDisable", "C.OnDisable", "P.OnDisable", "C2.OnDestroy", "C.OnDestroy", "P.OnDestroy"}));
+    EXPECT_EQ(Take(),
+              (Lines{"P.Update", "C.Update", "C2.Update", "P.LateUpdate", "C.LateUpdate", "C2.LateUpdate",
+                     "C2.OnDisable", "C.OnDisable", "P.OnDisable", "C2.OnDestroy", "C.OnDestroy", "P.OnDestroy"}));
 }
 
 TEST_F(LifecycleTest, DisabledBehaviourIsAwokenButNotEnabledOrStarted) {
@@ -197,7 +198,8 @@ TEST_F(LifecycleTest, PauseAndQuitReachEnabledBehaviours) {
     Application::Quit();
     EXPECT_TRUE(Application::isQuitRequested());
     engine->Shutdown();
-    EXPECT_EQ(Take(), (Lines{"A.Pause(true)", "A.Pause(false)", "A.Quit", "A.OnDisable", "Off.OnDestroy", "A.OnDestroy"}));
+    EXPECT_EQ(Take(),
+              (Lines{"A.Pause(true)", "A.Pause(false)", "A.Quit", "A.OnDisable", "Off.OnDestroy", "A.OnDestroy"}));
 }
 
 // ---- search -------------------------------------------------------------------------------

@@ -117,7 +117,8 @@ TEST_F(RoutineTest, WaitForSecondsResumesOnTheFirstFrameAtOrPastTheTime) {
         float wait;
         std::int64_t frame;
     };
-    const Case cases[] = {{0.02f, 2.0f, 100}, {1.0f / 60, 1.0f, 60}, {0.1f, 0.25f, 3}, {0.02f, 0.0f, 1}, {0.02f, -1.0f, 1}};
+    const Case cases[] = {
+        {0.02f, 2.0f, 100}, {1.0f / 60, 1.0f, 60}, {0.1f, 0.25f, 3}, {0.02f, 0.0f, 1}, {0.02f, -1.0f, 1}};
     for (const Case& c : cases) {
         Waiter* w = MakeWaiter();
         const std::int64_t start = Time::frameCount;

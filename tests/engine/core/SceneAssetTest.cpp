@@ -294,7 +294,8 @@ TEST_F(SceneTest, ResourcePathsStayInsideTheAssetsRootAndPicturesCanBeRegistered
     std::filesystem::create_directories(dir / "textures" / "UI");
     std::ofstream(dir / "textures" / "UI" / "Pic.png") << "fake";
     engine.reset();
-    engine = std::make_unique<Engine>(EngineSettings{.assetsRoot = dir, .fixedDeltaTime = 0.02f, .loadBuildTable = false});
+    engine =
+        std::make_unique<Engine>(EngineSettings{.assetsRoot = dir, .fixedDeltaTime = 0.02f, .loadBuildTable = false});
     std::filesystem::path seen;
     Resources::SetTextureFileLoader([&](const std::filesystem::path& file) {
         seen = file;

@@ -16,8 +16,8 @@ TEST(Mathf, RoundingIsToNearestWithHalvesToEven) {
         float in;
         int out;
     };
-    const Case cases[] = {{0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {3.5f, 4}, {-0.5f, 0}, {-1.5f, -2}, {-2.5f, -2},
-                          {2.4999f, 2}, {2.5001f, 3}, {-2.6f, -3}, {7.0f, 7}, {0.0f, 0}};
+    const Case cases[] = {{0.5f, 0},   {1.5f, 2},    {2.5f, 2},    {3.5f, 4},   {-0.5f, 0}, {-1.5f, -2},
+                          {-2.5f, -2}, {2.4999f, 2}, {2.5001f, 3}, {-2.6f, -3}, {7.0f, 7},  {0.0f, 0}};
     for (const Case& c : cases) EXPECT_EQ(Mathf::RoundToInt(c.in), c.out) << c.in;
     EXPECT_EQ(Mathf::RoundToLong(4500000000.5), 4500000000);
     EXPECT_EQ(Mathf::RoundToLong(4500000001.5), 4500000002);

@@ -65,8 +65,10 @@ TEST_F(CanvasDrawTest, RectanglesScaleFromTheDesignSizeAndLetterbox) {
     const Case cases[] = {
         {{1280, 720}, {110, 182, 260, 56}, {0, 0, 1280, 720}},
         {{1920, 1080}, {165, 273, 390, 84}, {0, 0, 1920, 1080}},
-        {{1000, 1000}, {85.9375f, 142.1875f + 218.75f, 203.125f, 43.75f}, {0, 218.75f, 1000, 562.5f}},  // bars top and bottom
-        {{2000, 720}, {110 + 360, 182, 260, 56}, {360, 0, 1280, 720}},                                // bars left and right
+        {{1000, 1000},
+         {85.9375f, 142.1875f + 218.75f, 203.125f, 43.75f},
+         {0, 218.75f, 1000, 562.5f}},                                   // bars top and bottom
+        {{2000, 720}, {110 + 360, 182, 260, 56}, {360, 0, 1280, 720}},  // bars left and right
     };
     for (const Case& c : cases) {
         Draw(c.window);
@@ -229,7 +231,8 @@ TEST_F(CanvasDrawTest, FocusedInputFieldShowsCaretAndSelection) {
     // The caret: a thin bar at the end of the text.
     const float end = texts[0]->rect.right();
     bool caret = false;
-    for (const Cmd& c : null.commands()) caret = caret || (c.kind == Kind::Fill && c.rect.w <= 2 && std::abs(c.rect.x - end) < 1);
+    for (const Cmd& c : null.commands())
+        caret = caret || (c.kind == Kind::Fill && c.rect.w <= 2 && std::abs(c.rect.x - end) < 1);
     EXPECT_TRUE(caret);
 
     field->ProcessKey(Key::SelectAll);
@@ -249,8 +252,9 @@ TEST_F(CanvasDrawTest, TextsAlignWrapAndTruncateInTheirBoxes) {
         float x, y;  // top-left of "abcd" (20 wide, 10 tall) in the 100x50 box at (0,0)
     };
     const Case cases[] = {
-        {Text::TextAnchor::UpperLeft, 0, 0},    {Text::TextAnchor::UpperCenter, 40, 0},  {Text::TextAnchor::UpperRight, 80, 0},
-        {Text::TextAnchor::MiddleLeft, 0, 20},  {Text::TextAnchor::MiddleCenter, 40, 20}, {Text::TextAnchor::LowerRight, 80, 40},
+        {Text::TextAnchor::UpperLeft, 0, 0},      {Text::TextAnchor::UpperCenter, 40, 0},
+        {Text::TextAnchor::UpperRight, 80, 0},    {Text::TextAnchor::MiddleLeft, 0, 20},
+        {Text::TextAnchor::MiddleCenter, 40, 20}, {Text::TextAnchor::LowerRight, 80, 40},
     };
     for (const Case& c : cases) {
         TextLayoutParams p;
@@ -306,7 +310,8 @@ protected:
     std::filesystem::path assetsRoot() const override { return dir.path(); }
     void SetUp() override {
         EngineTest::SetUp();
-        Resources::SetTextureFileLoader([](const std::filesystem::path&) { return std::make_shared<Texture2D>(64, 48); });
+        Resources::SetTextureFileLoader(
+            [](const std::filesystem::path&) { return std::make_shared<Texture2D>(64, 48); });
     }
     void TearDown() override {
         Resources::SetTextureFileLoader(nullptr);

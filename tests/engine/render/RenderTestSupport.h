@@ -39,7 +39,8 @@ protected:
         EXPECT_NE(rt, nullptr) << path;
         return rt ? rt->GetCanvasRect().center() : Vector2{};
     }
-    template <typename T> T* Get(const char* path) {
+    template <typename T>
+    T* Get(const char* path) {
         GameObject* go = GameObject::Find(path);
         EXPECT_NE(go, nullptr) << path;
         return go ? go->GetComponent<T>() : nullptr;
@@ -48,7 +49,7 @@ protected:
 
 // The default fonts, or a skip when the machine lacks them.
 inline FontFiles TestFonts() { return FontFiles::Find(); }
-#define REQUIRE_FONTS()                                                                   \
-    do {                                                                                  \
+#define REQUIRE_FONTS()                                                                  \
+    do {                                                                                 \
         if (!TestFonts().complete()) GTEST_SKIP() << "fonts-noto-core is not installed"; \
     } while (0)

@@ -70,7 +70,8 @@ std::vector<std::uint8_t> Wav(const std::vector<std::int16_t>& samples, const Wa
 }
 std::vector<std::int16_t> Tone(double seconds, double freq = 440) {
     std::vector<std::int16_t> s(static_cast<std::size_t>(seconds * kRate));
-    for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::int16_t>(16000 * std::sin(2 * M_PI * freq * i / kRate));
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<std::int16_t>(16000 * std::sin(2 * M_PI * freq * i / kRate));
     return s;
 }
 
@@ -213,7 +214,8 @@ TEST_F(AudioTest, PlayingAgainRestartsTheClip) {
     EXPECT_TRUE(audio->IsSounding(s));
     const std::vector<std::int16_t> out = Output();
     int peak = 0;
-    for (std::size_t i = restarted + kRate * 12 / 100; i < out.size(); ++i) peak = std::max(peak, std::abs(int(out[i])));
+    for (std::size_t i = restarted + kRate * 12 / 100; i < out.size(); ++i)
+        peak = std::max(peak, std::abs(int(out[i])));
     EXPECT_GT(peak, kHeard);
 }
 
@@ -313,7 +315,8 @@ TEST_F(AudioTest, BadClipsAreSkipped) {
     // A WAV just outside the audio folder, which "../Escape" would reach.
     {
         const auto b = Wav(tone);
-        std::ofstream(assets.path() / "Escape.wav", std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+        std::ofstream(assets.path() / "Escape.wav", std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), b.size());
     }
     std::vector<AudioSource*> bad;
     for (const auto& c : cases) {
@@ -475,7 +478,8 @@ TEST(WavFile, ReadsOnlyWholeFramesOfTheFormatsWePlay) {
     } cases[] = {
         {"extensible PCM", riff({fmt(1, 16, 1), chunk("data", {1, 2, 3, 4})}), 4, 1, 16},
         {"extensible float", riff({fmt(1, 16, 3), chunk("data", {1, 2, 3, 4})}), 0, 0, 0},
-        {"odd chunk before the format", riff({chunk("LIST", {'a', 'b', 'c'}), fmt(2, 8), chunk("data", {1, 2})}), 2, 2, 8},
+        {"odd chunk before the format", riff({chunk("LIST", {'a', 'b', 'c'}), fmt(2, 8), chunk("data", {1, 2})}), 2, 2,
+         8},
         {"data ends inside a frame", riff({fmt(2, 16), chunk("data", seven)}), 4, 2, 16},
         {"data shorter than a frame", riff({fmt(2, 16), chunk("data", {1, 2, 3})}), 0, 0, 0},
         {"data before the format", riff({chunk("data", {9, 8}), fmt(1, 8)}), 2, 1, 8},

@@ -94,10 +94,10 @@ TEST_F(SdlDrawTest, RadialFillCoversOnlyItsSweep) {
     const Color dial = Get<Image>("Canvas/Dial")->color;
     const Texture2D t = Frame();
     // Dial box: x 1010..1110, y 250..350 in pixels; 30% clockwise from the top.
-    EXPECT_TRUE(Same(Px(t, 1075, 275), dial));    // upper right
-    EXPECT_TRUE(Same(Px(t, 1105, 295), dial));    // right, just above the middle
-    EXPECT_TRUE(Same(Px(t, 1045, 275), bg));      // upper left
-    EXPECT_TRUE(Same(Px(t, 1060, 340), bg));      // bottom
+    EXPECT_TRUE(Same(Px(t, 1075, 275), dial));  // upper right
+    EXPECT_TRUE(Same(Px(t, 1105, 295), dial));  // right, just above the middle
+    EXPECT_TRUE(Same(Px(t, 1045, 275), bg));    // upper left
+    EXPECT_TRUE(Same(Px(t, 1060, 340), bg));    // bottom
 }
 
 TEST_F(SdlDrawTest, ButtonLooksDifferByState) {
@@ -185,7 +185,8 @@ TEST_F(SdlDrawTest, ScreenshotWritesAPng) {
 // corner, the edges green, the centre blue. Sliced, the corners keep their pixel size
 // (times the canvas scale) however large the image is; Simple scales everything.
 TEST_F(SdlDrawTest, SlicedImagesKeepCornersAndStretchTheMiddle) {
-    const Color red{0.9f, 0.1f, 0.1f, 1}, yellow{1, 0.9f, 0.1f, 1}, green{0.1f, 0.8f, 0.2f, 1}, blue{0.1f, 0.2f, 0.9f, 1};
+    const Color red{0.9f, 0.1f, 0.1f, 1}, yellow{1, 0.9f, 0.1f, 1}, green{0.1f, 0.8f, 0.2f, 1},
+        blue{0.1f, 0.2f, 0.9f, 1};
     auto tex = std::make_shared<Texture2D>(32, 32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
@@ -216,10 +217,23 @@ TEST_F(SdlDrawTest, SlicedImagesKeepCornersAndStretchTheMiddle) {
         std::vector<Probe> probes;
     };
     const Case cases[] = {
-        {"sliced", 1280, {200, 100}, {8, 8, 8, 8},
-         {{1, 1, yellow}, {6, 6, red}, {2, 20, green}, {20, 2, green}, {100, 50, blue}, {190, 90, blue},
-          {198, 98, yellow}, {193, 93, red}, {198, 50, green}}},
-        {"sliced at twice the scale", 2560, {200, 100}, {8, 8, 8, 8},
+        {"sliced",
+         1280,
+         {200, 100},
+         {8, 8, 8, 8},
+         {{1, 1, yellow},
+          {6, 6, red},
+          {2, 20, green},
+          {20, 2, green},
+          {100, 50, blue},
+          {190, 90, blue},
+          {198, 98, yellow},
+          {193, 93, red},
+          {198, 50, green}}},
+        {"sliced at twice the scale",
+         2560,
+         {200, 100},
+         {8, 8, 8, 8},
          {{6, 6, yellow}, {12, 12, red}, {4, 40, green}, {200, 100, blue}, {396, 196, yellow}, {386, 186, red}}},
         {"smaller than its corners", 1280, {12, 12}, {8, 8, 8, 8}, {{1, 1, yellow}, {4, 4, red}, {10, 10, yellow}}},
         {"no border draws simple", 1280, {200, 100}, {}, {{20, 10, yellow}, {40, 20, red}, {100, 50, blue}}},
@@ -233,8 +247,8 @@ TEST_F(SdlDrawTest, SlicedImagesKeepCornersAndStretchTheMiddle) {
         const float x0 = (640 - c.size.x / 2) * k, y0 = (360 - c.size.y / 2) * k;
         for (const Probe& p : c.probes) {
             const Color got = Px(t, x0 + p.dx, y0 + p.dy);
-            EXPECT_TRUE(Same(got, p.want)) << c.name << " at +" << p.dx << ",+" << p.dy << ": got " << got.r << ","
-                                           << got.g << "," << got.b;
+            EXPECT_TRUE(Same(got, p.want))
+                << c.name << " at +" << p.dx << ",+" << p.dy << ": got " << got.r << "," << got.g << "," << got.b;
         }
     }
 }

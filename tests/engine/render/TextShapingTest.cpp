@@ -51,7 +51,11 @@ TEST(TextShaping, VisualRunsOrderMixedLines) {
         // and the first word stands rightmost.
         {"number inside arabic", "لديك 150 عملة", R, false, {{" عملة", R, Ar}, {"150", L, La}, {"لديك ", R, Ar}}},
         {"arabic name in english", "Hello محمد!", L, false, {{"Hello ", L, La}, {"محمد", R, Ar}, {"!", L, La}}},
-        {"english word in arabic", "مرحبا Camel سباق", R, false, {{" سباق", R, Ar}, {"Camel", L, La}, {"مرحبا ", R, Ar}}},
+        {"english word in arabic",
+         "مرحبا Camel سباق",
+         R,
+         false,
+         {{" سباق", R, Ar}, {"Camel", L, La}, {"مرحبا ", R, Ar}}},
         {"auto picks rtl from the first letter", "مرحبا", L, true, {{"مرحبا", R, Ar}}},
         {"auto keeps ltr for english", "Race 2", R, true, {{"Race 2", L, La}}},
         {"direction marks draw nothing", "A\u200Fb", L, false, {{"A", L, La}, {"b", L, La}}},
@@ -90,7 +94,7 @@ TEST(TextShaping, RunsCoverTheLineAndPointBackIntoIt) {
 
 TEST(TextShaping, BadUtf8IsReadAsReplacementCharacters) {
     for (const std::string& bad : {std::string("\xff\xfe"), std::string("ab\xc3"), std::string("\xed\xa0\x80"),
-                                  std::string("\xc0\xaf"), std::string("x\xf4\x90\x80\x80y")}) {
+                                   std::string("\xc0\xaf"), std::string("x\xf4\x90\x80\x80y")}) {
         const auto runs = VisualRuns(bad, L);
         ASSERT_FALSE(runs.empty());
         std::string all;

@@ -65,7 +65,8 @@ PixelDiff Compare(const Texture2D& a, const Texture2D& b, const PixelRect& r, fl
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x) {
             const std::size_t i = (std::size_t(y) * a.width + x) * 4;
-            if (a.pixels[i] == b.pixels[i] && a.pixels[i + 1] == b.pixels[i + 1] && a.pixels[i + 2] == b.pixels[i + 2]) continue;
+            if (a.pixels[i] == b.pixels[i] && a.pixels[i + 1] == b.pixels[i + 1] && a.pixels[i + 2] == b.pixels[i + 2])
+                continue;
             (grown.Contains({x + 0.5f, y + 0.5f}) ? d.inside : d.outside)++;
         }
     return d;
@@ -109,9 +110,10 @@ protected:
         int inView = 0;
         for (GameObject* camel : Camels()) {
             const WorldRenderer::DrawnObject* d = DrawnOf(world, camel);
-            const auto middle = world.camera() ? WorldRenderer::Project(*world.camera(), {float(kWidth), float(kHeight)},
-                                                                        camel->transform().TransformPoint({0, 1.6f, 0}))
-                                               : std::nullopt;
+            const auto middle = world.camera()
+                                    ? WorldRenderer::Project(*world.camera(), {float(kWidth), float(kHeight)},
+                                                             camel->transform().TransformPoint({0, 1.6f, 0}))
+                                    : std::nullopt;
             if (middle && PixelRect{0, 0, float(kWidth), float(kHeight)}.Contains(*middle)) {
                 EXPECT_TRUE(d) << when << ": " << camel->name << " is in the view but not drawn";
             }
@@ -119,7 +121,8 @@ protected:
             ++inView;
             const PixelRect r = d->bounds;
             EXPECT_FALSE(r.empty()) << when << ": " << camel->name;
-            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.right() <= kWidth && r.bottom() <= kHeight) << when << ": " << camel->name;
+            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.right() <= kWidth && r.bottom() <= kHeight)
+                << when << ": " << camel->name;
             world.SetSkipped(camel);
             const Texture2D without = DrawWorld();
             world.SetSkipped(nullptr);
@@ -182,7 +185,8 @@ TEST_F(WorldRendererTest, EveryVenueAtTheStartTapsShowsAllSixCamelsFromBehindThe
         int gates = 0, cars = 0;
         for (const auto& d : world.drawn()) {
             gates += d.object->CompareTag("GateParent");
-            cars += d.object->GetComponent<NavMeshAgent>() && !d.object->CompareTag("Player") && !d.object->CompareTag("AI");
+            cars += d.object->GetComponent<NavMeshAgent>() && !d.object->CompareTag("Player") &&
+                    !d.object->CompareTag("AI");
         }
         EXPECT_GE(gates, 1);
         EXPECT_GE(cars, 1);
@@ -238,7 +242,8 @@ TEST_F(WorldRendererTest, TheControlPanelDrawsInsideItsRectsOverTheWorld) {
     auto check = [&](const char* when, int atLeast) {
         frame.DrawFrame();
         int panel = 0;
-        for (const auto& d : frame.canvases().drawn()) panel += ObjectPath(*d.object).find("MenuPanel") != std::string::npos;
+        for (const auto& d : frame.canvases().drawn())
+            panel += ObjectPath(*d.object).find("MenuPanel") != std::string::npos;
         EXPECT_GE(panel, atLeast) << when << ": the control panel drew almost nothing";
         for (const DrawProblem& p : CheckGraphicsInRects(frame)) ADD_FAILURE() << when << ": " << Describe(p);
     };

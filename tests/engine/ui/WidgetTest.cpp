@@ -109,8 +109,8 @@ TEST_F(WidgetTest, InputFieldEditing) {
         {"email: one @, no double dots", CT::EmailAddress, 0, "", type("a@b@c..d e"), "a@bc.de", 7},
         {"pin: digits only", CT::Pin, 0, "", type("12a34"), "1234", 4},
         {"alphanumeric", CT::Alphanumeric, 0, "", type("ab-1_2 c"), "ab12c", 5},
-        {"limit counts characters, not bytes", CT::Standard, 4, "",
-         type("\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7"), "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8", 4},
+        {"limit counts characters, not bytes", CT::Standard, 4, "", type("\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7"),
+         "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8", 4},
         {"malformed UTF-8 is dropped", CT::Standard, 0, "", type("a\xff\xc3(b"), "a(b", 3},
         {"control characters are dropped", CT::Standard, 0, "", type("a\tb\x01"), "ab", 2},
         {"a pasted newline ends a single-line edit", CT::Standard, 0, "", type("ab\ncd"), "ab", 2},
@@ -361,7 +361,8 @@ TEST_F(WidgetTest, WidgetsLoadFromAPrefabWithReferences) {
     GameObject& b1 = box->transform().Find("Button1")->gameObject();
     EXPECT_EQ(b1.GetComponent<Button>()->targetGraphic.Get(), b1.GetComponent<Image>());
     EXPECT_FLOAT_EQ(b1.GetComponent<Image>()->fillAmount(), 1.0f) << "fill amounts are clamped";
-    EXPECT_EQ(dynamic_cast<RectTransform&>(b1.transform()).GetCanvasRect(), ::Rect(640 + 130 - 100, 360 - 100 - 30, 200, 60));
+    EXPECT_EQ(dynamic_cast<RectTransform&>(b1.transform()).GetCanvasRect(),
+              ::Rect(640 + 130 - 100, 360 - 100 - 30, 200, 60));
     EXPECT_FLOAT_EQ(CanvasGroup::EffectiveAlpha(b1), 0.5f);
 
     int clicks = 0;

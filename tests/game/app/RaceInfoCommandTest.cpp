@@ -74,12 +74,31 @@ TEST_F(RaceInfoCommand, TierRacePrintsTheRecordInDeclaredOrder) {
     const auto j = RaceInfo({"--tier", "1", "--level", "1"});
     std::vector<std::string> keys;
     for (const auto& [k, v] : j.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{
-                        "numberOfStaminaSteps", "numberOfStaminaStepsLeft", "decreaseInSpeedRate", "defaultCamelSpeed",
-                        "currentSpeed", "defaultIncreaseCamelSpeed", "uncertainityInAIStartSpeed", "isRaceStarted",
-                        "tierNo", "tierLevel", "isTournament", "sceneNo", "isCamelGender", "rewardCoins", "rewardGems",
-                        "rewardXP", "deductEnergy", "deductHealth", "deductCleaniness", "deductCoins", "deductGems",
-                        "isSkip", "isEvent", "isDailyEvent", "currentTrack"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"numberOfStaminaSteps",
+                                              "numberOfStaminaStepsLeft",
+                                              "decreaseInSpeedRate",
+                                              "defaultCamelSpeed",
+                                              "currentSpeed",
+                                              "defaultIncreaseCamelSpeed",
+                                              "uncertainityInAIStartSpeed",
+                                              "isRaceStarted",
+                                              "tierNo",
+                                              "tierLevel",
+                                              "isTournament",
+                                              "sceneNo",
+                                              "isCamelGender",
+                                              "rewardCoins",
+                                              "rewardGems",
+                                              "rewardXP",
+                                              "deductEnergy",
+                                              "deductHealth",
+                                              "deductCleaniness",
+                                              "deductCoins",
+                                              "deductGems",
+                                              "isSkip",
+                                              "isEvent",
+                                              "isDailyEvent",
+                                              "currentTrack"}));
     EXPECT_EQ(j["currentTrack"], "AlMarmoom4KM");
     EXPECT_EQ(j["numberOfStaminaSteps"], 10);
     EXPECT_EQ(j["decreaseInSpeedRate"], 0.25);
@@ -172,9 +191,9 @@ TEST_F(RaceInfoCommand, MalformedSettingOverrideIsRefused) {
     const Outcome r = Camelrace({"--set", "no-equals", "race-info", "--tier", "1", "--level", "1"});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("key=value"), std::string::npos) << r.err;
-    EXPECT_EQ(Camelrace({"--set", "server.base_url=http://127.0.0.1:1", "race-info", "--tier", "1", "--level", "1"})
-                  .exitCode,
-              0);
+    EXPECT_EQ(
+        Camelrace({"--set", "server.base_url=http://127.0.0.1:1", "race-info", "--tier", "1", "--level", "1"}).exitCode,
+        0);
 }
 
 // The main job: with no server configured it starts the embedded one (its database lands in

@@ -34,10 +34,10 @@ struct ShippedTable {
     const char* folder;
     int length;
 };
-constexpr ShippedTable kTables[] = {
-    {"CamelsTxt", "Skins/Camels", 18},     {"ReinsTxt", "Skins/Reins", 16},     {"JockiesTxt", "Skins/Jockeys", 19},
-    {"WhipsTxt", "Skins/Whips", 17},       {"SaddlesTxt", "Skins/Saddles", 19}, {"WallsTexturesTxt", "Farm/Walls", 9},
-    {"WallsHangingTxt", "Farm/Hangings", 7}, {"PotsTxt", "Farm/Pots", 7}};
+constexpr ShippedTable kTables[] = {{"CamelsTxt", "Skins/Camels", 18},       {"ReinsTxt", "Skins/Reins", 16},
+                                    {"JockiesTxt", "Skins/Jockeys", 19},     {"WhipsTxt", "Skins/Whips", 17},
+                                    {"SaddlesTxt", "Skins/Saddles", 19},     {"WallsTexturesTxt", "Farm/Walls", 9},
+                                    {"WallsHangingTxt", "Farm/Hangings", 7}, {"PotsTxt", "Farm/Pots", 7}};
 
 std::string Path(const std::string& folder, int index) {
     char number[8];
@@ -107,10 +107,14 @@ struct FarmModel {
 
     std::vector<MeshRenderer*> parts(FarmCategory cg) const {
         switch (cg) {
-            case FarmCategory::Walls: return {walls};
-            case FarmCategory::Hangings: return hangings;
-            case FarmCategory::Pots: return pots;
-            case FarmCategory::None: break;
+            case FarmCategory::Walls:
+                return {walls};
+            case FarmCategory::Hangings:
+                return hangings;
+            case FarmCategory::Pots:
+                return pots;
+            case FarmCategory::None:
+                break;
         }
         return {};
     }
@@ -319,8 +323,8 @@ TEST_F(SkinsTest, PlayerSaddleFollowsTheSaddleTable) {
         const char* type;
         int index;  // -1: a random saddle
     };
-    const Case cases[] = {{"Cotton", 0},  {"Leather", 1}, {"ZofiraRacing", 9}, {"UAE", 11}, {"Australia", 17},
-                          {"Qatar", 18},  {"cotton", -1}, {"Camo", -1},        {"", -1}};
+    const Case cases[] = {{"Cotton", 0}, {"Leather", 1}, {"ZofiraRacing", 9}, {"UAE", 11}, {"Australia", 17},
+                          {"Qatar", 18}, {"cotton", -1}, {"Camo", -1},        {"", -1}};
     std::vector<AttributesBO> saddles;
     for (std::size_t i = 0; i < std::size(cases); ++i) saddles.push_back(SaddleItem(600 + i, cases[i].type));
     AddCategory("Saddle", saddles);
@@ -411,7 +415,8 @@ TEST_F(SkinsTest, OtherCamelsDrawGearAtRandomWhateverTheItem) {
 
     m.skins->AssignTextures(CamelCategory::Reins, 70015);
     EXPECT_EQ(m.reins->material, "Skins/Reins/04");
-    EXPECT_EQ(Draws(300, [&] { m.skins->AssignTextures(CamelCategory::Reins, 0); }, m.reins, "Skins/Reins"),
+    EXPECT_EQ(Draws(
+                  300, [&] { m.skins->AssignTextures(CamelCategory::Reins, 0); }, m.reins, "Skins/Reins"),
               Range(0, 14));
     std::set<int> whips;
     EXPECT_EQ(Draws(
@@ -423,7 +428,8 @@ TEST_F(SkinsTest, OtherCamelsDrawGearAtRandomWhateverTheItem) {
                   m.jockey, "Skins/Jockeys"),
               Range(0, 17));
     EXPECT_EQ(whips, Range(0, 15));
-    EXPECT_EQ(Draws(300, [&] { m.skins->AssignTextures(CamelCategory::Saddle, 618); }, m.saddle, "Skins/Saddles"),
+    EXPECT_EQ(Draws(
+                  300, [&] { m.skins->AssignTextures(CamelCategory::Saddle, 618); }, m.saddle, "Skins/Saddles"),
               Range(0, 17));
 }
 
@@ -440,7 +446,8 @@ TEST_F(SkinsTest, ComputerCamelLooksLikeACatalogueCamelOfTheRaceGender) {
     for (const Case& c : {Case{"F", Range(10, 13)}, Case{"M", Range(0, 5)}}) {
         SCOPED_TRACE(c.gender);
         RaceOfGender(c.gender);
-        EXPECT_EQ(Draws(200, [&] { m.skins->AssignTextures(CamelCategory::Camel, 0); }, m.body, "Skins/Camels"),
+        EXPECT_EQ(Draws(
+                      200, [&] { m.skins->AssignTextures(CamelCategory::Camel, 0); }, m.body, "Skins/Camels"),
                   c.looks);
         // A camel id with a look of its own is shown as it is.
         m.skins->AssignTextures(CamelCategory::Camel, 4016);
@@ -459,14 +466,17 @@ TEST_F(SkinsTest, ComputerCamelRedrawsPicksWithoutALookAndFallsBackToARandomCoat
         {"picks without a look are drawn again",
          std::vector{CatalogueCamel(9000, "F"), CatalogueCamel(4011, "F"), CatalogueCamel(4100, "F"),
                      CatalogueCamel(12, "F"), CatalogueCamel(4002, "M")},
-         "F", {11}},
+         "F",
+         {11}},
         {"no camel of the gender has a look: a random coat",
          std::vector{CatalogueCamel(9000, "F"), CatalogueCamel(3999, "F"), CatalogueCamel(4002, "M")}, "F",
          Range(0, 16)},
         {"no camel of the gender", std::vector{CatalogueCamel(4002, "M")}, "F", {-1}},
         {"no catalogue camels", std::nullopt, "F", {-1}},
-        {"outside a race any gender will do", std::vector{CatalogueCamel(4002, "M"), CatalogueCamel(4011, "F")},
-         nullptr, {2, 11}},
+        {"outside a race any gender will do",
+         std::vector{CatalogueCamel(4002, "M"), CatalogueCamel(4011, "F")},
+         nullptr,
+         {2, 11}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -607,9 +617,8 @@ TEST_F(SkinsTest, FarmPartWithoutItsCatalogueCategoryIsLeftAlone) {
         const char* category;
         FarmCategory cg;
     };
-    const Case cases[] = {{"WallTextures", FarmCategory::Walls},
-                          {"WallHangings", FarmCategory::Hangings},
-                          {"Pots", FarmCategory::Pots}};
+    const Case cases[] = {
+        {"WallTextures", FarmCategory::Walls}, {"WallHangings", FarmCategory::Hangings}, {"Pots", FarmCategory::Pots}};
     FarmModel m = MakeFarm();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.category);
@@ -705,9 +714,8 @@ TEST_F(SkinsTest, ShippedManifestFillsEveryTable) {
     CamelModel camel = MakeCamel(false);
     FarmModel farm = MakeFarm();
     const std::vector<std::string>* tables[] = {
-        &camel.skins->CamelsTxt,       &camel.skins->ReinsTxt,       &camel.skins->JockiesTxt,
-        &camel.skins->WhipsTxt,        &camel.skins->SaddlesTxt,     &farm.skins->WallsTexturesTxt,
-        &farm.skins->WallsHangingTxt,  &farm.skins->PotsTxt};
+        &camel.skins->CamelsTxt,  &camel.skins->ReinsTxt,        &camel.skins->JockiesTxt,     &camel.skins->WhipsTxt,
+        &camel.skins->SaddlesTxt, &farm.skins->WallsTexturesTxt, &farm.skins->WallsHangingTxt, &farm.skins->PotsTxt};
     for (std::size_t i = 0; i < std::size(kTables); ++i) {
         SCOPED_TRACE(kTables[i].field);
         ASSERT_EQ(tables[i]->size(), static_cast<std::size_t>(kTables[i].length));

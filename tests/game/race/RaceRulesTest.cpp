@@ -22,10 +22,10 @@ TEST(TapScore, BordersOfEveryBand) {
         float z;
         CS want;
     } cases[] = {
-        {0, CS::Perfect},    {5, CS::Perfect},   {5.01f, CS::Good},  {30, CS::Good},   {30.1f, CS::Ok},
-        {79.9f, CS::Ok},     {80, CS::Bad},      {130, CS::Bad},     {130.1f, CS::Ok}, {289.9f, CS::Ok},
-        {290, CS::Bad},      {329.9f, CS::Bad},  {330, CS::Ok},      {330.1f, CS::Good}, {354.9f, CS::Good},
-        {355, CS::Perfect},  {360, CS::Perfect},
+        {0, CS::Perfect},   {5, CS::Perfect},   {5.01f, CS::Good}, {30, CS::Good},     {30.1f, CS::Ok},
+        {79.9f, CS::Ok},    {80, CS::Bad},      {130, CS::Bad},    {130.1f, CS::Ok},   {289.9f, CS::Ok},
+        {290, CS::Bad},     {329.9f, CS::Bad},  {330, CS::Ok},     {330.1f, CS::Good}, {354.9f, CS::Good},
+        {355, CS::Perfect}, {360, CS::Perfect},
     };
     for (const auto& c : cases) EXPECT_EQ(GameplayScript::ScoreTap(c.z), c.want) << c.z;
 }
@@ -35,11 +35,18 @@ TEST(WhipBar, ZonesAtTheirBorders) {
         float angle;
         Zone want;
     } cases[] = {
-        {0, Zone::Green},      {19.9f, Zone::Green},  {20, Zone::Red},      {180, Zone::Red},
-        {180.1f, Zone::Yellow}, {200, Zone::Yellow},  {329.9f, Zone::Yellow}, {330, Zone::Green},
+        {0, Zone::Green},
+        {19.9f, Zone::Green},
+        {20, Zone::Red},
+        {180, Zone::Red},
+        {180.1f, Zone::Yellow},
+        {200, Zone::Yellow},
+        {329.9f, Zone::Yellow},
+        {330, Zone::Green},
         {360, Zone::Green},
         // Not an angle the needle can read: nothing is spent.
-        {-1, Zone::Yellow},    {std::numeric_limits<float>::quiet_NaN(), Zone::Yellow},
+        {-1, Zone::Yellow},
+        {std::numeric_limits<float>::quiet_NaN(), Zone::Yellow},
     };
     for (const auto& c : cases) EXPECT_EQ(GameplayScript::WhipZoneOf(c.angle), c.want) << c.angle;
 }
@@ -57,11 +64,17 @@ TEST(FinishTime, MinutesAndRoundedSecondsInTwoDigits) {
         float t;
         const char* want;
     } cases[] = {
-        {0, "00:00"},      {75, "01:15"},    {75.4f, "01:15"},  {59.4f, "00:59"},
+        {0, "00:00"},
+        {75, "01:15"},
+        {75.4f, "01:15"},
+        {59.4f, "00:59"},
         {59.5f, "00:60"},  // the remainder rounds, the minutes do not
         {58.5f, "00:58"},  // halves go to the even second
-        {119.6f, "01:60"}, {600, "10:00"},   {6000, "100:00"},
-        {-3, "00:00"},     {std::numeric_limits<float>::quiet_NaN(), "00:00"},
+        {119.6f, "01:60"},
+        {600, "10:00"},
+        {6000, "100:00"},
+        {-3, "00:00"},
+        {std::numeric_limits<float>::quiet_NaN(), "00:00"},
     };
     for (const auto& c : cases) EXPECT_EQ(UserTimerScript::FormatTime(c.t), c.want) << c.t;
 }
@@ -78,8 +91,10 @@ TEST(TrackLayout, EveryTrackNamesItsSpotsAndPaths) {
         {Track::AlMarmoom4KM, "Track-Both/Spot3", "Track-Both/CameraCar", "Path-4-3", "Camera-Path-4", 0},
         {Track::AlWathba6KM, "Track-Both/Spot3", "Track-Both/CameraCar", "Path-6-3", "Camera-Path-6", 0},
         {Track::AlMarmoom8KM, "Track-8/Spot3", "Track-8/CameraCar", "Path-8-3", "Camera-Path-8", 0},
-        {Track::AlRehma4KM, "Track-Both/Track-4/Spot3", "Track-Both/Track-4/CameraCar", "Path-4-3", "Camera-Path-4", -55},
-        {Track::AlRehma6KM, "Track-Both/Track-6/Spot3", "Track-Both/Track-6/CameraCar", "Path-6-3", "Camera-Path-6", -55},
+        {Track::AlRehma4KM, "Track-Both/Track-4/Spot3", "Track-Both/Track-4/CameraCar", "Path-4-3", "Camera-Path-4",
+         -55},
+        {Track::AlRehma6KM, "Track-Both/Track-6/Spot3", "Track-Both/Track-6/CameraCar", "Path-6-3", "Camera-Path-6",
+         -55},
         {Track::AlRehma8KM, "Track-8/Spot3", "Track-8/CameraCar", "Path-8-3", "Camera-Path-8", -55},
     };
     for (const auto& c : cases) {

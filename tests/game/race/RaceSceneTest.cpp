@@ -11,7 +11,9 @@ using CS = GameplayScript::ClickState;
 
 class RaceSceneTest : public RaceFixture {
 protected:
-    GameObject* Needle(GameplayScript& g, int dial) { return &g.tapObjects[dial]->transform().Find("Move")->gameObject(); }
+    GameObject* Needle(GameplayScript& g, int dial) {
+        return &g.tapObjects[dial]->transform().Find("Move")->gameObject();
+    }
     // Takes the three taps with the needles stopped at these angles.
     void Tap(GameplayScript& g, float a, float b, float c) {
         g.tapToStartBtn->Press();

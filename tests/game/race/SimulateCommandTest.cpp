@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <sys/wait.h>
 #include <string>
 
 #include "TempDir.h"
@@ -36,8 +36,8 @@ Output Simulate(const TempDir& dir, const std::string& args) {
 TEST(SimulateCommand, OneRaceIsTheSameEveryTimeAndTraced) {
     TempDir dir;
     const std::string trace = (dir / "trace.csv").string();
-    const std::string args = "--tier 1 --level 1 --seed 11 --taps perfect,good,late --whip-policy bar-green --trace '" +
-                             trace + "'";
+    const std::string args =
+        "--tier 1 --level 1 --seed 11 --taps perfect,good,late --whip-policy bar-green --trace '" + trace + "'";
     const Output a = Simulate(dir, args);
     ASSERT_EQ(a.code, 0) << a.out;
     std::ifstream first(trace);
@@ -80,10 +80,10 @@ TEST(SimulateCommand, ManyRunsGiveThePlayersPlaces) {
 
 TEST(SimulateCommand, BadFlagsAreRefused) {
     TempDir dir;
-    for (const char* args : {"--tier 0 --level 1", "--tier 1 --level 11", "--tier 1 --level 1 --taps perfect",
-                             "--tier 1 --level 1 --whip-policy often", "--tier 1 --level 1 --gender X",
-                             "--tier 1 --level 1 --runs 2 --trace /tmp/x.csv",
-                             "--tier 1 --level 1 --trace /nonexistent-dir/x.csv"}) {
+    for (const char* args :
+         {"--tier 0 --level 1", "--tier 1 --level 11", "--tier 1 --level 1 --taps perfect",
+          "--tier 1 --level 1 --whip-policy often", "--tier 1 --level 1 --gender X",
+          "--tier 1 --level 1 --runs 2 --trace /tmp/x.csv", "--tier 1 --level 1 --trace /nonexistent-dir/x.csv"}) {
         const Output o = Simulate(dir, args);
         EXPECT_NE(o.code, 0) << args;
     }

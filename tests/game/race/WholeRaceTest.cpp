@@ -24,9 +24,11 @@ TEST_F(WholeRaceTest, EveryTrackRunsToTheEndInItsTimeWindow) {
         Track track;
         float minSeconds, maxSeconds;
     } cases[] = {
-        {1, 1, Track::AlMarmoom4KM, 60, 120}, {2, 1, Track::AlMarmoom6KM, 90, 180}, {5, 1, Track::AlMarmoom8KM, 120, 240},
-        {1, 3, Track::AlWathba4KM, 60, 120},  {3, 1, Track::AlWathba6KM, 90, 180},  {6, 1, Track::AlWathba8KM, 120, 240},
-        {1, 5, Track::AlRehma4KM, 60, 120},   {4, 1, Track::AlRehma6KM, 90, 180},   {7, 1, Track::AlRehma8KM, 120, 240},
+        {1, 1, Track::AlMarmoom4KM, 60, 120},  {2, 1, Track::AlMarmoom6KM, 90, 180},
+        {5, 1, Track::AlMarmoom8KM, 120, 240}, {1, 3, Track::AlWathba4KM, 60, 120},
+        {3, 1, Track::AlWathba6KM, 90, 180},   {6, 1, Track::AlWathba8KM, 120, 240},
+        {1, 5, Track::AlRehma4KM, 60, 120},    {4, 1, Track::AlRehma6KM, 90, 180},
+        {7, 1, Track::AlRehma8KM, 120, 240},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToString(c.track));

@@ -32,39 +32,65 @@ struct Case {
 
 TEST(JsonRead, WholeNumbers) {
     const Case<std::int32_t> ints[] = {
-        {"12", 12},           {R"("12")", 12},    {R"("-3")", -3},       {R"("+4")", 4},
-        {"-2147483648", INT32_MIN}, {R"("2147483647")", INT32_MAX},
-        {"2147483648", std::nullopt},   {R"("99999999999")", std::nullopt},
-        {"12.0", std::nullopt}, {R"("12.5")", std::nullopt}, {"1e2", std::nullopt},
-        {R"("abc")", std::nullopt}, {R"("")", std::nullopt}, {R"(" 12")", std::nullopt},
-        {R"("+-1")", std::nullopt}, {"true", std::nullopt}, {"null", std::nullopt},
-        {"[1]", std::nullopt},  {"{}", std::nullopt},
+        {"12", 12},
+        {R"("12")", 12},
+        {R"("-3")", -3},
+        {R"("+4")", 4},
+        {"-2147483648", INT32_MIN},
+        {R"("2147483647")", INT32_MAX},
+        {"2147483648", std::nullopt},
+        {R"("99999999999")", std::nullopt},
+        {"12.0", std::nullopt},
+        {R"("12.5")", std::nullopt},
+        {"1e2", std::nullopt},
+        {R"("abc")", std::nullopt},
+        {R"("")", std::nullopt},
+        {R"(" 12")", std::nullopt},
+        {R"("+-1")", std::nullopt},
+        {"true", std::nullopt},
+        {"null", std::nullopt},
+        {"[1]", std::nullopt},
+        {"{}", std::nullopt},
     };
     for (const auto& c : ints) EXPECT_EQ(ReadV<std::int32_t>(c.json), c.expected) << c.json;
 
     const Case<std::int64_t> longs[] = {
-        {"9007199254740993", 9007199254740993}, {R"("9223372036854775807")", INT64_MAX},
-        {"9223372036854775808", std::nullopt},  {"-9223372036854775808", INT64_MIN},
-        {"1.5", std::nullopt},                  {"null", std::nullopt},
+        {"9007199254740993", 9007199254740993},
+        {R"("9223372036854775807")", INT64_MAX},
+        {"9223372036854775808", std::nullopt},
+        {"-9223372036854775808", INT64_MIN},
+        {"1.5", std::nullopt},
+        {"null", std::nullopt},
     };
     for (const auto& c : longs) EXPECT_EQ(ReadV<std::int64_t>(c.json), c.expected) << c.json;
 }
 
 TEST(JsonRead, RealNumbers) {
     const Case<float> floats[] = {
-        {"1.5", 1.5f},     {"3", 3.0f},       {"-0.25", -0.25f}, {R"("2.25")", 2.25f}, {R"("1e3")", 1000.0f},
-        {R"("+7")", 7.0f}, {R"("7")", 7.0f},  {"0.1", 0.1f},
-        {R"("abc")", std::nullopt}, {R"("nan")", std::nullopt}, {R"("inf")", std::nullopt},
-        {R"("")", std::nullopt},    {R"("1.5x")", std::nullopt}, {"1e39", std::nullopt},
-        {"true", std::nullopt},     {"null", std::nullopt},
+        {"1.5", 1.5f},
+        {"3", 3.0f},
+        {"-0.25", -0.25f},
+        {R"("2.25")", 2.25f},
+        {R"("1e3")", 1000.0f},
+        {R"("+7")", 7.0f},
+        {R"("7")", 7.0f},
+        {"0.1", 0.1f},
+        {R"("abc")", std::nullopt},
+        {R"("nan")", std::nullopt},
+        {R"("inf")", std::nullopt},
+        {R"("")", std::nullopt},
+        {R"("1.5x")", std::nullopt},
+        {"1e39", std::nullopt},
+        {"true", std::nullopt},
+        {"null", std::nullopt},
     };
     for (const auto& c : floats) EXPECT_EQ(ReadV<float>(c.json), c.expected) << c.json;
 }
 
 TEST(JsonRead, TruthValues) {
     const Case<bool> bools[] = {
-        {"true", true},          {"false", false},        {R"("true")", true},       {R"("TRUE")", true},
-        {R"("False")", false},   {R"("fAlSe")", false},   {R"("yes")", std::nullopt}, {"1", std::nullopt},
+        {"true", true},           {"false", false},       {R"("true")", true},        {R"("TRUE")", true},
+        {R"("False")", false},    {R"("fAlSe")", false},  {R"("yes")", std::nullopt}, {"1", std::nullopt},
         {R"("1")", std::nullopt}, {"null", std::nullopt},
     };
     for (const auto& c : bools) EXPECT_EQ(ReadV<bool>(c.json), c.expected) << c.json;
@@ -72,7 +98,7 @@ TEST(JsonRead, TruthValues) {
 
 TEST(JsonRead, TextAndNull) {
     const Case<std::string> texts[] = {
-        {R"("Layla")", "Layla"}, {R"("")", ""}, {"12", "12"}, {"true", "true"},
+        {R"("Layla")", "Layla"}, {R"("")", ""},        {"12", "12"},         {"true", "true"},
         {"null", std::nullopt},  {"{}", std::nullopt}, {"[]", std::nullopt},
     };
     for (const auto& c : texts) EXPECT_EQ(ReadV<std::string>(c.json, "old"), c.expected) << c.json;
@@ -110,11 +136,21 @@ TEST(JsonRead, MissingKeyLeavesTheField) {
 
 TEST(JsonRead, RoundedReadsGoHalfToEven) {
     const Case<std::int64_t> cases[] = {
-        {"12.5", 12}, {"13.5", 14}, {"-2.5", -2}, {"12.4", 12}, {"12.6", 13}, {R"("12.5")", 12},
-        {"100", 100}, {"0.5", 0},   {"1.5", 2},
+        {"12.5", 12},
+        {"13.5", 14},
+        {"-2.5", -2},
+        {"12.4", 12},
+        {"12.6", 13},
+        {R"("12.5")", 12},
+        {"100", 100},
+        {"0.5", 0},
+        {"1.5", 2},
         // A balance above 2^24 must not pick up single-precision error.
-        {"16777217", 16777217}, {"123456789.5", 123456790},
-        {R"("coins")", std::nullopt}, {"null", std::nullopt}, {"1e30", std::nullopt},
+        {"16777217", 16777217},
+        {"123456789.5", 123456790},
+        {R"("coins")", std::nullopt},
+        {"null", std::nullopt},
+        {"1e30", std::nullopt},
     };
     for (const auto& c : cases) {
         const json doc = json::parse(R"({"coins": )" + std::string(c.json) + "}");
@@ -123,8 +159,7 @@ TEST(JsonRead, RoundedReadsGoHalfToEven) {
         try {
             JsonReader(doc).ReadRounded("coins", coins);
             got = coins;
-        } catch (const ParseError&) {
-        }
+        } catch (const ParseError&) {}
         EXPECT_EQ(got, c.expected) << c.json;
     }
 }

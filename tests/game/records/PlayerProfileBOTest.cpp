@@ -36,21 +36,26 @@ TEST(PlayerProfileBO, SettersNotifyOnlyOnChangeAndAfterStoring) {
     };
     const Setter setters[] = {
         {"Name",
-         [&](auto& log) { return p.OnNameChange.Subscribe([&](const std::string& v) { log.push_back(v + "/" + p.Name()); }); },
+         [&](auto& log) {
+             return p.OnNameChange.Subscribe([&](const std::string& v) { log.push_back(v + "/" + p.Name()); });
+         },
          [&] { p.SetName(std::string("Layla")); }, [&] { return p.Name(); }},
         {"Coins",
          [&](auto& log) {
-             return p.OnCoinsChange.Subscribe([&](std::int64_t v) { log.push_back(std::to_string(v) + "/" + std::to_string(p.Coins())); });
+             return p.OnCoinsChange.Subscribe(
+                 [&](std::int64_t v) { log.push_back(std::to_string(v) + "/" + std::to_string(p.Coins())); });
          },
          [&] { p.SetCoins(5000000000); }, [&] { return std::to_string(p.Coins()); }},
         {"Gems",
          [&](auto& log) {
-             return p.OnGemsChange.Subscribe([&](std::int64_t v) { log.push_back(std::to_string(v) + "/" + std::to_string(p.Gems())); });
+             return p.OnGemsChange.Subscribe(
+                 [&](std::int64_t v) { log.push_back(std::to_string(v) + "/" + std::to_string(p.Gems())); });
          },
          [&] { p.SetGems(40); }, [&] { return std::to_string(p.Gems()); }},
         {"Level",
          [&](auto& log) {
-             return p.OnLevelChange.Subscribe([&](std::int32_t v) { log.push_back(std::to_string(v) + "/" + std::to_string(p.Level())); });
+             return p.OnLevelChange.Subscribe(
+                 [&](std::int32_t v) { log.push_back(std::to_string(v) + "/" + std::to_string(p.Level())); });
          },
          [&] { p.SetLevel(7); }, [&] { return std::to_string(p.Level()); }},
     };

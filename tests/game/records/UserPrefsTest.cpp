@@ -48,11 +48,11 @@ TEST_F(UserPrefsTest, StoredSettingsAreReadBack) {
         bool* flag;
         bool expected;
     } cases[] = {
-        {"language", 0, &UserPrefs::language, false}, {"language", 2, &UserPrefs::language, true},
-        {"Sound", 0, &UserPrefs::sound, false},       {"Sound", 5, &UserPrefs::sound, true},
-        {"Music", 1, &UserPrefs::music, true},        {"Music", 0, &UserPrefs::music, false},
+        {"language", 0, &UserPrefs::language, false},   {"language", 2, &UserPrefs::language, true},
+        {"Sound", 0, &UserPrefs::sound, false},         {"Sound", 5, &UserPrefs::sound, true},
+        {"Music", 1, &UserPrefs::music, true},          {"Music", 0, &UserPrefs::music, false},
         {"Vibration", 0, &UserPrefs::vibration, false}, {"Vibration", 2, &UserPrefs::vibration, false},
-        {"Graphics", 0, &UserPrefs::graphics, false}, {"Graphics", 1, &UserPrefs::graphics, true},
+        {"Graphics", 0, &UserPrefs::graphics, false},   {"Graphics", 1, &UserPrefs::graphics, true},
     };
     for (const auto& c : cases) {
         PlayerPrefs::OpenInMemory();
@@ -199,8 +199,8 @@ TEST(UserPrefsFixed, ConstantsAndNameLists) {
     EXPECT_EQ(static_cast<int>(UserPrefs::Mode::QUICK), 0);
     EXPECT_EQ(static_cast<int>(UserPrefs::Mode::PRIVATE), 1);
     EXPECT_EQ(static_cast<int>(UserPrefs::Mode::CUSTOM), 2);
-    EXPECT_EQ(UserPrefs::botLists, (std::vector<std::string>{"James", "Big Papa", "Freddie", "Alfie", "Shoaib",
-                                                             "Jacob", "Leo", "Henry", "Psycho", "Noah", "Layla"}));
+    EXPECT_EQ(UserPrefs::botLists, (std::vector<std::string>{"James", "Big Papa", "Freddie", "Alfie", "Shoaib", "Jacob",
+                                                             "Leo", "Henry", "Psycho", "Noah", "Layla"}));
     EXPECT_EQ(UserPrefs::botCamelLists,
               (std::vector<std::string>{"Phantom", "Freak", "Axe-Camel", "The Unholy", "Lynch", "Ranger", "Clink",
                                         "Colt", "Cobra", "Rigs", "Bruise", "Venom"}));

@@ -163,7 +163,8 @@ TEST_F(ConnectionReuseTest, BurstsFinishAgainstAServerWithAWorkerPerConnection) 
         requester->calls.clear();
         std::shared_ptr<HttpCall> first;
         for (int i = 0; i < c.posts; ++i) {
-            auto call = requester->Send(PostJson(base + "/post/" + std::to_string(i), R"({"n":)" + std::to_string(i) + "}"));
+            auto call =
+                requester->Send(PostJson(base + "/post/" + std::to_string(i), R"({"n":)" + std::to_string(i) + "}"));
             if (!first) first = call;
         }
         for (int i = 0; i < c.gets; ++i) requester->Send(Get(base + "/pictures/" + std::to_string(i) + ".png"));

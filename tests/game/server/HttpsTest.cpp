@@ -27,7 +27,8 @@ void WriteSelfSigned(const std::filesystem::path& certFile, const std::filesyste
     X509_gmtime_adj(X509_getm_notAfter(x), 3600);
     X509_set_pubkey(x, key);
     X509_NAME* name = X509_get_subject_name(x);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
     X509_set_issuer_name(x, name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
@@ -64,7 +65,8 @@ protected:
         port = tls->bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { tls->listen_after_bind(); });
         while (!tls->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        Settings::Global().SetOverride(NetworkManager::SettingKeys::BaseUrl, "https://127.0.0.1:" + std::to_string(port));
+        Settings::Global().SetOverride(NetworkManager::SettingKeys::BaseUrl,
+                                       "https://127.0.0.1:" + std::to_string(port));
     }
     void TearDown() override {
         tls->stop();

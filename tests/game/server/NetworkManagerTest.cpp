@@ -52,7 +52,10 @@ TEST_F(NetworkManagerTest, BodiesAreWrittenByTheValueRules) {
          RequestData{{"category", StoreMenuCategory::Foods}, {"item_id", 11}, {"id", "6502"}},
          R"({"category":"Foods","item_id":11,"id":"6502"})"},
         {"every kind of value",
-         RequestData{{"t", "x"}, {"big", std::int64_t{9'000'000'000}}, {"b", true}, {"none", nullptr},
+         RequestData{{"t", "x"},
+                     {"big", std::int64_t{9'000'000'000}},
+                     {"b", true},
+                     {"none", nullptr},
                      {"png", ByteArray{0, 127, 255}}},
          R"({"t":"x","big":9000000000,"b":true,"none":null,"png":[0,127,255]})"},
         {"a repeated key keeps its first place", RequestData{{"a", 1}, {"b", 2}, {"a", 3}}, R"({"a":3,"b":2})"},
@@ -94,7 +97,8 @@ public:
                 const auto end = req.find("\r\n\r\n");
                 if (end != std::string::npos && req.size() >= end + 4 + 2) break;  // the body is "{}"
             }
-            const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 15\r\nConnection: close\r\n\r\n{\"status\":true}";
+            const std::string answer =
+                "HTTP/1.1 200 OK\r\nContent-Length: 15\r\nConnection: close\r\n\r\n{\"status\":true}";
             ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
             ::close(c);
             std::lock_guard lock(mutex_);
@@ -188,12 +192,16 @@ TEST_F(NetworkManagerTest, FailuresReachTheParserAsTheSynthesisedAnswer) {
         std::string expectedMessage;
     };
     const std::vector<Case> cases = {
-        {"500 with a JSON body is unreachable", {500, R"({"status":true,"result":{}})"}, false,
+        {"500 with a JSON body is unreachable",
+         {500, R"({"status":true,"result":{}})"},
+         false,
          NetworkManager::UnableToComplete},
         {"404", {404, R"({"status":false,"result":"gone"})"}, false, NetworkManager::UnableToComplete},
         {"200 with an empty body", {200, ""}, false, NetworkManager::UnableToComplete},
         {"nothing listens on the port", {}, true, NetworkManager::UnableToComplete},
-        {"the server's own failure is passed on", {200, R"({"status":false,"result":"Profile locked"})"}, false,
+        {"the server's own failure is passed on",
+         {200, R"({"status":false,"result":"Profile locked"})"},
+         false,
          "Profile locked"},
     };
     for (const Case& c : cases) {
@@ -285,7 +293,8 @@ TEST_F(NetworkManagerTest, AScreenThatGoesAwayTakesItsRequestWithIt) {
 TEST_F(NetworkManagerTest, RequestsOfOneScreenRunSideBySide) {
     server->On("/slow", Answer{200, R"({"status":true,"link":"slow"})", "application/json", /*hold=*/true});
     server->OnJson("/fast", R"({"status":true,"is_tutorial":true})");
-    starter->StartCoroutine(NetworkManager::Instance()->PostRequest(std::nullopt, "/slow", PT::UploadPhoto, false, nullptr));
+    starter->StartCoroutine(
+        NetworkManager::Instance()->PostRequest(std::nullopt, "/slow", PT::UploadPhoto, false, nullptr));
     Post(starter, std::nullopt, "/fast", PT::Tutorial, false, nullptr);
     EXPECT_TRUE(UserPrefs::PlayerProfile->isTutorial) << "the fast answer did not wait for the slow one";
     EXPECT_EQ(UserPrefs::PlayerProfile->ProfilePic, "");
@@ -300,8 +309,10 @@ TEST_F(NetworkManagerTest, CataloguePicturesAreFetchedDecodedAndHandedToTheirIte
     server->On("/pic/milk.png", Answer{200, Png(5, 4), "image/png"});
     const std::string base = server->base();
     server->OnJson("/store", R"({"status":true,"result":{"Foods":[
-        {"_id":1,"name":"Dates","image":")" + base + R"(/pic/dates.png"},
-        {"_id":2,"name":"Milk","image":")" + base + R"(/pic/milk.png"},
+        {"_id":1,"name":"Dates","image":")" +
+                                 base + R"(/pic/dates.png"},
+        {"_id":2,"name":"Milk","image":")" +
+                                 base + R"(/pic/milk.png"},
         {"_id":3,"name":"Hay"}]}})");
     Post(starter, std::nullopt, "/store", PT::Store, true, nullptr);
     const StoreBO* foods = UserPrefs::FindStore("Foods");
@@ -319,10 +330,13 @@ TEST_F(NetworkManagerTest, OnlyWebLinksAreFetched) {
     server->On("/pic/ok.png", Answer{200, Png(2, 2), "image/png"});
     const std::string hostPort = "127.0.0.1:" + std::to_string(server->port());
     server->OnJson("/store", R"({"status":true,"result":{"Foods":[
-        {"_id":1,"image":"ftp://)" + hostPort + R"(/pic/ftp.png"},
+        {"_id":1,"image":"ftp://)" +
+                                 hostPort + R"(/pic/ftp.png"},
         {"_id":2,"image":"file:///etc/hostname"},
-        {"_id":3,"image":"gopher://)" + hostPort + R"(/pic/gopher.png"},
-        {"_id":4,"image":"HTTP://)" + hostPort + R"(/pic/ok.png"}]}})");
+        {"_id":3,"image":"gopher://)" +
+                                 hostPort + R"(/pic/gopher.png"},
+        {"_id":4,"image":"HTTP://)" +
+                                 hostPort + R"(/pic/ok.png"}]}})");
     Post(starter, std::nullopt, "/store", PT::Store, true, nullptr);
     const StoreBO* foods = UserPrefs::FindStore("Foods");
     ASSERT_TRUE(PumpUntil([&] { return foods->Attributes[3].Img != nullptr; }));
@@ -342,11 +356,16 @@ TEST_F(NetworkManagerTest, PicturesThatAreTooLargeOrNoPicturesAreRefused) {
     ASSERT_GT(Png(64, 64).size(), 2000u);
     const std::string base = server->base();
     server->OnJson("/store", R"({"status":true,"result":{"Foods":[
-        {"_id":1,"image":")" + base + R"(/pic/big.png"},
-        {"_id":2,"image":")" + base + R"(/pic/junk.png"},
-        {"_id":3,"image":")" + base + R"(/pic/truncated.png"},
-        {"_id":4,"image":")" + base + R"(/pic/missing.png"},
-        {"_id":5,"image":")" + base + R"(/pic/small.png"}]}})");
+        {"_id":1,"image":")" + base +
+                                 R"(/pic/big.png"},
+        {"_id":2,"image":")" + base +
+                                 R"(/pic/junk.png"},
+        {"_id":3,"image":")" + base +
+                                 R"(/pic/truncated.png"},
+        {"_id":4,"image":")" + base +
+                                 R"(/pic/missing.png"},
+        {"_id":5,"image":")" + base +
+                                 R"(/pic/small.png"}]}})");
     Post(starter, std::nullopt, "/store", PT::Store, true, nullptr);
     const StoreBO* foods = UserPrefs::FindStore("Foods");
     ASSERT_TRUE(PumpUntil([&] { return foods->Attributes[4].Img != nullptr; }));
@@ -357,8 +376,8 @@ TEST_F(NetworkManagerTest, PicturesThatAreTooLargeOrNoPicturesAreRefused) {
 
 TEST_F(NetworkManagerTest, TheProfilePhotoBecomesTheShownPhoto) {
     server->On("/photo.png", Answer{200, Png(6, 6), "image/png"});
-    server->OnJson("/users/id", R"({"status":true,"result":{"user":{"profilePhoto":")" + server->base() +
-                                    R"(/photo.png"}}})");
+    server->OnJson("/users/id",
+                   R"({"status":true,"result":{"user":{"profilePhoto":")" + server->base() + R"(/photo.png"}}})");
     Post(starter, RequestData{{"id", "u-1"}}, "/users/id", PT::UserProfile, true, nullptr);
     EXPECT_EQ(UserPrefs::PlayerProfile->ProfilePic, server->base() + "/photo.png");
     ASSERT_TRUE(PumpUntil([] { return UserPrefs::ProfilePicImg != nullptr; }));
@@ -367,13 +386,16 @@ TEST_F(NetworkManagerTest, TheProfilePhotoBecomesTheShownPhoto) {
 
 TEST_F(NetworkManagerTest, BillboardPicturesLandInTheirSlotsOfEverySetOfTheType) {
     const std::string base = server->base();
-    for (int i = 0; i < 3; ++i) server->On("/b/a" + std::to_string(i) + ".png", Answer{200, Png(i + 1, 1), "image/png"});
+    for (int i = 0; i < 3; ++i)
+        server->On("/b/a" + std::to_string(i) + ".png", Answer{200, Png(i + 1, 1), "image/png"});
     server->On("/b/other.png", Answer{200, Png(9, 1), "image/png"});
     server->OnJson("/store", R"({"status":true,"result":{"Billboards":[
-        {"type":"Track","name":"first","images":[")" + base + "/b/a0.png\",\"" + base + "/b/a1.png\",\"" + base +
+        {"type":"Track","name":"first","images":[")" +
+                                 base + "/b/a0.png\",\"" + base + "/b/a1.png\",\"" + base +
                                  R"(/b/a2.png"]},
         {"type":"Track","name":"second","images":["","",""]},
-        {"type":"Gate","name":"third","images":[")" + base + R"(/b/other.png"]}]}})");
+        {"type":"Gate","name":"third","images":[")" +
+                                 base + R"(/b/other.png"]}]}})");
     Post(starter, std::nullopt, "/store", PT::Store, true, nullptr);
     ASSERT_TRUE(UserPrefs::billboardsInfo.has_value());
     auto& boards = *UserPrefs::billboardsInfo;

@@ -58,16 +58,46 @@ TEST_F(ParseManagerTest, SignUpStoresTheLoginOnlyWhenTokenAndIdCameTogether) {
         std::vector<std::string> dialogs;
     };
     const std::vector<Case> cases = {
-        {"sign-up screen", "SignUpScene", R"({"status":true,"token":"t-9","id":"u-9"})", "t-9", "u-9", true,
-         {"SignUpMenu.SignUpResponse(true)"}, {}},
-        {"start-up screen", "StartupScene", R"({"status":"TRUE","token":"t-9","id":"u-9"})", "t-9", "u-9", true,
-         {"StartupMenu.SignUpResponse(true)"}, {}},
-        {"token without id leaves the screen waiting", "SignUpScene", R"({"status":true,"token":"t-9"})", "t-9", "",
-         false, {}, {}},
-        {"refused", "SignUpScene", R"({"status":false,"result":"E-mail taken"})", "", "", false,
-         {"SignUpMenu.SignUpResponse(false)"}, {"E-mail taken"}},
-        {"refused at start-up", "StartupScene", R"({"status":false})", "", "", false,
-         {"StartupMenu.SignUpResponse(false)"}, {""}},
+        {"sign-up screen",
+         "SignUpScene",
+         R"({"status":true,"token":"t-9","id":"u-9"})",
+         "t-9",
+         "u-9",
+         true,
+         {"SignUpMenu.SignUpResponse(true)"},
+         {}},
+        {"start-up screen",
+         "StartupScene",
+         R"({"status":"TRUE","token":"t-9","id":"u-9"})",
+         "t-9",
+         "u-9",
+         true,
+         {"StartupMenu.SignUpResponse(true)"},
+         {}},
+        {"token without id leaves the screen waiting",
+         "SignUpScene",
+         R"({"status":true,"token":"t-9"})",
+         "t-9",
+         "",
+         false,
+         {},
+         {}},
+        {"refused",
+         "SignUpScene",
+         R"({"status":false,"result":"E-mail taken"})",
+         "",
+         "",
+         false,
+         {"SignUpMenu.SignUpResponse(false)"},
+         {"E-mail taken"}},
+        {"refused at start-up",
+         "StartupScene",
+         R"({"status":false})",
+         "",
+         "",
+         false,
+         {"StartupMenu.SignUpResponse(false)"},
+         {""}},
         {"no status: nothing", "SignUpScene", R"({"token":"t-9","id":"u-9"})", "", "", false, {}, {}},
     };
     for (const Case& c : cases) {
@@ -231,11 +261,16 @@ TEST_F(ParseManagerTest, ABadValueEndsTheProfileWhereItStood) {
         std::string answer;
     };
     const std::vector<Case> cases = {
-        {"a whole number that is text", R"({"status":true,"result":{"user":{"coinAmount":{"coins":250},"level":"ten","name":"Sam"}}})"},
-        {"a fraction where a whole number goes", R"({"status":true,"result":{"user":{"coinAmount":{"coins":250},"level":7.5,"name":"Sam"}}})"},
-        {"null where text goes", R"({"status":true,"result":{"user":{"coinAmount":{"coins":250},"level":null,"name":"Sam"}}})"},
-        {"a list where an object goes", R"({"status":true,"result":{"user":{"coinAmount":{"coins":250},"level":[],"name":"Sam"}}})"},
-        {"a number out of range", R"({"status":true,"result":{"user":{"coinAmount":{"coins":250},"level":99999999999,"name":"Sam"}}})"},
+        {"a whole number that is text",
+         R"({"status":true,"result":{"user":{"coinAmount":{"coins":250},"level":"ten","name":"Sam"}}})"},
+        {"a fraction where a whole number goes",
+         R"({"status":true,"result":{"user":{"coinAmount":{"coins":250},"level":7.5,"name":"Sam"}}})"},
+        {"null where text goes",
+         R"({"status":true,"result":{"user":{"coinAmount":{"coins":250},"level":null,"name":"Sam"}}})"},
+        {"a list where an object goes",
+         R"({"status":true,"result":{"user":{"coinAmount":{"coins":250},"level":[],"name":"Sam"}}})"},
+        {"a number out of range",
+         R"({"status":true,"result":{"user":{"coinAmount":{"coins":250},"level":99999999999,"name":"Sam"}}})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,7 +278,7 @@ TEST_F(ParseManagerTest, ABadValueEndsTheProfileWhereItStood) {
         Calls().clear();
         EXPECT_EQ(Parse(c.answer, PT::UserProfile, "LoginScene"), ParseOutcome::Failed);
         EXPECT_EQ(UserPrefs::PlayerProfile->Coins(), 250);  // written before the bad value
-        EXPECT_EQ(UserPrefs::PlayerProfile->Name(), "");     // after it
+        EXPECT_EQ(UserPrefs::PlayerProfile->Name(), "");    // after it
         EXPECT_TRUE(Calls().empty());
     }
     EXPECT_TRUE(dialogs.shown.empty());
@@ -251,7 +286,8 @@ TEST_F(ParseManagerTest, ABadValueEndsTheProfileWhereItStood) {
 
 TEST_F(ParseManagerTest, OwnedItemsAreMatchedBackToTheCatalogue) {
     UserPrefs::Store.push_back(StoreBO{"Reins", {}});
-    for (auto [id, name, color, type, level] : {std::tuple{901, "Plain", "red", "a", 1}, std::tuple{902, "Gold", "blue", "b", 2}}) {
+    for (auto [id, name, color, type, level] :
+         {std::tuple{901, "Plain", "red", "a", 1}, std::tuple{902, "Gold", "blue", "b", 2}}) {
         AttributesBO a;
         a.Id = id;
         a.Name = name;
@@ -370,7 +406,7 @@ TEST_F(ParseManagerTest, TheDefaultCamelAndGearChoice) {
     camelOnly.CamelId = 501;
     camelOnly.CamelSubId = 1501;
     CurrentHiredCamelBO full = camelOnly;
-    full.ReinsId = 901;  // nothing owned: the catalogue's first
+    full.ReinsId = 901;   // nothing owned: the catalogue's first
     full.SaddleId = 802;  // the first owned
     full.JockeyId = 30011;
     const std::vector<Case> cases = {
@@ -385,8 +421,10 @@ TEST_F(ParseManagerTest, TheDefaultCamelAndGearChoice) {
          {InventoryBO{"Reins", {}}, InventoryBO{"Saddle", {{802}}}, InventoryBO{"Jockies", {{4}}}},
          full},
         {"no own camel: no choice", {category("Reins", {901}), category("CamelsOnSale", {})}, {}, none},
-        {"no inventory entry to choose from: no choice", {category("Reins", {901}), category("CamelsOnSale", {501})},
-         {}, CurrentHiredCamelBO{false, 501, 1501}},
+        {"no inventory entry to choose from: no choice",
+         {category("Reins", {901}), category("CamelsOnSale", {501})},
+         {},
+         CurrentHiredCamelBO{false, 501, 1501}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,7 +464,7 @@ TEST_F(ParseManagerTest, TheStoredCamelIsReadKeyByKey) {
 
 TEST_F(ParseManagerTest, BuyHandsTheAnswerToTheScreenByName) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Upgrades", "UpgradeScreen"}, {"Store", "StoreMenu"},       {"MyFarm", "MyFarmMenu"},
+        {"Upgrades", "UpgradeScreen"},      {"Store", "StoreMenu"},       {"MyFarm", "MyFarmMenu"},
         {"Food & Drink", "FoodNDrinkMenu"}, {"Medicine", "MedicineMenu"}, {"Tiers", ""},
     };
     for (const auto& [target, screen] : cases) {
@@ -484,7 +522,10 @@ TEST_F(ParseManagerTest, RefusedChangesTellTheScreensTheirWay) {
         {PT::Consume, "MyFarm", refused, {"MyFarmMenu.ConsumeResponse(false)"}},
         {PT::Clean, "Feeding & Cleaning", refused, {"FeedNCleanMenu.CleanResponse(false)"}},
         {PT::Training, "Training Camel(Clone)", refused, {"CamelTrainingHandler.ApiResponse(Not enough coins)"}},
-        {PT::Training, "Training Camel(Clone)", "", {"CamelTrainingHandler.ApiResponse(Unable To Ugrade\nTry Again Later!)"}},
+        {PT::Training,
+         "Training Camel(Clone)",
+         "",
+         {"CamelTrainingHandler.ApiResponse(Unable To Ugrade\nTry Again Later!)"}},
         {PT::UpdateName, "Camels", refused, {"CamelsOnSale.ChangeNameResponse(false)"}},
         {PT::UpdateCurrency, "Tiers", refused, {}},
         {PT::DailyRewards, "DailyReward", refused, {"DailyRewardMenu.ApiResponse(Not enough coins)"}},
@@ -549,9 +590,10 @@ TEST_F(ParseManagerTest, LeaderboardsAndTheMedicalReportAreHandedOverWhole) {
     Parse(R"({"health":80})", PT::MedicalReport, "Tiers");
     Parse("oops", PT::MedicalReport, "Tiers");
     Parse(R"({"health":80})", PT::MedicalReport, "Leaderboard");
-    EXPECT_EQ(Calls(), (Lines{R"(LeaderBoardMenu.APIResponse({"daily_leaderboard":[],"global":[{"name":"A","rank":1}]}))",
-                              "LeaderBoardMenu.APIResponse(null)", R"(TiersMenue.APIResponse({"health":80}))",
-                              "TiersMenue.APIResponse(null)"}));
+    EXPECT_EQ(Calls(),
+              (Lines{R"(LeaderBoardMenu.APIResponse({"daily_leaderboard":[],"global":[{"name":"A","rank":1}]}))",
+                     "LeaderBoardMenu.APIResponse(null)", R"(TiersMenue.APIResponse({"health":80}))",
+                     "TiersMenue.APIResponse(null)"}));
 }
 
 // ---- account maintenance ------------------------------------------------------------------

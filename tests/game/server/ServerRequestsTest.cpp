@@ -53,7 +53,8 @@ TEST_F(ServerRequestsTest, EveryEndpointIsSentWithItsBody) {
         {"Sell", SR::Sell(501, 2), R"({"category":"CamelsOnSale","_id":501,"sub_id":2,"id":"u-1"})"},
         {"LogoModification", SR::LogoModification(3, 9), R"({"id":"u-1","shape":3,"color":9})"},
         {"Leaderboard", SR::Leaderboard(), R"({"id":"u-1"})"},
-        {"Consume", SR::ConsumeFood(12), R"({"id":"u-1","camel_id":501,"camel_sub_id":2,"category":"food","food_id":12})"},
+        {"Consume", SR::ConsumeFood(12),
+         R"({"id":"u-1","camel_id":501,"camel_sub_id":2,"category":"food","food_id":12})"},
         {"Clean", SR::Clean(), R"({"id":"u-1","camel_id":501,"sub_id":2,"cleanliness":true})"},
         {"DailyRewards", SR::DailyRewards(1), R"({"id":"u-1","day":1})"},
         {"DeductCurrency", SR::DeductCurrency(500, 5), R"({"coins":500,"gems":5,"id":"u-1"})"},
@@ -73,7 +74,8 @@ TEST_F(ServerRequestsTest, EveryEndpointIsSentWithItsBody) {
         {"senOtpForget", SR::Forget("n@x.org"), R"({"email":"n@x.org"})"},
         {"ForgetPassword", SR::ForgetPassword("new", "n@x.org", "123456"),
          R"({"password":"new","email":"n@x.org","otp":"123456"})"},
-        {"ChangePassword", SR::ChangePassword("old", "new"), R"({"id":"u-1","old_password":"old","new_password":"new"})"},
+        {"ChangePassword", SR::ChangePassword("old", "new"),
+         R"({"id":"u-1","old_password":"old","new_password":"new"})"},
         {"events", std::nullopt, "{}"},
         {"eventsLeaderboard", std::nullopt, "{}"},
         {"eventsAddRace", SR::EventsAddRace(true), R"({"type":"daily","id":"u-1"})"},
@@ -114,7 +116,8 @@ TEST_F(ServerRequestsTest, BodiesThatDependOnTheState) {
     EXPECT_EQ(SR::SignUpSocial("fb-token").ToJson(), R"({"fbid":"fb-token"})");
     EXPECT_EQ(SR::ConsumeMedicine(SR::AgeBoosterId).ToJson(),
               R"({"id":"u-1","camel_id":501,"camel_sub_id":2,"category":"medicine","med_id":20014})");
-    EXPECT_EQ(SR::Buy(MyFarmMenuCategory::WallHangings, 3).ToJson(), R"({"category":"WallHangings","item_id":3,"id":"u-1"})");
+    EXPECT_EQ(SR::Buy(MyFarmMenuCategory::WallHangings, 3).ToJson(),
+              R"({"category":"WallHangings","item_id":3,"id":"u-1"})");
     EXPECT_EQ(SR::SignUpManual("a", "b", "c", "d", ByteArray{1, 2}).ToJson(),
               R"({"flag":"Manual","user_name":"a","name":"b","email":"c","password":"d","profile_photo":[1,2]})");
 }
@@ -137,8 +140,9 @@ TEST_F(ServerRequestsTest, RaceModesAndTheSkippedMedicalReport) {
     skipped.deductCleaniness = 3;
     skipped.deductCoins = 100;
     skipped.deductGems = 2;
-    EXPECT_EQ(SR::Gameplay(skipped, false).ToJson(),
-              R"({"id":"u-1","camel_id":501,"camel_sub_id":2,"mode":"single","stamina":0,"health":0,"cleanliness":0,"gems":52,"coins":600})");
+    EXPECT_EQ(
+        SR::Gameplay(skipped, false).ToJson(),
+        R"({"id":"u-1","camel_id":501,"camel_sub_id":2,"mode":"single","stamina":0,"health":0,"cleanliness":0,"gems":52,"coins":600})");
 }
 
 TEST_F(ServerRequestsTest, TheEndpointTable) {
@@ -147,15 +151,16 @@ TEST_F(ServerRequestsTest, TheEndpointTable) {
         const char* path;
         std::optional<PT> parser;
     };
-    for (const Row& r : {Row{"SignUp", "/signup", PT::SignUp}, Row{"DeductCurrency", "/updatecurrency", PT::UpdateCurrency},
-                         Row{"AddCurrency", "/updatecurrency/add", PT::UpdateCurrency},
-                         Row{"UpdateUserName", "/devapi/users/update/name", PT::UpdateEmail},
-                         Row{"senOtpForget", "/devapi/users/forget", PT::SendOTP},
-                         Row{"GameplayUpdate", "/gameplay/after", PT::Gameplay},
-                         Row{"UpdateTutorial", "/update/tutorial", PT::Tutorial},
-                         Row{"eventsLeaderboard", "/events/leaderboard", PT::Leaderboard},
-                         Row{"UpdateCoins", "/update/coins", std::nullopt},
-                         Row{"downloadPhoto", "/user/profilePicture", std::nullopt}}) {
+    for (const Row& r :
+         {Row{"SignUp", "/signup", PT::SignUp}, Row{"DeductCurrency", "/updatecurrency", PT::UpdateCurrency},
+          Row{"AddCurrency", "/updatecurrency/add", PT::UpdateCurrency},
+          Row{"UpdateUserName", "/devapi/users/update/name", PT::UpdateEmail},
+          Row{"senOtpForget", "/devapi/users/forget", PT::SendOTP},
+          Row{"GameplayUpdate", "/gameplay/after", PT::Gameplay},
+          Row{"UpdateTutorial", "/update/tutorial", PT::Tutorial},
+          Row{"eventsLeaderboard", "/events/leaderboard", PT::Leaderboard},
+          Row{"UpdateCoins", "/update/coins", std::nullopt},
+          Row{"downloadPhoto", "/user/profilePicture", std::nullopt}}) {
         SCOPED_TRACE(r.name);
         const SR::Endpoint* e = SR::FindEndpoint(r.name);
         ASSERT_NE(e, nullptr);

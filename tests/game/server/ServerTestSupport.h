@@ -22,9 +22,9 @@
 #include <vector>
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Core.h"
 #include "engine/platform/HttpClient.h"
@@ -197,7 +197,9 @@ struct SettingsStub : SettingsMenuReply {
 };
 struct TiersStub : TiersMenueReply {
     void UserProfileResponse(const std::string& r) override { Rec("TiersMenue.UserProfileResponse(" + r + ")"); }
-    void APIResponse(const nlohmann::json* j) override { Rec("TiersMenue.APIResponse(" + (j ? j->dump() : "null") + ")"); }
+    void APIResponse(const nlohmann::json* j) override {
+        Rec("TiersMenue.APIResponse(" + (j ? j->dump() : "null") + ")");
+    }
 };
 struct LeaderStub : LeaderBoardMenuReply {
     void APIResponse(const nlohmann::json* j) override {
@@ -246,10 +248,25 @@ struct TrainingStub : CamelTrainingHandlerReply {
 // and each interface records under its own screen's name, so a call through the wrong
 // interface shows.
 class AnyScreen : public Behaviour,
-                  public MenusStub, public StartupStub, public LoginStub, public SignUpStub, public ForgotStub,
-                  public MainMenuStub, public ProfileStub, public SettingsStub, public TiersStub, public LeaderStub,
-                  public DailyStub, public FoodStub, public MedicineStub, public CleanStub, public FarmStub,
-                  public UpgradeStub, public StoreStub, public CamelsStub, public TrainingStub {};
+                  public MenusStub,
+                  public StartupStub,
+                  public LoginStub,
+                  public SignUpStub,
+                  public ForgotStub,
+                  public MainMenuStub,
+                  public ProfileStub,
+                  public SettingsStub,
+                  public TiersStub,
+                  public LeaderStub,
+                  public DailyStub,
+                  public FoodStub,
+                  public MedicineStub,
+                  public CleanStub,
+                  public FarmStub,
+                  public UpgradeStub,
+                  public StoreStub,
+                  public CamelsStub,
+                  public TrainingStub {};
 
 struct DialogRecorder : ServerDialogs {
     struct Shown {

@@ -117,8 +117,10 @@ TEST_F(ShellTest, DialogNeverDrawsTheLastCharacterPicture) {
             drawn.insert(Child(note->gameObject(), "Character")->GetComponent<Image>()->sprite.get());
             Object::DestroyImmediate(&note->gameObject());
         }
-        if (count == 1) EXPECT_EQ(drawn, std::set<Sprite*>{pictures[0].get()});
-        else EXPECT_EQ(drawn, (std::set<Sprite*>{pictures[0].get(), pictures[1].get()}));
+        if (count == 1)
+            EXPECT_EQ(drawn, std::set<Sprite*>{pictures[0].get()});
+        else
+            EXPECT_EQ(drawn, (std::set<Sprite*>{pictures[0].get(), pictures[1].get()}));
     }
 }
 

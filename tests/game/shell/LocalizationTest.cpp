@@ -13,7 +13,8 @@ namespace {
 std::set<std::string> Placeholders(const std::string& s) {
     std::set<std::string> out;
     static const std::regex re(R"(\{[0-9]+\})");
-    for (auto it = std::sregex_iterator(s.begin(), s.end(), re); it != std::sregex_iterator(); ++it) out.insert(it->str());
+    for (auto it = std::sregex_iterator(s.begin(), s.end(), re); it != std::sregex_iterator(); ++it)
+        out.insert(it->str());
     return out;
 }
 
@@ -77,7 +78,8 @@ TEST_F(ShellTest, MissingTermShowsItsKeyAndIsLoggedOncePerLanguage) {
     EXPECT_EQ(Localization::GetTranslation("No such term here"), "No such term here");
     const std::string text = log.text();
     std::size_t count = 0;
-    for (std::size_t at = text.find("No such term here"); at != std::string::npos; at = text.find("No such term here", at + 1))
+    for (std::size_t at = text.find("No such term here"); at != std::string::npos;
+         at = text.find("No such term here", at + 1))
         ++count;
     EXPECT_EQ(count, 2u) << text;  // once for Arabic, once for English
 }
@@ -97,10 +99,12 @@ TEST_F(ShellTest, PlaceholdersAreFilledByPositionInBothLanguages) {
     };
     for (const Case& c : cases) EXPECT_EQ(Localization::Format(c.pattern, c.args), c.expected) << c.pattern;
 
-    const std::string en = Localization::Format(Translate("ENGLISH", "You don't have enough {0} to utilise. Do you want to purchase for {1}"),
-                                                {"Dates", "50 Coins"});
-    const std::string ar = Localization::Format(Translate("ARABIC", "You don't have enough {0} to utilise. Do you want to purchase for {1}"),
-                                                {"Dates", "50 Coins"});
+    const std::string en = Localization::Format(
+        Translate("ENGLISH", "You don't have enough {0} to utilise. Do you want to purchase for {1}"),
+        {"Dates", "50 Coins"});
+    const std::string ar = Localization::Format(
+        Translate("ARABIC", "You don't have enough {0} to utilise. Do you want to purchase for {1}"),
+        {"Dates", "50 Coins"});
     EXPECT_NE(en.find("Dates"), std::string::npos);
     EXPECT_LT(en.find("Dates"), en.find("50 Coins"));
     EXPECT_NE(ar.find("Dates"), std::string::npos);

@@ -4,8 +4,8 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <set>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "ShellTestSupport.h"
@@ -114,7 +114,8 @@ TEST_F(MenusHubTest, RefusedFirstProfileLoadSignsOutAndSaysSoInEnglishOrArabic) 
         const auto paths = server.paths();
         ASSERT_EQ(paths.size(), before + 3);
         // The catalogue and the login go out together; the profile follows the login.
-        EXPECT_EQ((std::set<std::string>{paths[before], paths[before + 1]}), (std::set<std::string>{"/store", "/auth"}));
+        EXPECT_EQ((std::set<std::string>{paths[before], paths[before + 1]}),
+                  (std::set<std::string>{"/store", "/auth"}));
         EXPECT_EQ(server.body(paths[before] == "/auth" ? before : before + 1), R"({"id":"u1"})");
         EXPECT_EQ(paths[before + 2], "/users/id");
         EXPECT_TRUE(Showing("StartupScene"));
@@ -179,7 +180,8 @@ namespace {
 // A social service whose login page covers the game until the test lets it answer.
 class CoveringSocialLogin : public LocalSocialLogin {
 public:
-    void LogInWithReadPermissions(const std::vector<std::string>&, std::function<void(const SocialLoginResult&)> done) override {
+    void LogInWithReadPermissions(const std::vector<std::string>&,
+                                  std::function<void(const SocialLoginResult&)> done) override {
         NotifyGameShown(false);
         pending_ = std::move(done);
     }

@@ -112,9 +112,9 @@ TEST_F(ScriptRunTest, PathsFindRootsChildrenAndActiveDescendants) {
     } cases[] = {
         {"Canvas/ScreenA/okBtn", "Canvas/ScreenA/okBtn"},
         {"Canvas/ScreenB/okBtn", "Canvas/ScreenB/okBtn"},  // plain steps see inactive objects
-        {"//okBtn", "Canvas/ScreenA/okBtn"},                // the first active one
+        {"//okBtn", "Canvas/ScreenA/okBtn"},               // the first active one
         {"//ScreenA//Lbl", "Canvas/ScreenA/okBtn/Lbl"},
-        {"//ScreenB", ""},                                  // inactive: // does not see it
+        {"//ScreenB", ""},  // inactive: // does not see it
         {"Canvas//okBtn/Lbl", "Canvas/ScreenA/okBtn/Lbl"},
         {"Nowhere/okBtn", ""},
         {"Canvas/ScreenA/missing", ""},
@@ -128,19 +128,19 @@ TEST_F(ScriptRunTest, PathsFindRootsChildrenAndActiveDescendants) {
 }
 
 TEST_F(ScriptRunTest, CommandsDriveTheSceneAndReportTheFirstDifference) {
-    ScriptResult ok = Run(
-        "expect //ScreenA active\n"
-        "expect Canvas/ScreenB inactive\n"
-        "type //nameInput \"a b\"\n"
-        "expect-text //nameInput \"a b\"\n"
-        "click //ScreenA/okBtn\n"
-        "until //ScreenB active within 1\n"
-        "expect-text //ScreenB/okBtn/Lbl ScreenB\n"
-        "expect //okBtn interactable\n"
-        "set-pref Sound 0\n"
-        "expect-pref Sound 0\n"
-        "expect-pref NoSuchKey \"\"\n"
-        "dump //ScreenB\n");
+    ScriptResult ok =
+        Run("expect //ScreenA active\n"
+            "expect Canvas/ScreenB inactive\n"
+            "type //nameInput \"a b\"\n"
+            "expect-text //nameInput \"a b\"\n"
+            "click //ScreenA/okBtn\n"
+            "until //ScreenB active within 1\n"
+            "expect-text //ScreenB/okBtn/Lbl ScreenB\n"
+            "expect //okBtn interactable\n"
+            "set-pref Sound 0\n"
+            "expect-pref Sound 0\n"
+            "expect-pref NoSuchKey \"\"\n"
+            "dump //ScreenB\n");
     EXPECT_EQ(ok.exitCode, 0) << ok.message;
     EXPECT_EQ(changes, 3);  // one change a character typed (clearing an empty field is none)
     std::istringstream lines(dump.str());
@@ -149,7 +149,9 @@ TEST_F(ScriptRunTest, CommandsDriveTheSceneAndReportTheFirstDifference) {
     EXPECT_EQ(first, R"({"path":"Canvas/ScreenB","active":true,"components":["RectTransform"]})");
     std::string second;
     std::getline(lines, second);
-    EXPECT_EQ(second, R"({"path":"Canvas/ScreenB/okBtn","active":true,"components":["RectTransform","Image","Button"],"interactable":true})");
+    EXPECT_EQ(
+        second,
+        R"({"path":"Canvas/ScreenB/okBtn","active":true,"components":["RectTransform","Image","Button"],"interactable":true})");
 
     struct Case {
         const char* script;
@@ -203,14 +205,15 @@ TEST(ScriptCommand, ExitStatusTellsMalformedFromFailed) {
 TEST(ScriptCommand, ScreenshotsTheCurrentFrameWithOrWithoutAWindow) {
     if (!FontFiles::Find().complete()) GTEST_SKIP() << "fonts-noto-core is not installed";
     TempDir dir;
-    std::ofstream(dir.path() / "s.script") << "until //StartupScene active within 30\nframes 2\nscreenshot "
-                                           << (dir.path() / "shot.png").string() << "\nscreenshot "
-                                           << (dir.path() / "no" / "such" / "shot.png").string() << "\n";
+    std::ofstream(dir.path() / "s.script")
+        << "until //StartupScene active within 30\nframes 2\nscreenshot " << (dir.path() / "shot.png").string()
+        << "\nscreenshot " << (dir.path() / "no" / "such" / "shot.png").string() << "\n";
     for (const char* extra : {"", " --video offscreen"}) {
         SCOPED_TRACE(std::string("flags:") + extra);
         std::filesystem::remove(dir.path() / "shot.png");
         const std::string cmd = std::string(CAMELRACE_EXE) + " script " + (dir.path() / "s.script").string() +
-                                " --speed 0 --data-dir " + (dir.path() / (std::string("data") + (*extra ? "-window" : ""))).string() + extra +
+                                " --speed 0 --data-dir " +
+                                (dir.path() / (std::string("data") + (*extra ? "-window" : ""))).string() + extra +
                                 " 2>" + (dir.path() / "err").string();
         const int raw = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(raw));

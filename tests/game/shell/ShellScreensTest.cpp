@@ -17,20 +17,20 @@ TEST(EmailTest, MatchesTheAddressPatternWithUnicodeWordCharacters) {
     } cases[] = {
         {"rider@example.com", true},
         {"a.b-c_d@mail.example.ae", true},
-        {"x@y.ae", true},                    // a name, the at sign, a label, a dot, two letters
-        {"user@[192.168.0.1]", true},        // an address literal
-        {"user@10.0.0.1", true},             // the last part may be digits
-        {"فارس@مثال.com", true},              // Unicode word characters before the ending
+        {"x@y.ae", true},              // a name, the at sign, a label, a dot, two letters
+        {"user@[192.168.0.1]", true},  // an address literal
+        {"user@10.0.0.1", true},       // the last part may be digits
+        {"فارس@مثال.com", true},       // Unicode word characters before the ending
         {"jörg@bücher.info", true},
-        {"riderexample.com", false},         // no at sign
-        {"rider@example", false},            // no dot after the at sign
-        {"rider@example.museum", false},     // ending longer than four letters
+        {"riderexample.com", false},      // no at sign
+        {"rider@example", false},         // no dot after the at sign
+        {"rider@example.museum", false},  // ending longer than four letters
         {"rider@example.c", false},
         {"two words@example.com", false},
         {"rider@@example.com", false},
         {"", false},
         {"rider@example.com\nmore", false},
-        {"\xff\xfe@example.com", false},     // not UTF-8: no match, no crash
+        {"\xff\xfe@example.com", false},  // not UTF-8: no match, no crash
     };
     for (const Case& c : cases) EXPECT_EQ(LoginMenu::IsValidEmail(c.text), c.email) << c.text;
 }
@@ -39,13 +39,12 @@ TEST(SignUpChecks, FirstEmptyFieldGivesItsMessage) {
     struct Case {
         const char *user, *name, *email, *password, *message;
     } cases[] = {
-        {"", "", "", "", Constants::EnterUsername},
-        {"", "N", "e@x.ae", "p", Constants::EnterUsername},
-        {"u", "", "", "p", Constants::EnterName},
-        {"u", "N", "", "", Constants::EnterEmail},
+        {"", "", "", "", Constants::EnterUsername},         {"", "N", "e@x.ae", "p", Constants::EnterUsername},
+        {"u", "", "", "p", Constants::EnterName},           {"u", "N", "", "", Constants::EnterEmail},
         {"u", "N", "e@x.ae", "", Constants::EnterPassword},
     };
-    for (const Case& c : cases) EXPECT_STREQ(SignUpMenu::MissingFieldMessage(c.user, c.name, c.email, c.password), c.message);
+    for (const Case& c : cases)
+        EXPECT_STREQ(SignUpMenu::MissingFieldMessage(c.user, c.name, c.email, c.password), c.message);
     EXPECT_EQ(SignUpMenu::MissingFieldMessage("u", "N", "e@x.ae", "p"), nullptr);
 }
 
@@ -83,7 +82,8 @@ TEST(GuestDeviceId, IsAnAppSpecificHashOfTheMachineId) {
 TEST(PhotoScaling, LongerSideBecomesAtMost256) {
     struct Case {
         int w, h, ew, eh;
-    } cases[] = {{400, 300, 256, 192}, {1000, 800, 256, 205}, {300, 1000, 77, 256}, {100, 50, 100, 50}, {256, 256, 256, 256}, {2000, 1, 256, 1}};
+    } cases[] = {{400, 300, 256, 192}, {1000, 800, 256, 205}, {300, 1000, 77, 256},
+                 {100, 50, 100, 50},   {256, 256, 256, 256},  {2000, 1, 256, 1}};
     for (const Case& c : cases) {
         Texture2D src(c.w, c.h);
         for (int y = 0; y < c.h; ++y)
@@ -111,13 +111,16 @@ protected:
         Settings::Global().SetOverride("server.base_url", "http://127.0.0.1:9");  // nothing listens
         SceneManager::LoadScene(4);
         Frames(2);
-        login = GameObject::Find("Canvas/Menus")->transform().Find("LoginScene")->gameObject().GetComponent<LoginMenu>();
+        login =
+            GameObject::Find("Canvas/Menus")->transform().Find("LoginScene")->gameObject().GetComponent<LoginMenu>();
         ASSERT_NE(login, nullptr);
         GameObject::Find("StartupScene")->SetActive(false);
         login->gameObject().SetActive(true);
         Frames();
     }
-    GameObject* Menu(const char* name) { return &GameObject::Find("Canvas/Menus")->transform().Find(name)->gameObject(); }
+    GameObject* Menu(const char* name) {
+        return &GameObject::Find("Canvas/Menus")->transform().Find(name)->gameObject();
+    }
     void Login(const std::string& user, const std::string& password) {
         login->userNameEmailInput->SetText(user);
         login->passwordInput->SetText(password);

@@ -11,8 +11,8 @@
 #include "ShellTestSupport.h"
 #include "TempDir.h"
 #include "app/camelrace/ScriptDriver.h"
-#include "engine/render/Render.h"
 #include "engine/platform/TextShaping.h"
+#include "engine/render/Render.h"
 #include "tools/gameserver/GameServer.h"
 
 namespace {
@@ -21,7 +21,7 @@ struct ScreenCase {
     const char* screen;  // the object the script waits for
     const char* steps;   // how a player gets there from the start-up screen
     bool arabic;
-    const char* shot;    // README picture, or null
+    const char* shot;  // README picture, or null
 };
 
 const ScreenCase kCases[] = {
@@ -31,8 +31,12 @@ const ScreenCase kCases[] = {
     {"LoginScene", "click //StartupScene/loginBtn\n", true, nullptr},
     {"SignUpScene", "click //StartupScene/SignUpBtn\n", false, nullptr},
     {"SignUpScene", "click //StartupScene/SignUpBtn\n", true, nullptr},
-    {"ForgotPasswordScene", "click //StartupScene/loginBtn\nuntil //LoginScene active within 30\nclick //LoginScene/forgotPasswordBtn\n", false, nullptr},
-    {"ForgotPasswordScene", "click //StartupScene/loginBtn\nuntil //LoginScene active within 30\nclick //LoginScene/forgotPasswordBtn\n", true, nullptr},
+    {"ForgotPasswordScene",
+     "click //StartupScene/loginBtn\nuntil //LoginScene active within 30\nclick //LoginScene/forgotPasswordBtn\n",
+     false, nullptr},
+    {"ForgotPasswordScene",
+     "click //StartupScene/loginBtn\nuntil //LoginScene active within 30\nclick //LoginScene/forgotPasswordBtn\n", true,
+     nullptr},
 };
 
 class ShellScreenshotTest : public ShellTest {

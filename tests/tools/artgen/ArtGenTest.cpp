@@ -48,10 +48,11 @@ protected:
 
 TEST_F(ArtGenTest, SkinTablesHaveTheLengthsTheGameIndexesBy) {
     ASSERT_TRUE(written);
-    const nlohmann::json manifest = nlohmann::json::parse(ReadText(dir->path() / "Skins" / "tables.json"), nullptr, false);
+    const nlohmann::json manifest =
+        nlohmann::json::parse(ReadText(dir->path() / "Skins" / "tables.json"), nullptr, false);
     ASSERT_TRUE(manifest.is_object());
     const std::map<std::string, std::size_t> lengths = {
-        {"CamelsTxt", 18}, {"ReinsTxt", 16},       {"JockiesTxt", 19},      {"WhipsTxt", 17},
+        {"CamelsTxt", 18},  {"ReinsTxt", 16},        {"JockiesTxt", 19},     {"WhipsTxt", 17},
         {"SaddlesTxt", 19}, {"WallsTexturesTxt", 9}, {"WallsHangingTxt", 7}, {"PotsTxt", 7},
     };
     EXPECT_EQ(manifest.size(), lengths.size());
@@ -88,7 +89,8 @@ TEST_F(ArtGenTest, EveryPictureTheGameNamesIsWrittenAndDecodes) {
             const auto& b = *p.border;
             EXPECT_LT(b[0] + b[2], p.texture.width) << p.path;
             EXPECT_LT(b[1] + b[3], p.texture.height) << p.path;
-            const auto sidecar = nlohmann::json::parse(ReadText(dir->path() / (p.path + ".sprite.json")), nullptr, false);
+            const auto sidecar =
+                nlohmann::json::parse(ReadText(dir->path() / (p.path + ".sprite.json")), nullptr, false);
             ASSERT_TRUE(sidecar.is_object()) << p.path;
             EXPECT_EQ(sidecar["border"], nlohmann::json(b)) << p.path;
         }
@@ -125,9 +127,11 @@ TEST_F(ArtGenTest, CommittedArtMatchesTheGenerator) {
         ASSERT_NE(tex, nullptr) << p.path << " is not committed (re-run camelrace-artgen assets/textures): " << error;
         EXPECT_EQ(tex->width, p.texture.width) << p.path;
         EXPECT_EQ(tex->height, p.texture.height) << p.path;
-        EXPECT_TRUE(tex->pixels == p.texture.pixels) << p.path << " differs from the generator (re-run camelrace-artgen)";
+        EXPECT_TRUE(tex->pixels == p.texture.pixels)
+            << p.path << " differs from the generator (re-run camelrace-artgen)";
         if (p.border) {
-            EXPECT_EQ(ReadText(committed / (p.path + ".sprite.json")), ReadText(dir->path() / (p.path + ".sprite.json")))
+            EXPECT_EQ(ReadText(committed / (p.path + ".sprite.json")),
+                      ReadText(dir->path() / (p.path + ".sprite.json")))
                 << p.path;
         }
     }

@@ -7,212 +7,223 @@ namespace gameserver::test {
 namespace {
 
 class RaceTest : public ServerTest {
- protected:
-  Json Start(const Player& p, const std::string& mode, Json costs = {}) {
-    Json camel = FirstCamel(p);
-    Json body = {{"camel_id", camel["_id"]}, {"camel_sub_id", camel["sub_id"]}, {"mode", mode},
-                 {"stamina", 0}, {"health", 0}, {"cleanliness", 0}, {"gems", 0}, {"coins", 0}};
-    for (auto& [k, v] : costs.items()) body[k] = v;
-    return As(p, "/gameplay", body);
-  }
-  Json Finish(const Player& p, const std::string& mode, int place, std::int64_t coins, std::int64_t gems,
-              std::int64_t xp) {
-    return As(p, "/gameplay/after", {{"place", place}, {"mode", mode}, {"coins", coins}, {"gems", gems}, {"xp", xp}});
-  }
-  void Win(const Player& p, const std::string& mode) {
-    ASSERT_TRUE(Ok(Start(p, mode)));
-    ASSERT_TRUE(Ok(Finish(p, mode, 1, 0, 0, 0)));
-  }
+protected:
+    Json Start(const Player& p, const std::string& mode, Json costs = {}) {
+        Json camel = FirstCamel(p);
+        Json body = {{"camel_id", camel["_id"]},
+                     {"camel_sub_id", camel["sub_id"]},
+                     {"mode", mode},
+                     {"stamina", 0},
+                     {"health", 0},
+                     {"cleanliness", 0},
+                     {"gems", 0},
+                     {"coins", 0}};
+        for (auto& [k, v] : costs.items()) body[k] = v;
+        return As(p, "/gameplay", body);
+    }
+    Json Finish(const Player& p, const std::string& mode, int place, std::int64_t coins, std::int64_t gems,
+                std::int64_t xp) {
+        return As(p, "/gameplay/after",
+                  {{"place", place}, {"mode", mode}, {"coins", coins}, {"gems", gems}, {"xp", xp}});
+    }
+    void Win(const Player& p, const std::string& mode) {
+        ASSERT_TRUE(Ok(Start(p, mode)));
+        ASSERT_TRUE(Ok(Finish(p, mode, 1, 0, 0, 0)));
+    }
 };
 
 TEST_F(RaceTest, RaceCostsTakeCurrencyAndConditionButNeverBelowZero) {
-  Player p = SignUp("racer");
-  const auto coins = Coins(p), gems = Gems(p);
-  ASSERT_TRUE(Ok(Start(p, "single", {{"coins", 75}, {"gems", 2}, {"stamina", 26}, {"health", 21}, {"cleanliness", 21}})));
-  Json camel = FirstCamel(p);
-  EXPECT_EQ(camel["stamina"], 74);
-  EXPECT_EQ(camel["health"], 79);
-  EXPECT_EQ(camel["camelCleanliness"], 79);
-  EXPECT_EQ(Coins(p), coins - 75);
-  EXPECT_EQ(Gems(p), gems - 2);
+    Player p = SignUp("racer");
+    const auto coins = Coins(p), gems = Gems(p);
+    ASSERT_TRUE(
+        Ok(Start(p, "single", {{"coins", 75}, {"gems", 2}, {"stamina", 26}, {"health", 21}, {"cleanliness", 21}})));
+    Json camel = FirstCamel(p);
+    EXPECT_EQ(camel["stamina"], 74);
+    EXPECT_EQ(camel["health"], 79);
+    EXPECT_EQ(camel["camelCleanliness"], 79);
+    EXPECT_EQ(Coins(p), coins - 75);
+    EXPECT_EQ(Gems(p), gems - 2);
 
-  ASSERT_TRUE(Ok(Start(p, "single", {{"stamina", 100}, {"health", 100}, {"cleanliness", 100}})));
-  camel = FirstCamel(p);
-  EXPECT_EQ(camel["stamina"], 0);
-  EXPECT_EQ(camel["health"], 0);
-  EXPECT_EQ(camel["camelCleanliness"], 0);
+    ASSERT_TRUE(Ok(Start(p, "single", {{"stamina", 100}, {"health", 100}, {"cleanliness", 100}})));
+    camel = FirstCamel(p);
+    EXPECT_EQ(camel["stamina"], 0);
+    EXPECT_EQ(camel["health"], 0);
+    EXPECT_EQ(camel["camelCleanliness"], 0);
 
-  struct Case {
-    const char* what;
-    Json costs;
-  } refusals[] = {
-      {"negative coins", {{"coins", -500}}},
-      {"negative condition", {{"stamina", -50}}},
-      {"condition above 100", {{"health", 101}}},
-      {"more than a race asks", {{"coins", 1'000'000}}},
-      {"more than the balance", {{"coins", 8000}, {"gems", 0}}},
-      {"unknown mode", {{"mode", "practice"}}},
-  };
-  const auto before = Coins(p);
-  for (const auto& c : refusals) EXPECT_FALSE(Ok(Start(p, c.costs.value("mode", "single"), c.costs))) << c.what;
-  EXPECT_EQ(Coins(p), before);
+    struct Case {
+        const char* what;
+        Json costs;
+    } refusals[] = {
+        {"negative coins", {{"coins", -500}}},
+        {"negative condition", {{"stamina", -50}}},
+        {"condition above 100", {{"health", 101}}},
+        {"more than a race asks", {{"coins", 1'000'000}}},
+        {"more than the balance", {{"coins", 8000}, {"gems", 0}}},
+        {"unknown mode", {{"mode", "practice"}}},
+    };
+    const auto before = Coins(p);
+    for (const auto& c : refusals) EXPECT_FALSE(Ok(Start(p, c.costs.value("mode", "single"), c.costs))) << c.what;
+    EXPECT_EQ(Coins(p), before);
 }
 
 TEST_F(RaceTest, PrizesAreBoundedByTheRaceTablesForModeAndPlace) {
-  Player p = SignUp("prize");
-  // The daily event's prize bounds a daily race; it comes from "/events".
-  const Json daily = Post("/events", Json::object())["daily"];
-  const int dc = daily["rewarded_coins"], dg = daily["rewarded_gems"], dx = daily["rewarded_xp"];
-  struct Case {
-    const char* mode;
-    int place;
-    std::int64_t coins, gems, xp;
-    bool paid;
-  } cases[] = {
-      {"single", 1, 15000, 20, 23, true},   {"single", 1, 15001, 0, 0, false}, {"single", 1, 0, 21, 0, false},
-      {"single", 1, 0, 0, 24, false},       {"single", 2, 9000, 12, 14, true}, {"single", 2, 9001, 0, 0, false},
-      {"single", 6, 750, 1, 5, true},       {"single", 6, 751, 0, 0, false},   {"tournament", 1, 5000, 80, 30, true},
-      {"tournament", 3, 1000, 16, 15, true}, {"tournament", 4, 1, 0, 0, false}, {"tournament", 4, 0, 0, 0, true},
-      {"multi", 1, 2000, 0, 0, true},       {"multi", 2, 1500, 0, 0, true},    {"multi", 4, 1, 0, 0, false},
-      {"multi", 1, 0, 1, 0, false},         {"multi", 1, 0, 0, 1, false},      {"daily", 1, dc, dg, dx, true},
-      {"daily", 1, dc + 1, 0, 0, false},    {"single", 7, 1, 0, 0, false},
-  };
-  for (const auto& c : cases) {
-    ASSERT_TRUE(Ok(Start(p, c.mode)));
-    const auto coins = Coins(p), gems = Gems(p);
-    Json answer = Finish(p, c.mode, c.place, c.coins, c.gems, c.xp);
-    EXPECT_EQ(Ok(answer), c.paid) << c.mode << " place " << c.place << " " << c.coins << "/" << c.gems << "/" << c.xp;
-    EXPECT_EQ(Coins(p), coins + (c.paid ? c.coins : 0));
-    EXPECT_EQ(Gems(p), gems + (c.paid ? c.gems : 0));
-  }
-  ASSERT_TRUE(Ok(Start(p, "single")));
-  EXPECT_FALSE(Ok(Finish(p, "single", 0, 0, 0, 0)));
-  EXPECT_FALSE(Ok(Finish(p, "single", 1, -100, 0, 0)));
+    Player p = SignUp("prize");
+    // The daily event's prize bounds a daily race; it comes from "/events".
+    const Json daily = Post("/events", Json::object())["daily"];
+    const int dc = daily["rewarded_coins"], dg = daily["rewarded_gems"], dx = daily["rewarded_xp"];
+    struct Case {
+        const char* mode;
+        int place;
+        std::int64_t coins, gems, xp;
+        bool paid;
+    } cases[] = {
+        {"single", 1, 15000, 20, 23, true},    {"single", 1, 15001, 0, 0, false}, {"single", 1, 0, 21, 0, false},
+        {"single", 1, 0, 0, 24, false},        {"single", 2, 9000, 12, 14, true}, {"single", 2, 9001, 0, 0, false},
+        {"single", 6, 750, 1, 5, true},        {"single", 6, 751, 0, 0, false},   {"tournament", 1, 5000, 80, 30, true},
+        {"tournament", 3, 1000, 16, 15, true}, {"tournament", 4, 1, 0, 0, false}, {"tournament", 4, 0, 0, 0, true},
+        {"multi", 1, 2000, 0, 0, true},        {"multi", 2, 1500, 0, 0, true},    {"multi", 4, 1, 0, 0, false},
+        {"multi", 1, 0, 1, 0, false},          {"multi", 1, 0, 0, 1, false},      {"daily", 1, dc, dg, dx, true},
+        {"daily", 1, dc + 1, 0, 0, false},     {"single", 7, 1, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Ok(Start(p, c.mode)));
+        const auto coins = Coins(p), gems = Gems(p);
+        Json answer = Finish(p, c.mode, c.place, c.coins, c.gems, c.xp);
+        EXPECT_EQ(Ok(answer), c.paid) << c.mode << " place " << c.place << " " << c.coins << "/" << c.gems << "/"
+                                      << c.xp;
+        EXPECT_EQ(Coins(p), coins + (c.paid ? c.coins : 0));
+        EXPECT_EQ(Gems(p), gems + (c.paid ? c.gems : 0));
+    }
+    ASSERT_TRUE(Ok(Start(p, "single")));
+    EXPECT_FALSE(Ok(Finish(p, "single", 0, 0, 0, 0)));
+    EXPECT_FALSE(Ok(Finish(p, "single", 1, -100, 0, 0)));
 }
 
 TEST_F(RaceTest, APrizeNeedsAStartedRaceOfTheSameMode) {
-  Player p = SignUp("cheat");
-  EXPECT_FALSE(Ok(Finish(p, "single", 1, 100, 0, 0))) << "no race started";
-  ASSERT_TRUE(Ok(Start(p, "single")));
-  EXPECT_FALSE(Ok(Finish(p, "tournament", 1, 100, 0, 0)));
-  EXPECT_TRUE(Ok(Finish(p, "single", 1, 100, 0, 0)));
-  EXPECT_FALSE(Ok(Finish(p, "single", 1, 100, 0, 0))) << "reported twice";
+    Player p = SignUp("cheat");
+    EXPECT_FALSE(Ok(Finish(p, "single", 1, 100, 0, 0))) << "no race started";
+    ASSERT_TRUE(Ok(Start(p, "single")));
+    EXPECT_FALSE(Ok(Finish(p, "tournament", 1, 100, 0, 0)));
+    EXPECT_TRUE(Ok(Finish(p, "single", 1, 100, 0, 0)));
+    EXPECT_FALSE(Ok(Finish(p, "single", 1, 100, 0, 0))) << "reported twice";
 }
 
 TEST_F(RaceTest, ResultsUpdateStatisticsExperienceLevelAndRank) {
-  Player p = SignUp("stats");
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(Ok(Start(p, "single")));
-    ASSERT_TRUE(Ok(Finish(p, "single", 1, 0, 0, 23)));
-  }
-  ASSERT_TRUE(Ok(Start(p, "tournament")));
-  ASSERT_TRUE(Ok(Finish(p, "tournament", 1, 0, 0, 30)));
-  ASSERT_TRUE(Ok(Start(p, "tournament")));
-  ASSERT_TRUE(Ok(Finish(p, "tournament", 5, 0, 0, 0)));
-  Json user = User(p);
-  EXPECT_EQ(user["stats"]["racesWon"], 4);
-  EXPECT_EQ(user["stats"]["racesLost"], 1);
-  EXPECT_EQ(user["stats"]["tournamentsWon"], 1);
-  EXPECT_EQ(user["stats"]["tournamentsTotal"], 2);
-  EXPECT_EQ(user["tier"]["xp"], 99);
-  EXPECT_EQ(user["level"], 2);
-  EXPECT_FALSE(user["tier"]["name"].get<std::string>().empty());
-  const Json& camel = user["camels"][0];
-  EXPECT_EQ(camel["stats"]["racesWon"], 4);
-  EXPECT_EQ(camel["totalRaces"], 5);
+    Player p = SignUp("stats");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Ok(Start(p, "single")));
+        ASSERT_TRUE(Ok(Finish(p, "single", 1, 0, 0, 23)));
+    }
+    ASSERT_TRUE(Ok(Start(p, "tournament")));
+    ASSERT_TRUE(Ok(Finish(p, "tournament", 1, 0, 0, 30)));
+    ASSERT_TRUE(Ok(Start(p, "tournament")));
+    ASSERT_TRUE(Ok(Finish(p, "tournament", 5, 0, 0, 0)));
+    Json user = User(p);
+    EXPECT_EQ(user["stats"]["racesWon"], 4);
+    EXPECT_EQ(user["stats"]["racesLost"], 1);
+    EXPECT_EQ(user["stats"]["tournamentsWon"], 1);
+    EXPECT_EQ(user["stats"]["tournamentsTotal"], 2);
+    EXPECT_EQ(user["tier"]["xp"], 99);
+    EXPECT_EQ(user["level"], 2);
+    EXPECT_FALSE(user["tier"]["name"].get<std::string>().empty());
+    const Json& camel = user["camels"][0];
+    EXPECT_EQ(camel["stats"]["racesWon"], 4);
+    EXPECT_EQ(camel["totalRaces"], 5);
 }
 
 TEST_F(RaceTest, EventsAnswerWithoutStatusAndChangeWithTheDayAndTheWeek) {
-  const Json keys[] = {"stamina", "health", "cleanliness", "track_length", "required_coins", "required_gems",
-                       "rewarded_coins", "rewarded_gems", "rewarded_xp", "track_name", "time_left"};
-  Json today = Post("/events", Json::object());
-  EXPECT_FALSE(today.contains("status"));
-  for (const char* kind : {"daily", "weekly"}) {
-    for (const auto& k : keys) EXPECT_TRUE(today[kind].contains(k.get<std::string>())) << kind << " " << k;
-  }
-  EXPECT_EQ(today["daily"]["time_left"], 14LL * 60 * 60 * 1000);       // until midnight
-  EXPECT_EQ(today["weekly"]["time_left"], 7 * kDayMs - 10LL * 60 * 60 * 1000);  // until next Monday
-  now += kDayMs;
-  Json tomorrow = Post("/events", Json::object());
-  EXPECT_NE(tomorrow["daily"], today["daily"]);
-  Json sameWeek = tomorrow["weekly"];
-  sameWeek["time_left"] = today["weekly"]["time_left"];
-  EXPECT_EQ(sameWeek, today["weekly"]);
-  now += 6 * kDayMs;
-  EXPECT_NE(Post("/events", Json::object())["weekly"]["track_name"].get<std::string>() +
-                std::to_string(Post("/events", Json::object())["weekly"]["track_length"].get<int>()),
-            today["weekly"]["track_name"].get<std::string>() + std::to_string(today["weekly"]["track_length"].get<int>()));
+    const Json keys[] = {"stamina",        "health",        "cleanliness",    "track_length",
+                         "required_coins", "required_gems", "rewarded_coins", "rewarded_gems",
+                         "rewarded_xp",    "track_name",    "time_left"};
+    Json today = Post("/events", Json::object());
+    EXPECT_FALSE(today.contains("status"));
+    for (const char* kind : {"daily", "weekly"}) {
+        for (const auto& k : keys) EXPECT_TRUE(today[kind].contains(k.get<std::string>())) << kind << " " << k;
+    }
+    EXPECT_EQ(today["daily"]["time_left"], 14LL * 60 * 60 * 1000);                // until midnight
+    EXPECT_EQ(today["weekly"]["time_left"], 7 * kDayMs - 10LL * 60 * 60 * 1000);  // until next Monday
+    now += kDayMs;
+    Json tomorrow = Post("/events", Json::object());
+    EXPECT_NE(tomorrow["daily"], today["daily"]);
+    Json sameWeek = tomorrow["weekly"];
+    sameWeek["time_left"] = today["weekly"]["time_left"];
+    EXPECT_EQ(sameWeek, today["weekly"]);
+    now += 6 * kDayMs;
+    EXPECT_NE(
+        Post("/events", Json::object())["weekly"]["track_name"].get<std::string>() +
+            std::to_string(Post("/events", Json::object())["weekly"]["track_length"].get<int>()),
+        today["weekly"]["track_name"].get<std::string>() + std::to_string(today["weekly"]["track_length"].get<int>()));
 }
 
 TEST_F(RaceTest, EventWinsAreCountedFromCheckedRacesOnly) {
-  Player winner = SignUp("winner");
-  Player idle = SignUp("idle");
-  Win(winner, "daily");
-  EXPECT_TRUE(Ok(As(winner, "/events/addRace", {{"type", "daily"}})));
-  EXPECT_FALSE(Ok(As(idle, "/events/addRace", {{"type", "daily"}}))) << "no event race won";
-  for (int i = 0; i < 5; ++i) As(winner, "/events/addRace", {{"type", "daily"}});  // repeats count nothing
+    Player winner = SignUp("winner");
+    Player idle = SignUp("idle");
+    Win(winner, "daily");
+    EXPECT_TRUE(Ok(As(winner, "/events/addRace", {{"type", "daily"}})));
+    EXPECT_FALSE(Ok(As(idle, "/events/addRace", {{"type", "daily"}}))) << "no event race won";
+    for (int i = 0; i < 5; ++i) As(winner, "/events/addRace", {{"type", "daily"}});  // repeats count nothing
 
-  Json boards = Post("/events/leaderboard", Json::object(), winner.token);
-  EXPECT_FALSE(boards.contains("status"));
-  ASSERT_EQ(boards["daily_leaderboard"].size(), 1u);
-  const Json& row = boards["daily_leaderboard"][0];
-  EXPECT_EQ(row["name"], "Name of winner");
-  EXPECT_EQ(row["rank"], 1);
-  EXPECT_EQ(row["races_won"], 1);
-  EXPECT_TRUE(boards["weekly_leaderboard"].empty());
-  now += kDayMs;
-  EXPECT_TRUE(Post("/events/leaderboard", Json::object())["daily_leaderboard"].empty()) << "a new day, a new board";
+    Json boards = Post("/events/leaderboard", Json::object(), winner.token);
+    EXPECT_FALSE(boards.contains("status"));
+    ASSERT_EQ(boards["daily_leaderboard"].size(), 1u);
+    const Json& row = boards["daily_leaderboard"][0];
+    EXPECT_EQ(row["name"], "Name of winner");
+    EXPECT_EQ(row["rank"], 1);
+    EXPECT_EQ(row["races_won"], 1);
+    EXPECT_TRUE(boards["weekly_leaderboard"].empty());
+    now += kDayMs;
+    EXPECT_TRUE(Post("/events/leaderboard", Json::object())["daily_leaderboard"].empty()) << "a new day, a new board";
 }
 
 TEST_F(RaceTest, LeaderboardsRankByRacesWonPlusTournamentsWon) {
-  Player a = SignUp("alpha"), b = SignUp("bravo"), c = SignUp("charlie");
-  Win(b, "single");
-  Win(b, "tournament");
-  Win(c, "single");
-  Json boards = As(a, "/leaderboard");
-  EXPECT_FALSE(boards.contains("status"));
-  ASSERT_EQ(boards["global"].size(), 3u);
-  EXPECT_EQ(boards["global"][0]["name"], "Name of bravo");
-  EXPECT_EQ(boards["global"][0]["races_won"], 3);  // two races, one of them a tournament
-  EXPECT_EQ(boards["global"][0]["stats"]["racesWon"], 2);
-  EXPECT_EQ(boards["global"][0]["stats"]["tournamentsWon"], 1);
-  EXPECT_EQ(boards["global"][1]["name"], "Name of charlie");
-  EXPECT_EQ(boards["global"][2]["rank"], 3);
-  EXPECT_EQ(boards["local"].size(), 3u);  // everyone shares the unset country
-  EXPECT_FALSE(Ok(Post("/leaderboard", {{"id", a.id}}, c.token)));
+    Player a = SignUp("alpha"), b = SignUp("bravo"), c = SignUp("charlie");
+    Win(b, "single");
+    Win(b, "tournament");
+    Win(c, "single");
+    Json boards = As(a, "/leaderboard");
+    EXPECT_FALSE(boards.contains("status"));
+    ASSERT_EQ(boards["global"].size(), 3u);
+    EXPECT_EQ(boards["global"][0]["name"], "Name of bravo");
+    EXPECT_EQ(boards["global"][0]["races_won"], 3);  // two races, one of them a tournament
+    EXPECT_EQ(boards["global"][0]["stats"]["racesWon"], 2);
+    EXPECT_EQ(boards["global"][0]["stats"]["tournamentsWon"], 1);
+    EXPECT_EQ(boards["global"][1]["name"], "Name of charlie");
+    EXPECT_EQ(boards["global"][2]["rank"], 3);
+    EXPECT_EQ(boards["local"].size(), 3u);  // everyone shares the unset country
+    EXPECT_FALSE(Ok(Post("/leaderboard", {{"id", a.id}}, c.token)));
 }
 
 TEST_F(RaceTest, DailyRewardCalendarAdvancesWithDailyVisits) {
-  Player p = SignUp("daily");
-  auto claim = [&](int day) { return As(p, "/reward", {{"day", day}}); };
-  EXPECT_EQ(User(p)["currentDay"], 1);
-  EXPECT_FALSE(Ok(claim(2))) << "not yet";
-  const auto coins = Coins(p);
-  Json first = claim(1);
-  ASSERT_TRUE(Ok(first));
-  EXPECT_NE(Result(first).find("100 Coins"), std::string::npos);
-  EXPECT_EQ(Coins(p), coins + 100);
-  EXPECT_FALSE(Ok(claim(1))) << "claimed once";
-  EXPECT_FALSE(Ok(claim(0)));
-  EXPECT_FALSE(Ok(claim(7)));
+    Player p = SignUp("daily");
+    auto claim = [&](int day) { return As(p, "/reward", {{"day", day}}); };
+    EXPECT_EQ(User(p)["currentDay"], 1);
+    EXPECT_FALSE(Ok(claim(2))) << "not yet";
+    const auto coins = Coins(p);
+    Json first = claim(1);
+    ASSERT_TRUE(Ok(first));
+    EXPECT_NE(Result(first).find("100 Coins"), std::string::npos);
+    EXPECT_EQ(Coins(p), coins + 100);
+    EXPECT_FALSE(Ok(claim(1))) << "claimed once";
+    EXPECT_FALSE(Ok(claim(0)));
+    EXPECT_FALSE(Ok(claim(7)));
 
-  for (int day = 2; day <= 6; ++day) {
+    for (int day = 2; day <= 6; ++day) {
+        now += kDayMs;
+        Json user = User(p);  // the visit
+        EXPECT_EQ(user["currentDay"], day);
+        EXPECT_TRUE(user["dailyReward"][day - 2]["claimed"]);
+        ASSERT_TRUE(Ok(claim(day))) << day;
+    }
     now += kDayMs;
-    Json user = User(p);  // the visit
-    EXPECT_EQ(user["currentDay"], day);
-    EXPECT_TRUE(user["dailyReward"][day - 2]["claimed"]);
-    ASSERT_TRUE(Ok(claim(day))) << day;
-  }
-  now += kDayMs;
-  Json user = User(p);
-  EXPECT_EQ(user["currentDay"], 1) << "a finished calendar starts again";
-  for (const auto& d : user["dailyReward"]) EXPECT_FALSE(d["claimed"]);
+    Json user = User(p);
+    EXPECT_EQ(user["currentDay"], 1) << "a finished calendar starts again";
+    for (const auto& d : user["dailyReward"]) EXPECT_FALSE(d["claimed"]);
 
-  // Two visits on the same day move it on once.
-  now += kDayMs;
-  User(p);
-  User(p);
-  EXPECT_EQ(User(p)["currentDay"], 2);
+    // Two visits on the same day move it on once.
+    now += kDayMs;
+    User(p);
+    User(p);
+    EXPECT_EQ(User(p)["currentDay"], 2);
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
 
 // Read independently of the generator's writer, walking the chunks as any player would.
 std::optional<Wav> Parse(const std::vector<std::uint8_t>& b) {
-    auto u32 = [&](std::size_t p) { return std::uint32_t(b[p]) | b[p + 1] << 8 | b[p + 2] << 16 | std::uint32_t(b[p + 3]) << 24; };
+    auto u32 = [&](std::size_t p) {
+        return std::uint32_t(b[p]) | b[p + 1] << 8 | b[p + 2] << 16 | std::uint32_t(b[p + 3]) << 24;
+    };
     auto u16 = [&](std::size_t p) { return int(b[p] | b[p + 1] << 8); };
     if (b.size() < 12 || std::memcmp(&b[0], "RIFF", 4) || std::memcmp(&b[8], "WAVE", 4)) return std::nullopt;
     if (u32(4) != b.size() - 8) return std::nullopt;
@@ -92,8 +94,8 @@ TEST(SoundGen, CommittedFilesMatchAFreshRun) {
         ASSERT_TRUE(w) << "missing or not a WAV; run camelrace-soundgen assets/audio";
         ASSERT_EQ(w->samples.size(), s.samples.size());
         const auto diff = std::mismatch(s.samples.begin(), s.samples.end(), w->samples.begin());
-        EXPECT_TRUE(diff.first == s.samples.end())
-            << "first differing sample at " << (diff.first - s.samples.begin()) << "; run camelrace-soundgen assets/audio";
+        EXPECT_TRUE(diff.first == s.samples.end()) << "first differing sample at " << (diff.first - s.samples.begin())
+                                                   << "; run camelrace-soundgen assets/audio";
     }
 }
 
@@ -138,7 +140,6 @@ TEST(SoundGen, MusicLoopsWithoutASeam) {
     std::nth_element(steps.begin(), steps.begin() + steps.size() * 9 / 10, steps.end());
     const int usual = steps[steps.size() * 9 / 10];
     EXPECT_LE(std::abs(s.front() - s.back()), usual);
-
 }
 
 // The tune is a tune, not one held tone: its loudness moves with the notes and the drum
