@@ -21,4 +21,5 @@ void RegisterWorldComponents() {
     ComponentRegistry::Register<Camera, Behaviour>("Camera");
     ComponentRegistry::Register<OrbitCamera, Behaviour>("OrbitCamera");
     ComponentRegistry::Register<WorldSystems, Behaviour>("WorldSystems");
+    ComponentRegistry::Register<PlayableDirector, Behaviour>("PlayableDirector");
 }

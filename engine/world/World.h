@@ -16,6 +16,7 @@
 #include "engine/world/NavMeshAgent.h"
 #include "engine/world/OrbitCamera.h"
 #include "engine/world/ParticleSystem.h"
+#include "engine/world/PlayableDirector.h"
 #include "engine/world/Pointer.h"
 #include "engine/world/TextMesh.h"
 #include "engine/world/WorldSystems.h"

@@ -10,7 +10,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Resources.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/platform/Localization.h"
 #include "engine/ui/UI.h"
 #include "engine/world/World.h"
 #include "game/race/AIController.h"
@@ -95,7 +97,11 @@ void GameplayScript::Start() {
     find(StartingRaceSpots, "StartingRaceSpots");
     find(StartingCarSpots, "StartingCarSpots");
 
-    if (RaceHooks::raceCostsDue) RaceHooks::raceCostsDue(*this);
+    if (CommName) {
+        const std::size_t k = Localization::IsArabic() ? 1 : 0;
+        if (k < Comms.size()) CommName->sprite = Comms[k];
+    }
+    DeductCurrency();
     UserPrefs::isStartedGame = true;
 
     LoadAICars();
@@ -113,6 +119,7 @@ void GameplayScript::Start() {
     if (whipBtn) bindings_.push_back(whipBtn->onClick.Subscribe([this] { OnWhipPressed(); }));
     if (whipOnBtn) bindings_.push_back(whipOnBtn->onClick.Subscribe([this] { StartCoroutine(WhipToggle()); }));
     if (CameraSwitch) bindings_.push_back(CameraSwitch->onClick.Subscribe([this] { OnCameraSwitch(); }));
+    if (PauseBtn) bindings_.push_back(PauseBtn->onClick.Subscribe([this] { OnPause(); }));
     if (Counter && Race()) Counter->text = std::to_string(Race()->numberOfStaminaSteps);
 
     if (mainGate.empty())
@@ -408,6 +415,35 @@ void GameplayScript::SelectUserTracks(GameObject& obj, int n) {
     if (n >= 1 && n <= static_cast<int>(aiCar.size()) && aiCar[n - 1]) aiCar[n - 1]->FollowingPlayer = &obj.transform();
 }
 
+// ---- costs, pause, leaving ---------------------------------------------------------------
+
+void GameplayScript::DeductCurrency() {
+    CurrentRaceBO* race = Race();
+    if (!race || race->isPractice) return;
+    if (RaceHooks::raceCostsDue) RaceHooks::raceCostsDue(*this);
+}
+
+void GameplayScript::OnPause() {
+    RaceHooks::Play(RaceHooks::Sound::ButtonClick);
+    Transform* parent = CFPanel ? CFPanel->transform().parent() : nullptr;
+    if (!parent) parent = &transform();
+    if (!RaceHooks::pauseDialog) {
+        spdlog::warn("GameplayScript: no dialog service; the race cannot pause");
+        return;
+    }
+    Ref<GameplayScript> self(this);
+    RaceHooks::pauseDialog(*parent, [self] {
+        if (GameplayScript* g = self.Get()) g->Temp_YesClickEvent();
+    });
+}
+
+void GameplayScript::Temp_YesClickEvent() {
+    if (RaceHooks::leaveRoom) RaceHooks::leaveRoom();
+    RaceHooks::Play(RaceHooks::Sound::Silence);
+    Time::timeScale = 1.0f;
+    SceneManager::LoadScene(MenuSceneIndex);
+}
+
 // ---- finish ------------------------------------------------------------------------------
 
 void GameplayScript::UpdateRaceEnd(const std::string& viewID) {
@@ -445,6 +481,9 @@ void GameplayScript::Reflect(TypeBuilder<GameplayScript>& t) {
         .Field("StartingRaceSpots", &GameplayScript::StartingRaceSpots)
         .Field("StartingCarSpots", &GameplayScript::StartingCarSpots)
         .Field("loadingScreen", &GameplayScript::loadingScreen)
+        .Field("PauseBtn", &GameplayScript::PauseBtn)
+        .Field("CommName", &GameplayScript::CommName)
+        .Field("Comms", &GameplayScript::Comms)
         .Field("aiCar", &GameplayScript::aiCar)
         .Field("cameraAIController", &GameplayScript::cameraAIController)
         .Field("TotalCamelInGame", &GameplayScript::TotalCamelInGame)

@@ -13,6 +13,7 @@
 // The state is UserPrefs::currentRaceInfo; this component changes its speed and whip
 // fields while the race runs.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ class CamelController;
 class CarAIController;
 class Image;
 class Text;
+struct Sprite;
 
 class GameplayScript : public Behaviour {
 public:
@@ -65,7 +67,10 @@ public:
     Ref<GameObject> StartingRaceSpots;
     Ref<GameObject> StartingCarSpots;
     Ref<GameObject> loadingScreen;
-    std::vector<Ref<CarAIController>> aiCar;  // index = lane - 1
+    Ref<Button> PauseBtn;
+    Ref<Image> CommName;                         // the commentator's name
+    std::vector<std::shared_ptr<Sprite>> Comms;  // [1] Arabic, [0] otherwise
+    std::vector<Ref<CarAIController>> aiCar;     // index = lane - 1
     Ref<CarAIController> cameraAIController;
     int TotalCamelInGame = 6;
     std::vector<std::string> RaceEndRank;
@@ -94,6 +99,15 @@ public:
     void SpawnPlayer(int i);
     void SpawnBots(int i);
     void SelectUserTracks(GameObject& gObjTemp, int i);
+
+    // ---- costs, pause, leaving ----
+    // Reports the race's costs to the server (a practice race reports nothing).
+    void DeductCurrency();
+    // The pause button: the pause dialog with Resume and Exit.
+    void OnPause();
+    // Leaves the race for the menu scene.
+    void Temp_YesClickEvent();
+    static constexpr int MenuSceneIndex = 4;
 
     // ---- finish ----
     // Appends an entry unless the list already holds that exact text (the online report).

@@ -49,62 +49,20 @@ struct Runner {
         return false;
     }
 
-    bool TakeTaps() {
+    bool TakeTaps(Autopilot& pilot) {
         if (!gps->tapToStartBtn || !gps->tapforStartingRaceBtn)
             return Fail("the race scene has no start or tap button");
-        gps->tapToStartBtn->Press();
-        const double deadline = Time::timeAsDouble + 60.0;
-        while (gps->currentStartState < 3) {
-            const int i = gps->currentStartState;
-            const std::optional<ClickState> want = i < static_cast<int>(o.taps.size()) ? o.taps[i] : std::nullopt;
-            if (want && i < static_cast<int>(gps->tapObjects.size()) && gps->tapObjects[i]) {
-                if (Transform* needle = gps->tapObjects[i]->transform().Find("Move"))
-                    if (GameplayScript::ScoreTap(needle->eulerAngles().z) == *want) {
-                        gps->tapforStartingRaceBtn->Press();
-                        continue;
-                    }
-            }
-            if (!Tick() || Time::timeAsDouble > deadline) return Fail("the start taps never finished");
+        // The intro cut-scene runs first; the taps then take a few swings of the needles.
+        const double deadline = Time::timeAsDouble + 90.0;
+        for (;;) {
+            pilot.Step();
+            if (pilot.tapsDone()) break;
+            if (!Tick() || Time::timeAsDouble > deadline)
+                return Fail(pilot.startPressed() ? "the start taps never finished" : "the start button never showed");
         }
         res.recordAfterTaps = *UserPrefs::currentRaceInfo;
         res.taps = gps->StartingStates;
         return true;
-    }
-
-    bool WhipWouldCount(const CurrentRaceBO& r) const {
-        return r.numberOfStaminaStepsLeft > 0 &&
-               r.currentSpeed + r.defaultIncreaseCamelSpeed / 100.0f * r.defaultCamelSpeed <=
-                   r.defaultCamelSpeed + 1e-4f;
-    }
-    static bool Usable(const Ref<Button>& b) { return b && b->isActiveAndEnabled() && b->IsInteractable(); }
-
-    void Whip(const CurrentRaceBO& r, float& nextWhipAt) {
-        switch (o.whipPolicy) {
-            case WhipPolicy::None:
-                return;
-            case WhipPolicy::Plain:
-                if (Usable(gps->whipBtn) && WhipWouldCount(r)) gps->whipBtn->Press();
-                return;
-            case WhipPolicy::EveryN:
-                if (UserTimerScript::time >= nextWhipAt) {
-                    if (Usable(gps->whipBtn) && r.numberOfStaminaStepsLeft > 0) gps->whipBtn->Press();
-                    nextWhipAt += o.whipEverySeconds;
-                }
-                return;
-            case WhipPolicy::BarGreen: {
-                GameObject* bar = gps->whipBar.Get();
-                if (!bar || !Usable(gps->whipOnBtn)) return;
-                if (bar->activeSelf()) {
-                    Transform* needle = bar->transform().Find("bar");
-                    if (needle &&
-                        GameplayScript::WhipZoneOf(needle->localEulerAngles().z) == GameplayScript::WhipZone::Green)
-                        gps->whipOnBtn->Press();
-                } else if (WhipWouldCount(r)) {
-                    gps->whipOnBtn->Press();
-                }
-                return;
-            }
-        }
     }
 
     void Sample(float t) {
@@ -113,7 +71,7 @@ struct Runner {
         o.onSample(rows);
     }
 
-    bool RunRace() {
+    bool RunRace(Autopilot& pilot) {
         auto add = [&](GameObject& go, AIController* ai, std::string name, int lane) {
             Camel c;
             c.go = &go;
@@ -132,10 +90,9 @@ struct Runner {
 
         CurrentRaceBO& race = *UserPrefs::currentRaceInfo;
         float nextSample = 0.0f;
-        float nextWhipAt = o.whipEverySeconds;
         std::vector<EndGamePositioning*> lines = FindObjectsOfType<EndGamePositioning>();
         for (;;) {
-            if (race.isRaceStarted) Whip(race, nextWhipAt);
+            pilot.Step();
             if (!Tick()) return Fail("the race was still running after " + std::to_string(o.maxSeconds) + " s");
             for (Camel& c : camels) {
                 const Vector3 p = c.go->transform().position();
@@ -211,9 +168,72 @@ Result Run(const Options& o) {
         return res;
     }
     run.Tick();  // the controller's Start builds the race
-    if (run.TakeTaps()) run.RunRace();
+    Autopilot pilot(o);
+    if (run.TakeTaps(pilot)) run.RunRace(pilot);
     run.Collect();
     return res;
+}
+
+// ---- the scripted player ----------------------------------------------------------------
+
+namespace {
+bool WhipWouldCount(const CurrentRaceBO& r) {
+    return r.numberOfStaminaStepsLeft > 0 &&
+           r.currentSpeed + r.defaultIncreaseCamelSpeed / 100.0f * r.defaultCamelSpeed <= r.defaultCamelSpeed + 1e-4f;
+}
+bool Usable(const Ref<Button>& b) { return b && b->isActiveAndEnabled() && b->IsInteractable(); }
+}  // namespace
+
+bool Autopilot::tapsDone() const { return gps_ && gps_->currentStartState >= 3; }
+
+void Autopilot::Step() {
+    if (!gps_) gps_ = FindObjectOfType<GameplayScript>();
+    GameplayScript* gps = gps_.Get();
+    if (!gps || !UserPrefs::currentRaceInfo) return;
+    if (!startPressed_) {
+        if (!Usable(gps->tapToStartBtn)) return;
+        gps->tapToStartBtn->Press();
+        startPressed_ = true;
+    }
+    while (gps->currentStartState < 3) {
+        const int i = gps->currentStartState;
+        const std::optional<ClickState> want = i < static_cast<int>(o_.taps.size()) ? o_.taps[i] : std::nullopt;
+        if (!want || i >= static_cast<int>(gps->tapObjects.size()) || !gps->tapObjects[i]) return;
+        Transform* needle = gps->tapObjects[i]->transform().Find("Move");
+        if (!needle || GameplayScript::ScoreTap(needle->eulerAngles().z) != *want) return;
+        gps->tapforStartingRaceBtn->Press();
+    }
+    if (UserPrefs::currentRaceInfo->isRaceStarted) Whip(*UserPrefs::currentRaceInfo);
+}
+
+void Autopilot::Whip(const CurrentRaceBO& r) {
+    GameplayScript* gps = gps_.Get();
+    switch (o_.whipPolicy) {
+        case WhipPolicy::None:
+            return;
+        case WhipPolicy::Plain:
+            if (Usable(gps->whipBtn) && WhipWouldCount(r)) gps->whipBtn->Press();
+            return;
+        case WhipPolicy::EveryN:
+            if (UserTimerScript::time >= nextWhipAt_) {
+                if (Usable(gps->whipBtn) && r.numberOfStaminaStepsLeft > 0) gps->whipBtn->Press();
+                nextWhipAt_ += o_.whipEverySeconds;
+            }
+            return;
+        case WhipPolicy::BarGreen: {
+            GameObject* bar = gps->whipBar.Get();
+            if (!bar || !Usable(gps->whipOnBtn)) return;
+            if (bar->activeSelf()) {
+                Transform* needle = bar->transform().Find("bar");
+                if (needle &&
+                    GameplayScript::WhipZoneOf(needle->localEulerAngles().z) == GameplayScript::WhipZone::Green)
+                    gps->whipOnBtn->Press();
+            } else if (WhipWouldCount(r)) {
+                gps->whipOnBtn->Press();
+            }
+            return;
+        }
+    }
 }
 
 bool ParseTaps(const std::string& text, std::vector<std::optional<ClickState>>& out) {

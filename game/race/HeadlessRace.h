@@ -72,6 +72,26 @@ struct Result {
 // Runs the race set up in UserPrefs::currentRaceInfo in its venue's scene.
 Result Run(const Options& options);
 
+// The scripted player on its own, for a race scene that is already running (the script
+// driver's race-autoplay): call Step between frames. It waits for the start button (the
+// intro cut-scene hides it), presses it, takes the taps and whips by the options' policy.
+class Autopilot {
+public:
+    explicit Autopilot(Options options) : o_(std::move(options)), nextWhipAt_(o_.whipEverySeconds) {}
+    // One turn of the player before the next frame.
+    void Step();
+    bool startPressed() const { return startPressed_; }
+    bool tapsDone() const;
+    GameplayScript* controller() const { return gps_.Get(); }
+
+private:
+    void Whip(const CurrentRaceBO& r);
+    Options o_;
+    Ref<GameplayScript> gps_;
+    bool startPressed_ = false;
+    float nextWhipAt_;
+};
+
 // Parses "perfect,good,ok" (also "bad" and "late"); false on a bad word or count.
 bool ParseTaps(const std::string& text, std::vector<std::optional<GameplayScript::ClickState>>& out);
 // "none", "plain", "bar-green" or "every-N-seconds".

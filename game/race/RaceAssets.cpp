@@ -15,6 +15,8 @@
 #include "game/race/CarAIController.h"
 #include "game/race/EndGamePositioning.h"
 #include "game/race/GameplayScript.h"
+#include "game/race/RaceResult.h"
+#include "game/race/RaceSceneComponents.h"
 #include "game/race/TapStateAnimationCompleted.h"
 #include "game/race/UserTimerScript.h"
 #include "game/records/Localize.h"
@@ -30,6 +32,12 @@ void RaceAssets::RegisterRaceComponents() {
     ComponentRegistry::Register<TapStateAnimationCompleted, Behaviour>("TapStateAnimationCompleted");
     ComponentRegistry::Register<UserTimerScript, Behaviour>("UserTimerScript");
     ComponentRegistry::Register<EndGamePositioning, Behaviour>("EndGamePositioning");
+    ComponentRegistry::Register<RaceResult, Behaviour>("RaceResult");
+    ComponentRegistry::Register<CutSceneHandler, Behaviour>("CutSceneHandler");
+    ComponentRegistry::Register<SetStatesFromRaceInfo, Behaviour>("SetStatesFromRaceInfo");
+    ComponentRegistry::Register<AnimateArrow, Behaviour>("AnimateArrow");
+    ComponentRegistry::Register<AnimateCommentator, Behaviour>("AnimateCommentator");
+    ComponentRegistry::Register<CameraFollow, Behaviour>("CameraFollow");
 }
 
 void RaceAssets::RegisterPrefabs() {

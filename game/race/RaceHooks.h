@@ -1,22 +1,27 @@
 #pragma once
 // Where the race meets systems that are not part of it: the room service's offline-mode
-// flag, the sound manager, the server report of the race's costs and the result panel.
-// Those systems install themselves here at start-up; until they do, a race runs offline,
-// silently, without reports, which is what headless runs and tests want.
+// flag, the sound manager, the server reports of the race's costs and result, adverts,
+// the pause dialog and the way back to the menu. Those systems install themselves here
+// at start-up; until they do, a race runs offline, silently, without reports, which is
+// what headless runs and tests want.
 
 #include <functional>
+#include <string>
 
+class GameObject;
 class GameplayScript;
+class Transform;
+struct CurrentRaceBO;
 
 namespace RaceHooks {
 
-enum class Sound { ButtonClick, GameStart };
+enum class Sound { ButtonClick, GameStart, Silence };
 
 // The room service's offline-mode flag. Unset: offline.
 inline std::function<bool()> offlineMode;
 inline bool IsOfflineMode() { return !offlineMode || offlineMode(); }
 
-// The sound manager's click sound and game-start state.
+// The sound manager's click sound, game-start and silent states.
 inline std::function<void(Sound)> playSound;
 inline void Play(Sound s) {
     if (playSound) playSound(s);
@@ -24,5 +29,25 @@ inline void Play(Sound s) {
 
 // Reporting the race's costs to the game server when the race scene starts.
 inline std::function<void(GameplayScript&)> raceCostsDue;
+
+// Reporting the player's place and prize (the record's reward fields hold the prize),
+// with `target` the result panel's object.
+inline std::function<void(GameObject& target, const CurrentRaceBO& race, int place)> raceResultDue;
+
+// An advert break after a race: "TournamentRace", "MultiplayerRace" or "" for a plain one.
+inline std::function<void(const std::string& kind)> advertBreak;
+
+// The pause dialog under `parent` with Resume and Exit; `onExit` runs on Exit. Unset: the
+// race logs that it cannot pause and goes on.
+inline std::function<void(Transform& parent, std::function<void()> onExit)> pauseDialog;
+
+// An analytics event with one parameter.
+inline std::function<void(const std::string& event, const std::string& key, const std::string& value)> analytics;
+inline void Log(const std::string& event, const std::string& key, const std::string& value) {
+    if (analytics) analytics(event, key, value);
+}
+
+// Leaving the race's room and the realtime service before going back to the menu.
+inline std::function<void()> leaveRoom;
 
 }  // namespace RaceHooks

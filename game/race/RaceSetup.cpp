@@ -145,6 +145,30 @@ float IncreaseWithJockey(float changeInSpeed, std::int32_t jockeySpeed) {
     return changeInSpeed + changeInSpeed * (j / 100.0f);
 }
 
+std::int32_t LengthOf(Track track) {
+    const auto i = static_cast<std::int32_t>(track);
+    if (i < 1 || i > 9) return 0;
+    return 4 + 2 * ((i - 1) % 3);
+}
+
+bool SetUpPracticeRace(Track track) {
+    const std::int32_t km = LengthOf(track);
+    if (km == 0) return false;
+    const std::int32_t whips = km == 8   ? UserPrefs::EightKmTrackWhips
+                               : km == 6 ? UserPrefs::SixKmTrackWhips
+                                         : UserPrefs::FourKmTrackWhips;
+    const float rate = whips == UserPrefs::EightKmTrackWhips ? kTierRateLongBudget : kRateDefault;
+    // Tier and level 0 keep the race out of everything that belongs to a career race
+    // (cut-scene, unlocking, analytics of levels).
+    UserPrefs::setCurrentRaceInformation(static_cast<std::int32_t>(track), whips, rate, 0, 0, false);
+    CurrentRaceBO& race = *UserPrefs::currentRaceInfo;
+    race.rewardCoins = race.rewardGems = race.rewardXP = 0;
+    race.deductCoins = race.deductGems = 0;
+    race.deductEnergy = race.deductHealth = race.deductCleaniness = 0;
+    race.isPractice = true;
+    return true;
+}
+
 }  // namespace RaceSetup
 
 void UserPrefs::SelectTrack(std::int32_t TierNo, std::int32_t LevelNo, bool isTournament) {

@@ -29,5 +29,12 @@ std::optional<Venue> EventVenue(std::string_view trackName);
 // The race's whip increment with the jockey bonus, in single precision:
 // c + c * (jockeySpeed / 100).
 float IncreaseWithJockey(float changeInSpeed, std::int32_t jockeySpeed);
+// Length in km of a track value: 4, 6 or 8; 0 for None and values outside the enumeration.
+std::int32_t LengthOf(CurrentRaceBO::Track track);
+// A practice race on `track` (the track selection screen): the camel in use, the whip
+// budget and decay of a tier race of that length, no fee, no prize, no care costs. It is
+// reported to nobody and unlocks nothing. False (nothing changed) for None or a value
+// outside the enumeration.
+bool SetUpPracticeRace(CurrentRaceBO::Track track);
 
 }  // namespace RaceSetup

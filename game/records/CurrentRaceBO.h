@@ -48,6 +48,8 @@ struct CurrentRaceBO {
     bool isSkip = false;  // the pre-race medical report was skipped
     bool isEvent = false;
     bool isDailyEvent = false;
+    // A race from the track selection: no fee, no prize, no report, no unlocking.
+    bool isPractice = false;
     Track currentTrack = Track::None;
 };
 

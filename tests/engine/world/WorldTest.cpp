@@ -348,3 +348,35 @@ TEST_F(WorldTest, EachEngineGetsItsOwnPhysicsStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorldTest, DirectorPlaysTracksHoldsTheEndAndSaysStoppedOnce) {
+    GameObject* root = Asleep("CutScene");
+    GameObject* flag = GameObject::Create("Flag", &root->transform());
+    GameObject* cam = GameObject::Create("Cam", &root->transform());
+    auto* d = root->AddComponent<PlayableDirector>();
+    d->duration = 2.0f;
+    d->activations.push_back({flag, 0.5f, 1.5f});
+    d->motions.push_back({cam, {{0.0f, {0, 0, 0}, {0, 0, 0}}, {2.0f, {10, 0, 0}, {0, 90, 0}}}});
+    int stopped = 0;
+    Subscription s = d->stopped.Subscribe([&] { ++stopped; });
+    root->SetActive(true);  // plays on enable
+
+    EXPECT_FALSE(flag->activeSelf());
+    engine->RunFor(1.0f, 0.02f);
+    EXPECT_TRUE(flag->activeSelf());
+    EXPECT_NEAR(cam->transform().localPosition().x, 5.0f, 0.2f);
+    EXPECT_EQ(d->state(), PlayableDirector::PlayState::Playing);
+
+    engine->RunFor(1.5f, 0.02f);
+    EXPECT_FALSE(flag->activeSelf());
+    EXPECT_FLOAT_EQ(cam->transform().localPosition().x, 10.0f);
+    EXPECT_NEAR(cam->transform().localEulerAngles().y, 90.0f, 0.01f);
+    EXPECT_EQ(d->state(), PlayableDirector::PlayState::Paused);
+    EXPECT_EQ(stopped, 1);
+    engine->RunFor(1.0f, 0.02f);
+    EXPECT_EQ(stopped, 1);
+}
+
+}  // namespace
