@@ -31,7 +31,15 @@ struct PendingRef {
     const FieldType* type;
     std::string path;
     std::string where;
+    GameObject* base;  // where the path starts: an instance's root, or null for the file's root
 };
+
+// Every collector alive on this thread hears every content error, so a scene's collector
+// also sees the errors of the prefabs its instances load.
+std::vector<std::vector<std::string>*>& Collectors() {
+    static thread_local std::vector<std::vector<std::string>*> collectors;
+    return collectors;
+}
 
 struct BuildContext {
     std::string source;
@@ -40,11 +48,15 @@ struct BuildContext {
     std::string fatal;
     bool isPrefab = false;
     std::vector<GameObject*> roots;
+    // Paths written inside a prefab instance's entry start at that instance.
+    GameObject* refBase = nullptr;
 
     template <typename... A>
     void Content(fmt::format_string<A...> f, A&&... args) {
         ++contentErrors;
-        spdlog::error("{}: {}", source, fmt::format(f, std::forward<A>(args)...));
+        const std::string message = source + ": " + fmt::format(f, std::forward<A>(args)...);
+        spdlog::error("{}", message);
+        for (std::vector<std::string>* c : Collectors()) c->push_back(message);
     }
     void Fatal(const std::string& where, const std::string& what) {
         if (fatal.empty()) fatal = source + ": " + (where.empty() ? "" : where + ": ") + what;
@@ -256,7 +268,7 @@ bool ReadValue(const FieldType& t, void* addr, const json& v, BuildContext& ctx,
                 t.setRef(addr, target);
                 return true;
             }
-            ctx.refs.push_back({addr, &t, path, where});
+            ctx.refs.push_back({addr, &t, path, where, ctx.refBase});
             return true;
         }
         case FieldKind::Sprite:
@@ -276,7 +288,13 @@ bool ReadValue(const FieldType& t, void* addr, const json& v, BuildContext& ctx,
             *static_cast<std::shared_ptr<Texture2D>*>(addr) = Resources::LoadTexture(v.get<std::string>());
             return true;
         case FieldKind::Struct:
-            if (!v.is_object()) return wrong("an object");
+            // A short struct may be written as an array of its fields in order ("padding": [8, 8, 4, 4]).
+            if (v.is_array() && v.size() <= t.structInfo->fields.size()) {
+                for (std::size_t i = 0; i < v.size(); ++i)
+                    ReadField(t.structInfo->fields[i], addr, v[i], ctx, where + "[" + std::to_string(i) + "]");
+                return true;
+            }
+            if (!v.is_object()) return wrong("an object, or an array of its fields in order");
             return ReadStructInto(*t.structInfo, addr, v, ctx, where);
     }
     return false;
@@ -311,6 +329,107 @@ void ApplyFields(Component& c, const TypeInfo& info, const json& entry, BuildCon
 
 // ---- building trees ---------------------------------------------------------------------
 
+GameObject* BuildNode(const json& node, GameObject* parent, std::unique_ptr<GameObject>* rootOut, BuildContext& ctx,
+                      const std::string& where, int depth);
+
+bool IsTransformType(const TypeInfo* info) {
+    for (const TypeInfo* x = info; x; x = x->base)
+        if (x->name == "Transform") return true;
+    return false;
+}
+
+// Adds the entries of a "components" array to `go`; false after a structural error.
+bool AddComponents(GameObject& go, const json& comps, BuildContext& ctx, const std::string& where) {
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+        const std::string cw = where + ".components[" + std::to_string(i) + "]";
+        const json& entry = comps[i];
+        if (!entry.is_object() || !entry.contains("$type") || !entry["$type"].is_string()) {
+            ctx.Fatal(cw, "a component entry must be an object with a \"$type\" string");
+            return false;
+        }
+        const std::string typeName = entry["$type"].get<std::string>();
+        const TypeInfo* info = ComponentRegistry::Find(typeName);
+        if (!info) {
+            ctx.Content("{}: unknown component type '{}' (skipped; is it registered?)", cw, typeName);
+            continue;
+        }
+        if (IsTransformType(info)) {
+            ctx.Content("{}: '{}' belongs in \"transform\", not in \"components\"", cw, typeName);
+            continue;
+        }
+        if (!info->add) {
+            ctx.Content("{}: '{}' is abstract and cannot be added", cw, typeName);
+            continue;
+        }
+        Component* c = info->add(go);
+        ApplyFields(*c, *info, entry, ctx, cw);
+    }
+    return true;
+}
+
+std::string ChildWhere(const std::string& where, const json& child, std::size_t i) {
+    return where + "/" +
+           (child.is_object() && child.contains("name") && child["name"].is_string() ? child["name"].get<std::string>()
+                                                                                     : "[" + std::to_string(i) + "]");
+}
+
+bool AddChildren(GameObject& go, const json& children, BuildContext& ctx, const std::string& where, int depth) {
+    for (std::size_t i = 0; i < children.size(); ++i)
+        if (!BuildNode(children[i], &go, nullptr, ctx, ChildWhere(where, children[i], i), depth + 1)) return false;
+    return true;
+}
+
+// One target of an instance's "overrides": {"Text": {fields}, "active": false,
+// "components": [added], "children": [added]}; false after a structural error.
+bool ApplyOverride(GameObject& target, const json& o, BuildContext& ctx, const std::string& where, int depth) {
+    if (!o.is_object()) {
+        ctx.Fatal(where, std::string("an override must be a JSON object, not ") + JsonTypeName(o));
+        return false;
+    }
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const std::string& key = it.key();
+        const json& v = it.value();
+        if (key == "active") {
+            if (!v.is_boolean()) {
+                ctx.Fatal(where, "\"active\" must be true or false");
+                return false;
+            }
+            EngineWorld::SetActiveSelfQuietly(target, v.get<bool>());
+        } else if (key == "components" || key == "children") {
+            if (!v.is_array()) {
+                ctx.Fatal(where, "\"" + key + "\" must be an array");
+                return false;
+            }
+            if (key == "components" ? !AddComponents(target, v, ctx, where)
+                                    : !AddChildren(target, v, ctx, where, depth))
+                return false;
+        } else {
+            const TypeInfo* info = ComponentRegistry::Find(key);
+            if (!info) {
+                ctx.Content("{}: unknown component type '{}' in an override", where, key);
+                continue;
+            }
+            if (!v.is_object()) {
+                ctx.Fatal(where + "." + key, "component fields must be a JSON object");
+                return false;
+            }
+            Component* c = nullptr;
+            if (IsTransformType(info)) {
+                if (info->isInstance(&target.transform())) c = &target.transform();
+            } else {
+                for (std::size_t i = 1; i < target.componentCount() && !c; ++i)
+                    if (info->isInstance(target.GetComponentAt(i))) c = target.GetComponentAt(i);
+            }
+            if (!c) {
+                ctx.Content("{}: '{}' has no {} to override (add one under \"components\")", where, target.name, key);
+                continue;
+            }
+            ApplyFields(*c, *info, v, ctx, where + "." + key);
+        }
+    }
+    return true;
+}
+
 // Builds the entry's object; attached under `parent` before its fields are read, so layout
 // fields that depend on the parent see it.
 GameObject* BuildNode(const json& node, GameObject* parent, std::unique_ptr<GameObject>* rootOut, BuildContext& ctx,
@@ -340,10 +459,11 @@ GameObject* BuildNode(const json& node, GameObject* parent, std::unique_ptr<Game
             ctx.Fatal(where, std::string("\"") + key + "\" must be an array");
             return nullptr;
         }
-    if (node.contains("transform") && !node["transform"].is_object()) {
-        ctx.Fatal(where, "\"transform\" must be an object");
-        return nullptr;
-    }
+    for (const char* key : {"transform", "overrides"})
+        if (node.contains(key) && !node[key].is_object()) {
+            ctx.Fatal(where, std::string("\"") + key + "\" must be an object");
+            return nullptr;
+        }
     if (node.contains("active") && !node["active"].is_boolean()) {
         ctx.Fatal(where, "\"active\" must be true or false");
         return nullptr;
@@ -353,12 +473,14 @@ GameObject* BuildNode(const json& node, GameObject* parent, std::unique_ptr<Game
         return nullptr;
     }
     for (auto it = node.begin(); it != node.end(); ++it) {
-        static const char* known[] = {"name",      "tag",        "layer",    "active",
-                                      "transform", "components", "children", "prefab"};
+        static const char* known[] = {"name",       "tag",      "layer",  "active",   "transform",
+                                      "components", "children", "prefab", "overrides"};
         bool ok = false;
         for (const char* k : known) ok = ok || it.key() == k;
         if (!ok) ctx.Content("{}: unknown key '{}' (ignored)", where, it.key());
     }
+    if (node.contains("overrides") && prefabPath.empty())
+        ctx.Content("{}: \"overrides\" apply only to an entry that names a \"prefab\" (ignored)", where);
 
     std::unique_ptr<GameObject> owned;
     if (!prefabPath.empty()) {
@@ -368,8 +490,10 @@ GameObject* BuildNode(const json& node, GameObject* parent, std::unique_ptr<Game
         else
             ctx.Content("{}: no prefab '{}'; an empty object stands in", where, prefabPath);
     }
+    const bool instance = !prefabPath.empty();
     if (!owned) owned = EngineWorld::NewDetached(name);
-    owned->name = name;
+    // An instance keeps its prefab's name unless the entry gives one.
+    if (!instance || node.contains("name")) owned->name = name;
     if (hasTag) owned->tag = tag;
     if (node.contains("layer")) owned->layer = node["layer"].get<int>();
     if (node.contains("active")) EngineWorld::SetActiveSelfQuietly(*owned, node["active"].get<bool>());
@@ -380,64 +504,51 @@ GameObject* BuildNode(const json& node, GameObject* parent, std::unique_ptr<Game
     else
         *rootOut = std::move(owned);
 
+    // Inside an instance's entry, paths start at the instance, so the entry reads the same
+    // wherever the instance sits.
+    GameObject* const outerBase = ctx.refBase;
+    if (instance) ctx.refBase = go;
+    struct RestoreBase {
+        BuildContext& ctx;
+        GameObject* base;
+        ~RestoreBase() { ctx.refBase = base; }
+    } restore{ctx, outerBase};
+
     if (node.contains("transform")) {
         const json& t = node["transform"];
         const TypeInfo* info = ComponentRegistry::Of(go->transform());
         if (t.contains("$type")) {
             const TypeInfo* wanted =
                 t["$type"].is_string() ? ComponentRegistry::Find(t["$type"].get<std::string>()) : nullptr;
-            const TypeInfo* base = ComponentRegistry::Find("Transform");
-            bool isTransform = false;
-            for (const TypeInfo* x = wanted; x; x = x->base) isTransform = isTransform || x == base;
-            if (!wanted || !isTransform || !wanted->add) {
+            if (!wanted || !IsTransformType(wanted) || !wanted->add) {
                 ctx.Content("{}.transform: '{}' is not a registered transform type", where, t["$type"].dump());
-            } else {
+            } else if (!wanted->isInstance(&go->transform())) {
                 wanted->add(*go);
                 info = wanted;
+            } else {
+                info = ComponentRegistry::Of(go->transform());
             }
         }
         if (info) ApplyFields(go->transform(), *info, t, ctx, where + ".transform");
     }
 
-    if (node.contains("components")) {
-        const json& comps = node["components"];
-        for (std::size_t i = 0; i < comps.size(); ++i) {
-            const std::string cw = where + ".components[" + std::to_string(i) + "]";
-            const json& entry = comps[i];
-            if (!entry.is_object() || !entry.contains("$type") || !entry["$type"].is_string()) {
-                ctx.Fatal(cw, "a component entry must be an object with a \"$type\" string");
-                return nullptr;
-            }
-            const std::string typeName = entry["$type"].get<std::string>();
-            const TypeInfo* info = ComponentRegistry::Find(typeName);
-            if (!info) {
-                ctx.Content("{}: unknown component type '{}' (skipped; is it registered?)", cw, typeName);
-                continue;
-            }
-            bool isTransform = false;
-            for (const TypeInfo* x = info; x; x = x->base) isTransform = isTransform || x->name == "Transform";
-            if (isTransform) {
-                ctx.Content("{}: '{}' belongs in \"transform\", not in \"components\"", cw, typeName);
-                continue;
-            }
-            if (!info->add) {
-                ctx.Content("{}: '{}' is abstract and cannot be added", cw, typeName);
-                continue;
-            }
-            Component* c = info->add(*go);
-            ApplyFields(*c, *info, entry, ctx, cw);
-        }
-    }
+    if (node.contains("components") && !AddComponents(*go, node["components"], ctx, where)) return nullptr;
+    if (node.contains("children") && !AddChildren(*go, node["children"], ctx, where, depth)) return nullptr;
 
-    if (node.contains("children")) {
-        const json& children = node["children"];
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            const std::string childWhere =
-                where + "/" +
-                (children[i].is_object() && children[i].contains("name") && children[i]["name"].is_string()
-                     ? children[i]["name"].get<std::string>()
-                     : "[" + std::to_string(i) + "]");
-            if (!BuildNode(children[i], go, nullptr, ctx, childWhere, depth + 1)) return nullptr;
+    if (node.contains("overrides") && instance) {
+        const json& overrides = node["overrides"];
+        for (auto it = overrides.begin(); it != overrides.end(); ++it) {
+            const std::string ow = where + ".overrides[\"" + it.key() + "\"]";
+            GameObject* target = go;
+            if (!it.key().empty() && it.key() != ".") {
+                Transform* t = go->transform().Find(it.key());
+                if (!t) {
+                    ctx.Content("{}: '{}' has no object at '{}'", ow, go->name, it.key());
+                    continue;
+                }
+                target = &t->gameObject();
+            }
+            if (!ApplyOverride(*target, it.value(), ctx, ow, depth)) return nullptr;
         }
     }
     return go;
@@ -445,16 +556,28 @@ GameObject* BuildNode(const json& node, GameObject* parent, std::unique_ptr<Game
 
 // ---- resolving references -----------------------------------------------------------------
 
-GameObject* ResolvePath(const BuildContext& ctx, const std::string& path) {
-    if (ctx.isPrefab) {
-        if (ctx.roots.empty()) return nullptr;
-        if (path.empty() || path == ".") return ctx.roots.front();
-        Transform* t = ctx.roots.front()->transform().Find(path);
+// A path starts at `base` (an instance's root) or at the file's root: the prefab's root
+// object, or, in a scene, the list of root objects (so its first step names one). Leading
+// "../" steps climb to the parent, so an instance can point at objects beside it.
+GameObject* ResolvePath(const BuildContext& ctx, GameObject* base, std::string_view path) {
+    GameObject* at = base;
+    if (!at && ctx.isPrefab) at = ctx.roots.empty() ? nullptr : ctx.roots.front();
+    bool sceneRoot = !at;
+    while (path.rfind("./", 0) == 0) path.remove_prefix(2);
+    while (path == ".." || path.rfind("../", 0) == 0) {
+        Transform* up = at ? at->transform().parent() : nullptr;
+        if (!up) return nullptr;
+        at = &up->gameObject();
+        path.remove_prefix(path.size() > 2 ? 3 : 2);
+    }
+    if (path.empty() || path == ".") return sceneRoot ? nullptr : at;
+    if (!sceneRoot) {
+        Transform* t = at->transform().Find(path);
         return t ? &t->gameObject() : nullptr;
     }
     const std::size_t slash = path.find('/');
-    const std::string first = path.substr(0, slash);
-    const std::string rest = slash == std::string::npos ? std::string() : path.substr(slash + 1);
+    const std::string_view first = path.substr(0, slash);
+    const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     for (GameObject* r : ctx.roots) {
         if (r->name != first) continue;
         if (rest.empty()) return r;
@@ -465,9 +588,10 @@ GameObject* ResolvePath(const BuildContext& ctx, const std::string& path) {
 
 void ResolveRefs(BuildContext& ctx) {
     for (const PendingRef& ref : ctx.refs) {
-        GameObject* target = ResolvePath(ctx, ref.path);
+        GameObject* target = ResolvePath(ctx, ref.base, ref.path);
         if (!target) {
-            ctx.Content("{}: no object at path '{}'", ref.where, ref.path);
+            ctx.Content("{}: no object at path '{}'{}", ref.where, ref.path,
+                        ref.base ? " (from the instance '" + ref.base->name + "')" : std::string());
             continue;
         }
         if (ref.type->kind == FieldKind::ComponentRef) {
@@ -654,6 +778,40 @@ std::unique_ptr<GameObject> CloneStructure(const GameObject& src, CloneMap& map,
 namespace AssetLoader {
 
 int LastContentErrorCount() { return g_lastContentErrors; }
+
+ContentErrorCollector::ContentErrorCollector() { Collectors().push_back(&errors_); }
+ContentErrorCollector::~ContentErrorCollector() { std::erase(Collectors(), &errors_); }
+
+std::vector<std::string> MissingRequiredReferences(const GameObject& root) {
+    std::vector<std::string> out;
+    auto walk = [&](auto& self, const GameObject& go, const std::string& path) -> void {
+        for (std::size_t i = 0; i < go.componentCount(); ++i) {
+            Component* c = const_cast<Component*>(go.GetComponentAt(i));
+            const TypeInfo* info = ComponentRegistry::Of(*c);
+            if (!info) continue;
+            for (const auto& [owner, field] : info->AllFields()) {
+                if (!field->required || field->isProperty()) continue;
+                if (field->type.kind != FieldKind::ObjectRef && field->type.kind != FieldKind::ComponentRef) continue;
+                void* addr = field->address(owner->cast(c));
+                bool empty = false;
+                if (field->isList) {
+                    const std::size_t n = field->listSize(addr);
+                    empty = n == 0;
+                    for (std::size_t k = 0; k < n; ++k) empty = empty || !field->type.getRef(field->listAt(addr, k));
+                } else {
+                    empty = !field->type.getRef(addr);
+                }
+                if (empty) out.push_back(path + ": " + info->name + "." + field->name + " is required but empty");
+            }
+        }
+        for (int i = 0; i < go.transform().childCount(); ++i) {
+            const GameObject& child = go.transform().GetChild(i)->gameObject();
+            self(self, child, path + "/" + child.name);
+        }
+    };
+    walk(walk, root, root.name);
+    return out;
+}
 
 bool ReadTextFile(const std::filesystem::path& file, std::string& out, std::string& error) {
     std::error_code ec;

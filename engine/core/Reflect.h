@@ -10,7 +10,7 @@
 //       Ref<GameObject> startupScene;
 //       Ref<GameObject> MainMenuScene;
 //       static void Reflect(TypeBuilder<Menus>& t) {
-//           t.Field("startupScene", &Menus::startupScene).Field("MainMenuScene", &Menus::MainMenuScene);
+//           t.Field("startupScene", &Menus::startupScene).Required().Field("MainMenuScene", &Menus::MainMenuScene);
 //       }
 //   };
 //
@@ -27,7 +27,8 @@
 // component T (the path of the object that has it), std::shared_ptr<Sprite> and
 // std::shared_ptr<Texture2D> (a resource path), a struct with its own static Reflect, and
 // std::vector of any of these. A getter/setter pair can stand in for a value field
-// (`Property`).
+// (`Property`). `Required()` after a reference field marks it as one the component cannot
+// do without, so the content checks fail on a file that leaves it empty.
 
 #include <cstdint>
 #include <functional>
@@ -128,6 +129,8 @@ struct FieldInfo {
     // A property: read into / write from a value of the kind's C++ type.
     std::function<void(void* self, void* out)> get;
     std::function<void(void* self, const void* in)> set;
+    // A reference the component cannot work without; content checks report it when empty.
+    bool required = false;
     bool isProperty() const { return !address; }
 };
 
@@ -269,6 +272,12 @@ public:
         f.get = [getter](void* self, void* out) { *static_cast<V*>(out) = (static_cast<T*>(self)->*getter)(); };
         f.set = [setter](void* self, const void* in) { (static_cast<T*>(self)->*setter)(*static_cast<const V*>(in)); };
         fields_.push_back(std::move(f));
+        return *this;
+    }
+
+    // Marks the field just listed as required (a reference that must not be left empty).
+    TypeBuilder& Required() {
+        if (!fields_.empty()) fields_.back().required = true;
         return *this;
     }
 

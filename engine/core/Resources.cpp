@@ -1,5 +1,7 @@
 #include "engine/core/Resources.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -95,13 +97,22 @@ GameObject* Resources::LoadPrefab(std::string_view path) {
         ReportMissing(w, "refused the resource path '" + key + "' (absolute, or with '..')");
         return nullptr;
     }
+    // Prefabs may instance other prefabs; one that ends up instancing itself is refused
+    // instead of recursing until the stack runs out.
+    static std::vector<std::string> building;
+    if (std::find(building.begin(), building.end(), key) != building.end()) {
+        spdlog::error("Resources: prefab '{}' instances itself (through {}); refused", key, building.back());
+        return nullptr;
+    }
     const std::filesystem::path file = w.assetsRoot / "prefabs" / (key + ".prefab.json");
     std::string text, error;
     if (!AssetLoader::ReadTextFile(file, text, error)) {
         ReportMissing(w, "no prefab '" + key + "': " + error);
         return nullptr;
     }
+    building.push_back(key);
     std::unique_ptr<GameObject> prefab = AssetLoader::BuildPrefab(text, "prefabs/" + key + ".prefab.json", error);
+    building.pop_back();
     if (!prefab) {
         ReportMissing(w, "prefab '" + key + "' is malformed: " + error);
         return nullptr;

@@ -174,4 +174,10 @@ void RegisterUiComponents() {
     ComponentRegistry::Register<Slider, Selectable>("Slider");
     ComponentRegistry::Register<ScrollRect, UIBehaviour>("ScrollRect");
     ComponentRegistry::Register<EventSystem, Behaviour>("EventSystem");
+    ComponentRegistry::Register<LayoutGroup, Behaviour>("LayoutGroup");
+    ComponentRegistry::Register<HorizontalOrVerticalLayoutGroup, LayoutGroup>("HorizontalOrVerticalLayoutGroup");
+    ComponentRegistry::Register<HorizontalLayoutGroup, HorizontalOrVerticalLayoutGroup>("HorizontalLayoutGroup");
+    ComponentRegistry::Register<VerticalLayoutGroup, HorizontalOrVerticalLayoutGroup>("VerticalLayoutGroup");
+    ComponentRegistry::Register<GridLayoutGroup, LayoutGroup>("GridLayoutGroup");
+    ComponentRegistry::Register<ContentSizeFitter, Behaviour>("ContentSizeFitter");
 }

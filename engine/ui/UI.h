@@ -4,8 +4,9 @@
 //
 // Implemented: RectTransform layout, Canvas (sort order, reference-resolution fit),
 // CanvasGroup, RectMask2D, Text, Image (fill), RawImage, Button, Toggle, InputField,
-// Dropdown, Slider, ScrollRect, EventSystem (pointer, keys, selection, Tab order).
-// Missing: layout groups and content size fitters, scroll inertia, toggle groups,
+// Dropdown, Slider, ScrollRect, EventSystem (pointer, keys, selection, Tab order),
+// horizontal, vertical and grid layout groups and the content size fitter.
+// Missing: per-child layout elements, scroll inertia, toggle groups,
 // scrollbars, caret placement by pointer position (the caret goes to the end).
 
 #include "engine/ui/Button.h"
@@ -16,6 +17,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"

@@ -211,6 +211,111 @@ TEST_F(SceneTest, InstantiatedPrefabIsNamedCloneAndPointsIntoItself) {
     EXPECT_EQ(c->GetComponent<Links>()->target.Get(), &c->transform().Find("Lbl")->gameObject());
 }
 
+// Widget prefabs as a screen file uses them: a button whose label is itself an instance.
+class InstanceTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        Resources::RegisterPrefabText("Kit/Label",
+                                      R"({"name": "Label", "components": [{"$type": "Links", "label": "text"}]})");
+        Resources::RegisterPrefabText("Kit/Button", R"({"name": "Button",
+            "components": [{"$type": "Links", "label": "button", "target": "Lbl", "count": 1}],
+            "children": [{"name": "Lbl", "prefab": "Kit/Label", "overrides": {".": {"Links": {"label": "caption"}}}}]})");
+    }
+    Links* LinksAt(GameObject* root, const char* path) {
+        Transform* t = root->transform().Find(path);
+        return t ? t->gameObject().GetComponent<Links>() : nullptr;
+    }
+};
+
+TEST_F(InstanceTest, InstancesOverrideTheirObjectsAddPartsAndPointFromThemselves) {
+    Resources::RegisterPrefabText("Kit/Screen", R"({"name": "Screen",
+        "components": [{"$type": "Links", "target": "Ok/Lbl", "points": ["Ok", "Back"]}],
+        "children": [
+          {"name": "Ok", "prefab": "Kit/Button",
+           "overrides": {"": {"Links": {"count": 2}}, "Lbl": {"Links": {"label": "OK", "target": "."}}}},
+          {"name": "Back", "prefab": "Kit/Button", "active": false,
+           "components": [{"$type": "Recorder"}], "children": [{"name": "Icon"}],
+           "overrides": {".": {"Links": {"target": "Icon", "recorder": "."}},
+                         "Lbl": {"active": false, "children": [{"name": "Badge"}], "components": [{"$type": "Recorder"}]}}}]})");
+    // The scene places the screen and hands it an object beside it.
+    AssetLoader::ContentErrorCollector errors;
+    std::vector<std::unique_ptr<GameObject>> roots;
+    std::string error;
+    ASSERT_TRUE(AssetLoader::BuildScene(R"({"objects": [{"name": "Canvas", "children": [
+        {"name": "Overlay"},
+        {"prefab": "Kit/Screen", "overrides": {".": {"Links": {"prefab": "../Overlay"}}}}]}]})",
+                                        "menu.scene.json", roots, error))
+        << error;
+    EXPECT_EQ(errors.errors(), std::vector<std::string>{});
+    GameObject* canvas = roots.at(0).get();
+    GameObject* screen = &canvas->transform().Find("Screen")->gameObject();  // the prefab's name stands
+    Links* top = screen->GetComponent<Links>();
+    EXPECT_EQ(top->target.Get(), &screen->transform().Find("Ok/Lbl")->gameObject());
+    ASSERT_EQ(top->points.size(), 2u);
+    EXPECT_EQ(top->points[1].Get(), screen->transform().Find("Back"));
+    EXPECT_EQ(top->prefab.Get(), &canvas->transform().Find("Overlay")->gameObject())
+        << "'../' climbs from the instance";
+
+    GameObject* ok = &screen->transform().Find("Ok")->gameObject();
+    EXPECT_EQ(LinksAt(screen, "Ok")->count, 2);
+    EXPECT_EQ(LinksAt(screen, "Ok")->label, "button") << "fields not overridden keep the prefab's values";
+    EXPECT_EQ(LinksAt(screen, "Ok")->target.Get(), &ok->transform().Find("Lbl")->gameObject());
+    EXPECT_EQ(LinksAt(screen, "Ok/Lbl")->label, "OK");
+    EXPECT_EQ(LinksAt(screen, "Ok/Lbl")->target.Get(), ok) << "values in overrides start at the instance too";
+
+    GameObject* back = &screen->transform().Find("Back")->gameObject();
+    EXPECT_FALSE(back->activeSelf());
+    EXPECT_NE(back->GetComponent<Recorder>(), nullptr);
+    EXPECT_EQ(LinksAt(screen, "Back")->target.Get(), &back->transform().Find("Icon")->gameObject());
+    EXPECT_EQ(LinksAt(screen, "Back")->recorder.Get(), back->GetComponent<Recorder>());
+    EXPECT_EQ(LinksAt(screen, "Back/Lbl")->label, "caption") << "the nested instance's own override stands";
+    GameObject* backLbl = &back->transform().Find("Lbl")->gameObject();
+    EXPECT_FALSE(backLbl->activeSelf());
+    EXPECT_NE(backLbl->transform().Find("Badge"), nullptr);
+    EXPECT_NE(backLbl->GetComponent<Recorder>(), nullptr);
+
+    // The templates are untouched by what their instances changed.
+    GameObject* button = Resources::Load<GameObject>("Kit/Button");
+    EXPECT_EQ(button->GetComponent<Links>()->count, 1);
+    EXPECT_EQ(LinksAt(button, "Lbl")->label, "caption");
+    EXPECT_EQ(button->transform().Find("Lbl/Badge"), nullptr);
+}
+
+TEST_F(InstanceTest, MistakesInInstancesAreNamedContentErrors) {
+    struct Case {
+        const char* entry;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {R"({"prefab": "Kit/Button", "overrides": {"Lbel": {"Links": {"label": "x"}}}})", "no object at 'Lbel'"},
+        {R"({"prefab": "Kit/Button", "overrides": {"Lbl": {"Recorder": {"label": "x"}}}})",
+         "has no Recorder to override"},
+        {R"({"prefab": "Kit/Button", "overrides": {"Lbl": {"Linkz": {}}}})", "unknown component type 'Linkz'"},
+        {R"({"prefab": "Kit/Button", "overrides": {"Lbl": {"Links": {"lable": "x"}}}})", "has no field 'lable'"},
+        {R"({"prefab": "Kit/Button", "overrides": {"Lbl": {"Links": {"count": "two"}}}})", "expected a whole number"},
+        {R"({"prefab": "Kit/Button", "overrides": {".": {"Links": {"target": "Lbl/Nothing"}}}})",
+         "no object at path 'Lbl/Nothing'"},
+        {R"({"prefab": "Kit/Button", "overrides": {".": {"Links": {"target": "../../Above"}}}})",
+         "no object at path '../../Above'"},
+        {R"({"prefab": "Kit/Buton"})", "no prefab 'Kit/Buton'"},
+        {R"({"name": "Plain", "overrides": {}})", "apply only to an entry that names a \"prefab\""},
+        {R"({"prefab": "Loop"})", "no prefab 'Loop'"},  // a prefab that instances itself
+    };
+    for (const Case& c : cases) {
+        AssetLoader::ContentErrorCollector errors;
+        std::string error;
+        const std::string text = std::string(R"({"name": "Root", "children": [)") + c.entry + "]}";
+        ASSERT_NE(AssetLoader::BuildPrefab(text, "case.prefab.json", error), nullptr) << c.entry << ": " << error;
+        std::string all;
+        for (const std::string& e : errors.errors()) all += e + "\n";
+        EXPECT_NE(all.find(c.mentions), std::string::npos) << c.entry << " ->\n" << all;
+    }
+    std::string error;
+    EXPECT_EQ(AssetLoader::BuildPrefab(R"({"prefab": "Kit/Button", "overrides": {"Lbl": 5}})", "bad", error), nullptr);
+    EXPECT_NE(error.find("an override must be a JSON object"), std::string::npos) << error;
+}
+
 TEST_F(SceneTest, MalformedFilesAreRefusedWithAClearMessage) {
     struct Case {
         const char* text;
