@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Writes the race content: the three venue scenes and the camel and car prefabs.
 
-    python3 assets/race/make_race_assets.py
+    python3 assets/race/make_race_assets.py && ./dev.sh format
+
+(The files come out as plain JSON; `./dev.sh format` puts them in the written form that
+every scene and prefab file keeps, which a test checks.)
 
 The venues' tracks are laid out here as numbers so that a designer changes a length or a
 bend in one place and regenerates. One world unit is a little over 3 metres: a race of
