@@ -14,11 +14,6 @@
 
 namespace {
 
-Ref<NetworkManager>& SharedInstance() {
-    static Ref<NetworkManager> instance;
-    return instance;
-}
-
 std::chrono::milliseconds SecondsSetting(const char* key, double fallback) {
     double s = Settings::Global().GetDouble(key, fallback);
     if (!(s > 0) || s > 3600) {
@@ -42,29 +37,9 @@ NetworkManager::NetworkManager() : client_(std::make_shared<HttpClient>()) {}
 
 NetworkManager::~NetworkManager() = default;
 
-NetworkManager* NetworkManager::Instance() {
-    Ref<NetworkManager>& shared = SharedInstance();
-    if (NetworkManager* nm = shared.Get()) return nm;
-    if (!Engine::Current()) return nullptr;
-    if (auto* found = FindObjectOfType<NetworkManager>(true)) {
-        shared = found;
-        return found;
-    }
-    GameObject* go = GameObject::Create("NetworkManager");
-    Object::DontDestroyOnLoad(go);
-    shared = go->AddComponent<NetworkManager>();
-    return shared.Get();
-}
-
 void NetworkManager::Awake() {
-    Ref<NetworkManager>& shared = SharedInstance();
-    if (shared && shared.Get() != this) {
-        // A second manager (a scene that brings its own): the first one stays.
-        Object::Destroy(&gameObject());
-        return;
-    }
-    shared = this;
-    Object::DontDestroyOnLoad(&gameObject());
+    // A second manager (a scene that brings its own) removes itself: the first one stays.
+    if (!SingletonAwake()) return;
     if (Engine* engine = Engine::Current()) poll_ = client_->AttachTo(*engine);
 }
 
@@ -85,6 +60,24 @@ void NetworkManager::OnResultFailure(const std::optional<RequestData>& /*data*/,
                                      ParseManager::ParserType ParseType, bool /*sendAuthToken*/, GameObject* gobject) {
     spdlog::warn("Request to {} failed; handing the parser the failure answer", url);
     ParseManager::ParseResponse(SynthesisedFailure(UnableToComplete), ParseType, gobject);
+}
+
+bool NetworkManager::Send(Behaviour& owner, ServerRequests::Request request, GameObject* target) {
+    NetworkManager* nm = Instance();
+    if (!nm) {
+        spdlog::error("No transport for {}: the engine is not running", request.endpoint->path);
+        return false;
+    }
+    return static_cast<bool>(owner.StartCoroutine(nm->PostRequest(std::move(request), Ref<GameObject>(target))));
+}
+
+Routine NetworkManager::PostRequest(ServerRequests::Request request, Ref<GameObject> target) {
+    const ServerRequests::Endpoint& e = *request.endpoint;
+    if (!e.parser) {
+        spdlog::error("Request to {} not sent: the client has no parser for its answer", e.path);
+        co_return;
+    }
+    co_await PostRequest(std::move(request.body), e.path, *e.parser, e.token, target);
 }
 
 Routine NetworkManager::PostRequest(std::optional<RequestData> data, std::string url,

@@ -2,10 +2,10 @@
 // The game's client of its own game server: JSON POSTs under one base address, picture
 // GETs of the links the server hands out.
 //
-//   // in a screen (a Behaviour), with its own object as target:
-//   StartCoroutine(NetworkManager::Instance()->PostRequest(
-//       RequestData{{"id", UserPrefs::UserId}}, NetworkConstants::UserProfile,
-//       ParseManager::ParserType::UserProfile, true, &gameObject()));
+//   // a request value (ServerRequests.h) started on `owner`, its answer told to `target`:
+//   NetworkManager::Send(owner, ServerRequests::UserProfile(), &owner.gameObject());
+//
+// Screens say it shorter through MenuScreen::Send (game/shell/MenuScreen.h).
 //
 // The request is a routine owned by the component that starts it: when that component is
 // disabled or destroyed the routine ends, the transfer is aborted and nothing is parsed.
@@ -29,15 +29,18 @@
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
+#include "game/records/SingeltonBase.h"
 #include "game/server/NetworkConstants.h"
 #include "game/server/ParseManager.h"
 #include "game/server/RequestData.h"
+#include "game/server/ServerRequests.h"
 
 class GameObject;
 class HttpClient;
 
-class NetworkManager : public Behaviour {
+class NetworkManager : public SingeltonBase<NetworkManager> {
 public:
+    static constexpr const char* ObjectName = "NetworkManager";
     struct SettingKeys {
         static constexpr const char* BaseUrl = "server.base_url";
         static constexpr const char* ConnectTimeout = "server.connect_timeout";
@@ -55,9 +58,12 @@ public:
     NetworkManager();
     ~NetworkManager() override;
 
-    // The shared instance: the existing one, or a new object kept across scenes. Null
-    // without a running engine.
-    static NetworkManager* Instance();
+    // Starts `request` on `owner` (the request ends with it) and hands the answer to the
+    // request's parser with `target`. False (logged) when there is no running transport or
+    // `owner` cannot run routines (inactive or disabled).
+    static bool Send(Behaviour& owner, ServerRequests::Request request, GameObject* target);
+    // The routine of one request value.
+    Routine PostRequest(ServerRequests::Request request, Ref<GameObject> target);
 
     // One POST of `data` (absent: {}) to base address + `url`; the answer goes to
     // ParseManager::ParseResponse with `ParseType` and `gobject`. `sendAuthToken` names the

@@ -1,7 +1,7 @@
 // The response parsers.
 //
 // Sections:
-//   1. Target names and reply helpers
+//   1. The routing table: who is told what
 //   2. Envelope helpers (decode, status, answer map, error dialog)
 //   3. Account: sign-up, sign-in, login
 //   4. Profile
@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 #include <nlohmann/json.hpp>
@@ -30,51 +32,221 @@
 #include "game/records/JsonRead.h"
 #include "game/records/UserPrefs.h"
 #include "game/server/NetworkManager.h"
+#include "game/server/ObjectPath.h"
 #include "game/server/ServerReplies.h"
+#include "game/server/ServerRequests.h"
 
 using nlohmann::json;
 using ParserType = ParseManager::ParserType;
 
 namespace {
 
-// ==== 1. Target names and reply helpers ====================================================
-
-// The object names by which the parsers know the screens (exact, case-sensitive).
-namespace Target {
-constexpr std::string_view Menus = "Menus";
-constexpr std::string_view StartupScene = "StartupScene";
-constexpr std::string_view LoginScene = "LoginScene";
-constexpr std::string_view SignUpScene = "SignUpScene";
-constexpr std::string_view ForgotPasswordScene = "ForgotPasswordScene";
-constexpr std::string_view MainMenu = "MainMenu";
-constexpr std::string_view PlayerLog = "PlayerLog";
-constexpr std::string_view Settings = "Settings";
-constexpr std::string_view Tiers = "Tiers";
-constexpr std::string_view Leaderboard = "Leaderboard";
-constexpr std::string_view DailyReward = "DailyReward";
-constexpr std::string_view FoodAndDrink = "Food & Drink";
-constexpr std::string_view Medicine = "Medicine";
-constexpr std::string_view FeedingAndCleaning = "Feeding & Cleaning";
-constexpr std::string_view MyFarm = "MyFarm";
-constexpr std::string_view Upgrades = "Upgrades";
-constexpr std::string_view Store = "Store";
-constexpr std::string_view Camels = "Camels";
-constexpr std::string_view TrainingCamel = "Training Camel(Clone)";
-}  // namespace Target
+// ==== 1. The routing table: who is told what ==============================================
 
 constexpr const char* True = "true";
 constexpr const char* False = "false";
 
-bool Named(GameObject* target, std::string_view name) { return target && target->name == name; }
+// What one kind of answer carries to the screen.
+struct Answer {
+    bool ok = false;                      // the answer's status
+    const AnswerMap* map = nullptr;       // PurchaseReply
+    const std::string* result = nullptr;  // ApiTextReply
+    const json* object = nullptr;         // ObjectReply
+};
 
-// The reply interface on the target's object, or null (nobody is told).
+// Tells a target one thing through one reply interface.
+using Tell = void (*)(GameObject& target, const Answer& answer);
+
+// The reply interface I on the target's object. A missing one is a warning, once per object
+// and interface, so a screen that forgot to implement it shows in the log instead of
+// waiting for ever.
 template <typename I>
-I* Reply(GameObject* target) {
-    if (!target) return nullptr;
-    I* reply = target->GetComponent<I>();
-    if (!reply) spdlog::debug("Answer not delivered: \"{}\" has no component that takes it", target->name);
-    return reply;
+I* Reply(GameObject& target) {
+    if (I* reply = target.GetComponent<I>()) return reply;
+    static std::set<std::pair<std::int64_t, std::string_view>> warned;
+    if (warned.emplace(target.GetInstanceID(), I::InterfaceName).second)
+        spdlog::warn("Answer not delivered: \"{}\" has no component implementing {}", ObjectPath(target),
+                     I::InterfaceName);
+    return nullptr;
 }
+
+template <typename M>
+struct MemberOf;
+template <typename C, typename R, typename... A>
+struct MemberOf<R (C::*)(A...)> {
+    using type = C;
+};
+template <auto M>
+using InterfaceOf = typename MemberOf<decltype(M)>::type;
+
+// The ways of telling, by what the method takes.
+template <auto M>
+void SayStatusText(GameObject& t, const Answer& a) {  // "true" / "false" from the status
+    if (auto* r = Reply<InterfaceOf<M>>(t)) (r->*M)(a.ok ? True : False);
+}
+template <auto M>
+void SayTrue(GameObject& t, const Answer&) {
+    if (auto* r = Reply<InterfaceOf<M>>(t)) (r->*M)(True);
+}
+template <auto M>
+void SayFalse(GameObject& t, const Answer&) {
+    if (auto* r = Reply<InterfaceOf<M>>(t)) (r->*M)(False);
+}
+template <auto M>
+void SayStatus(GameObject& t, const Answer& a) {
+    if (auto* r = Reply<InterfaceOf<M>>(t)) (r->*M)(a.ok);
+}
+template <auto M>
+void SayMap(GameObject& t, const Answer& a) {
+    if (auto* r = Reply<InterfaceOf<M>>(t)) (r->*M)(*a.map);
+}
+template <auto M>
+void SayResult(GameObject& t, const Answer& a) {
+    if (auto* r = Reply<InterfaceOf<M>>(t)) (r->*M)(*a.result);
+}
+template <auto M>
+void SayObject(GameObject& t, const Answer& a) {
+    if (auto* r = Reply<InterfaceOf<M>>(t)) (r->*M)(a.object);
+}
+template <auto M>
+void Call(GameObject& t, const Answer&) {
+    if (auto* r = Reply<InterfaceOf<M>>(t)) (r->*M)();
+}
+
+constexpr Tell ProfileTrue = SayTrue<&ProfileReply::UserProfileResponse>;
+constexpr Tell ProfileFalse = SayFalse<&ProfileReply::UserProfileResponse>;
+constexpr Tell Bought = SayMap<&PurchaseReply::isBuyDone>;
+constexpr Tell SellFailed = Call<&SellFailureReply::FailedSelling>;
+
+enum class Refresh { Never, OnSuccess, Always };
+
+// One screen's row: for each kind of answer, what it is told (null: nothing). The names are
+// the screens' object names, exact and case-sensitive.
+struct Route {
+    std::string_view target;
+    // "/signup", "/signin", "/auth": the status as "true"/"false".
+    Tell signedUp = nullptr;
+    Tell signedIn = nullptr;
+    Tell loggedIn = nullptr;
+    // "/users/id", read or failed. Screens that redraw from what they have are told "true"
+    // on a failure too; quietProfileFailure leaves out the error dialog.
+    Tell profileDone = nullptr;
+    Tell profileFailed = nullptr;
+    bool quietProfileFailure = false;
+    // Items ("/buy" either way; the others when refused).
+    Tell bought = nullptr;
+    Tell sellFailed = nullptr;
+    Tell consumeFailed = nullptr;
+    Tell cleanFailed = nullptr;
+    Tell trained = nullptr;                    // "/training", either way: the answer's "result"
+    Tell renamed = nullptr;                    // "/modification/camel", either way
+    Refresh currencyRefresh = Refresh::Never;  // "/updatecurrency": reload the profile
+    // Events, rewards, leaderboards, account maintenance.
+    Tell events = nullptr;
+    Tell leaderboard = nullptr;
+    Tell medicalReport = nullptr;
+    Tell rewardRefused = nullptr;  // "/reward" refused; a granted one reloads the profile
+    Tell emailChanged = nullptr;
+    Tell otpSent = nullptr;
+    Tell passwordReset = nullptr;
+    Tell passwordChanged = nullptr;
+};
+
+// Any target the table does not name: the account answers go to whoever asked.
+constexpr Route kAnyTarget{.target = "",
+                           .signedUp = SayStatusText<&SignUpReply::SignUpResponse>,
+                           .signedIn = SayStatusText<&SignInReply::SignInResponse>,
+                           .loggedIn = SayStatusText<&LoginReply::LoginResponse>};
+
+constexpr Route kRoutes[] = {
+    {.target = "Menus", .profileDone = ProfileTrue, .profileFailed = ProfileFalse, .quietProfileFailure = true},
+    {.target = "StartupScene", .profileDone = ProfileTrue, .profileFailed = ProfileFalse},
+    {.target = "LoginScene", .profileDone = ProfileTrue, .profileFailed = ProfileFalse},
+    {.target = "SignUpScene", .profileDone = ProfileTrue, .profileFailed = ProfileFalse},
+    {.target = "ForgotPasswordScene",
+     .otpSent = SayStatus<&SendOtpReply::SendOtpResponse>,
+     .passwordReset = SayStatus<&StatusReply::APIResponse>},
+    // The main menu has already credited an advert's reward on screen: whatever the answer,
+    // the profile puts the server's balance back.
+    {.target = "MainMenu", .currencyRefresh = Refresh::Always, .events = SayStatus<&EventReply::EventResponse>},
+    {.target = "PlayerLog",
+     .emailChanged = SayStatus<&StatusReply::APIResponse>,
+     .otpSent = SayStatus<&OtpReply::OtpAPIResponse>},
+    {.target = "Settings", .passwordChanged = SayStatus<&StatusReply::APIResponse>},
+    {.target = "Tiers",
+     .profileDone = ProfileTrue,
+     .profileFailed = ProfileTrue,
+     .currencyRefresh = Refresh::OnSuccess,
+     .medicalReport = SayObject<&ObjectReply::APIResponse>},
+    {.target = "Leaderboard", .leaderboard = SayObject<&ObjectReply::APIResponse>},
+    {.target = "DailyReward",
+     .profileDone = ProfileTrue,
+     .profileFailed = ProfileTrue,
+     .rewardRefused = SayResult<&ApiTextReply::ApiResponse>},
+    {.target = "Food & Drink",
+     .profileDone = ProfileTrue,
+     .profileFailed = ProfileTrue,
+     .bought = Bought,
+     .consumeFailed = Bought},
+    {.target = "Medicine",
+     .profileDone = ProfileTrue,
+     .profileFailed = ProfileTrue,
+     .bought = Bought,
+     .consumeFailed = Bought},
+    {.target = "Feeding & Cleaning",
+     .profileDone = SayTrue<&CleanReply::CleanResponse>,
+     .profileFailed = SayTrue<&CleanReply::CleanResponse>,
+     .cleanFailed = SayFalse<&CleanReply::CleanResponse>},
+    {.target = "MyFarm",
+     .profileDone = ProfileTrue,
+     .profileFailed = ProfileTrue,
+     .quietProfileFailure = true,
+     .bought = Bought,
+     .consumeFailed = SayFalse<&ConsumeReply::ConsumeResponse>},
+    {.target = "Upgrades",
+     .profileDone = ProfileTrue,
+     .profileFailed = ProfileTrue,
+     .quietProfileFailure = true,
+     .bought = Bought},
+    {.target = "Store",
+     .profileDone = ProfileTrue,
+     .profileFailed = ProfileTrue,
+     .quietProfileFailure = true,
+     .bought = Bought,
+     .sellFailed = SellFailed},
+    {.target = "Camels",
+     .profileDone = ProfileTrue,
+     .profileFailed = SayTrue<&ChangeNameReply::ChangeNameResponse>,
+     .sellFailed = SellFailed,
+     .renamed = SayStatusText<&ChangeNameReply::ChangeNameResponse>},
+    // The object made at run time from the template "Training Camel".
+    {.target = "Training Camel(Clone)", .trained = SayResult<&ApiTextReply::ApiResponse>},
+};
+
+const Route* RouteFor(const GameObject* target) {
+    if (!target) return nullptr;
+    for (const Route& r : kRoutes)
+        if (r.target == target->name) return &r;
+    return nullptr;
+}
+
+// The target's entry for one kind of answer: its own row's, else the any-target row's.
+template <typename Column>
+Column Lookup(const GameObject* target, Column Route::*column) {
+    if (const Route* r = RouteFor(target); r && r->*column) return r->*column;
+    return kAnyTarget.*column;
+}
+
+// Tells the target what its row says for this kind of answer; false when it says nothing.
+bool Deliver(GameObject* target, Tell Route::*column, const Answer& answer = {}) {
+    if (!target) return false;
+    Tell tell = Lookup(target, column);
+    if (!tell) return false;
+    tell(*target, answer);
+    return true;
+}
+
+bool Routes(const GameObject* target, Tell Route::*column) { return target && Lookup(target, column); }
 
 // An owned item named a catalogue category the catalogue does not have.
 struct MissingObject {
@@ -84,11 +256,6 @@ struct MissingObject {
 ServerDialogs*& Dialogs() {
     static ServerDialogs* dialogs = nullptr;
     return dialogs;
-}
-
-Ref<ParseManager>& SharedInstance() {
-    static Ref<ParseManager> instance;
-    return instance;
 }
 
 // ==== 2. Envelope helpers ================================================================
@@ -136,14 +303,6 @@ void ShowError(GameObject* target, const std::string& message) {
 
 // ==== 3. Account =========================================================================
 
-void TellSignUp(GameObject* target, const char* result) {
-    if (Named(target, Target::StartupScene)) {
-        if (auto* s = Reply<StartupMenuReply>(target)) s->SignUpResponse(result);
-    } else if (auto* s = Reply<SignUpMenuReply>(target)) {
-        s->SignUpResponse(result);
-    }
-}
-
 void SignUpResponse(std::string_view response, GameObject* target) {
     const json doc = Decode(response);
     const JsonReader r(doc);
@@ -155,10 +314,10 @@ void SignUpResponse(std::string_view response, GameObject* target) {
         r.Read("id", UserPrefs::UserId);
         if (UserPrefs::AuthToken.empty() || UserPrefs::UserId.empty()) return;
         UserPrefs::SaveAccessToken();
-        TellSignUp(target, True);
+        Deliver(target, &Route::signedUp, {.ok = true});
     } else {
         const std::string message = OptionalMessage(r, "result");
-        TellSignUp(target, False);
+        Deliver(target, &Route::signedUp, {.ok = false});
         ShowError(target, message);
     }
 }
@@ -174,11 +333,11 @@ void SignInResponse(std::string_view response, GameObject* target) {
         r.Read("id", UserPrefs::UserId);
         if (UserPrefs::AuthToken.empty() || UserPrefs::UserId.empty()) return;
         UserPrefs::SaveAccessToken();
-        if (auto* s = Reply<LoginMenuReply>(target)) s->SignInResponse(True);
+        Deliver(target, &Route::signedIn, {.ok = true});
     } else {
         std::string message = OptionalMessage(r, "error");
         if (r.Has("result")) message = OptionalMessage(r, "result");
-        if (auto* s = Reply<LoginMenuReply>(target)) s->SignInResponse(False);
+        Deliver(target, &Route::signedIn, {.ok = false});
         ShowError(target, message);
     }
 }
@@ -194,79 +353,15 @@ void LogInResponse(std::string_view response, GameObject* target) {
         r.Read("id", UserPrefs::UserId);
         if (UserPrefs::AuthToken.empty()) return;
         UserPrefs::SaveAccessToken();
-        if (auto* s = Reply<MenusReply>(target)) s->LoginResponse(True);
+        Deliver(target, &Route::loggedIn, {.ok = true});
     } else {
         const std::string message = OptionalMessage(r, "result");
-        if (auto* s = Reply<MenusReply>(target)) s->LoginResponse(False);
+        Deliver(target, &Route::loggedIn, {.ok = false});
         ShowError(target, message);
     }
 }
 
 // ==== 4. Profile =========================================================================
-
-void TellProfileFailed(GameObject* target) {
-    const std::string& n = target->name;
-    if (n == Target::LoginScene) {
-        if (auto* s = Reply<LoginMenuReply>(target)) s->UserProfileResponse(False);
-    } else if (n == Target::SignUpScene) {
-        if (auto* s = Reply<SignUpMenuReply>(target)) s->UserProfileResponse(False);
-    } else if (n == Target::Menus) {
-        if (auto* s = Reply<MenusReply>(target)) s->UserProfileResponse(False);
-    }
-    // These screens redraw from what they have: a failed refresh still lets them go on.
-    else if (n == Target::MyFarm) {
-        if (auto* s = Reply<MyFarmMenuReply>(target)) s->UserProfileResponse(True);
-    } else if (n == Target::Store) {
-        if (auto* s = Reply<StoreMenuReply>(target)) s->UserProfileResponse(True);
-    } else if (n == Target::Upgrades) {
-        if (auto* s = Reply<UpgradeScreenReply>(target)) s->UserProfileResponse(True);
-    } else if (n == Target::Tiers) {
-        if (auto* s = Reply<TiersMenueReply>(target)) s->UserProfileResponse(True);
-    } else if (n == Target::DailyReward) {
-        if (auto* s = Reply<DailyRewardMenuReply>(target)) s->UserProfileResponse(True);
-    } else if (n == Target::FoodAndDrink) {
-        if (auto* s = Reply<FoodNDrinkMenuReply>(target)) s->UserProfileResponse(True);
-    } else if (n == Target::Medicine) {
-        if (auto* s = Reply<MedicineMenuReply>(target)) s->UserProfileResponse(True);
-    } else if (n == Target::Camels) {
-        if (auto* s = Reply<CamelsOnSaleReply>(target)) s->ChangeNameResponse(True);
-    } else if (n == Target::StartupScene) {
-        if (auto* s = Reply<StartupMenuReply>(target)) s->UserProfileResponse(False);
-    } else if (n == Target::FeedingAndCleaning) {
-        if (auto* s = Reply<FeedNCleanMenuReply>(target)) s->CleanResponse(True);
-    }
-}
-
-void TellProfileDone(GameObject* target) {
-    const std::string& n = target->name;
-    if (n == Target::LoginScene) {
-        if (auto* s = Reply<LoginMenuReply>(target)) s->UserProfileResponse(True);
-    } else if (n == Target::SignUpScene) {
-        if (auto* s = Reply<SignUpMenuReply>(target)) s->UserProfileResponse(True);
-    } else if (n == Target::Menus) {
-        if (auto* s = Reply<MenusReply>(target)) s->UserProfileResponse(True);
-    } else if (n == Target::MyFarm) {
-        if (auto* s = Reply<MyFarmMenuReply>(target)) s->UserProfileResponse(True);
-    } else if (n == Target::Store) {
-        if (auto* s = Reply<StoreMenuReply>(target)) s->UserProfileResponse(True);
-    } else if (n == Target::Camels) {
-        if (auto* s = Reply<CamelsOnSaleReply>(target)) s->UserProfileResponse(True);
-    } else if (n == Target::Upgrades) {
-        if (auto* s = Reply<UpgradeScreenReply>(target)) s->UserProfileResponse(True);
-    } else if (n == Target::Tiers) {
-        if (auto* s = Reply<TiersMenueReply>(target)) s->UserProfileResponse(True);
-    } else if (n == Target::DailyReward) {
-        if (auto* s = Reply<DailyRewardMenuReply>(target)) s->UserProfileResponse(True);
-    } else if (n == Target::FoodAndDrink) {
-        if (auto* s = Reply<FoodNDrinkMenuReply>(target)) s->UserProfileResponse(True);
-    } else if (n == Target::Medicine) {
-        if (auto* s = Reply<MedicineMenuReply>(target)) s->UserProfileResponse(True);
-    } else if (n == Target::StartupScene) {
-        if (auto* s = Reply<StartupMenuReply>(target)) s->UserProfileResponse(True);
-    } else if (n == Target::FeedingAndCleaning) {
-        if (auto* s = Reply<FeedNCleanMenuReply>(target)) s->CleanResponse(True);
-    }
-}
 
 const json& ListAt(const JsonReader& r, std::string_view key) {
     const json& v = *r.Find(key);
@@ -361,10 +456,8 @@ void UserProfileResponse(std::string_view response, GameObject* target) {
     if (!*status) {
         const std::string message = OptionalMessage(r, "result");
         if (!target) return;
-        TellProfileFailed(target);
-        const std::string& n = target->name;
-        if (n != Target::MyFarm && n != Target::Store && n != Target::Upgrades && n != Target::Menus)
-            ShowError(target, message);
+        Deliver(target, &Route::profileFailed);
+        if (!Lookup(target, &Route::quietProfileFailure)) ShowError(target, message);
         return;
     }
     if (auto result = r.Child("result")) {
@@ -380,7 +473,7 @@ void UserProfileResponse(std::string_view response, GameObject* target) {
         if (auto accessories = result->Child("accessories"))
             ReadOwned(*accessories, {{"saddle", "Saddle"}, {"jockey", "Jockies"}, {"reins", "Reins"}});
     }
-    if (target) TellProfileDone(target);
+    Deliver(target, &Route::profileDone);
 }
 
 // ==== 6. Catalogue and item transactions =================================================
@@ -410,80 +503,57 @@ void BuyResponse(std::string_view response, GameObject* target) {
     spdlog::debug("###### {}", target ? target->name : std::string());
     const json doc = Decode(response);
     const AnswerMap map = BuildAnswerMap(JsonReader(doc));
-    if (Named(target, Target::Upgrades)) {
-        if (auto* s = Reply<UpgradeScreenReply>(target)) s->isBuyDone(map);
-    } else if (Named(target, Target::Store)) {
-        if (auto* s = Reply<StoreMenuReply>(target)) s->isBuyDone(map);
-    } else if (Named(target, Target::MyFarm)) {
-        if (auto* s = Reply<MyFarmMenuReply>(target)) s->isBuyDone(map);
-    } else if (Named(target, Target::FoodAndDrink)) {
-        if (auto* s = Reply<FoodNDrinkMenuReply>(target)) s->isBuyDone(map);
-    } else if (Named(target, Target::Medicine)) {
-        if (auto* s = Reply<MedicineMenuReply>(target)) s->isBuyDone(map);
-    }
+    // The screens update the balances and reload the profile themselves.
+    Deliver(target, &Route::bought, {.map = &map});
 }
 
 void SellResponse(std::string_view response, GameObject* target) {
     const json doc = Decode(response);
     const AnswerMap map = BuildAnswerMap(JsonReader(doc));
-    if (map.status.value_or(false)) {
+    if (map.status.value_or(false))
         ParseManager::RefreshProfile(target);
-    } else if (Named(target, Target::Camels)) {
-        if (auto* s = Reply<CamelsOnSaleReply>(target)) s->FailedSelling();
-    } else if (Named(target, Target::Store)) {
-        if (auto* s = Reply<StoreMenuReply>(target)) s->FailedSelling();
-    }
+    else
+        Deliver(target, &Route::sellFailed);
 }
 
 void ConsumeResponse(std::string_view response, GameObject* target) {
     const json doc = Decode(response);
     const AnswerMap map = BuildAnswerMap(JsonReader(doc));
-    if (map.status.value_or(false)) {
+    if (map.status.value_or(false))
         ParseManager::RefreshProfile(target);
-    } else if (Named(target, Target::FoodAndDrink)) {
-        if (auto* s = Reply<FoodNDrinkMenuReply>(target)) s->isBuyDone(map);
-    } else if (Named(target, Target::Medicine)) {
-        if (auto* s = Reply<MedicineMenuReply>(target)) s->isBuyDone(map);
-    } else if (Named(target, Target::MyFarm)) {
-        if (auto* s = Reply<MyFarmMenuReply>(target)) s->ConsumeResponse(False);
-    }
+    else
+        Deliver(target, &Route::consumeFailed, {.map = &map});
 }
 
 void CleanResponse(std::string_view response, GameObject* target) {
     const json doc = Decode(response);
     const AnswerMap map = BuildAnswerMap(JsonReader(doc));
-    if (map.status.value_or(false)) {
-        ParseManager::RefreshProfile(target);
-    } else if (Named(target, Target::FeedingAndCleaning)) {
-        if (auto* s = Reply<FeedNCleanMenuReply>(target)) s->CleanResponse(False);
-    }
+    if (map.status.value_or(false))
+        ParseManager::RefreshProfile(target);  // the care screen is told through the profile
+    else
+        Deliver(target, &Route::cleanFailed);
 }
 
 void TrainingResponse(std::string_view response, GameObject* target) {
-    const bool toTrainer = Named(target, Target::TrainingCamel);
-    if (response.empty() && toTrainer) {
-        if (auto* s = Reply<CamelTrainingHandlerReply>(target)) s->ApiResponse("Unable To Ugrade\nTry Again Later!");
+    if (response.empty() && Routes(target, &Route::trained)) {
+        const std::string message = "Unable To Ugrade\nTry Again Later!";
+        Deliver(target, &Route::trained, {.result = &message});
         return;
     }
     const json doc = Decode(response);
     const AnswerMap map = BuildAnswerMap(JsonReader(doc));
     const std::string result = map.result.value_or("");
-    if (map.status.value_or(false)) {
-        if (toTrainer)
-            if (auto* s = Reply<CamelTrainingHandlerReply>(target)) s->ApiResponse(result);
-        ParseManager::RefreshProfile(target);
-    } else if (toTrainer) {
-        if (auto* s = Reply<CamelTrainingHandlerReply>(target)) s->ApiResponse(result);
-    }
+    Deliver(target, &Route::trained, {.result = &result});
+    if (map.status.value_or(false)) ParseManager::RefreshProfile(target);
 }
 
 void UpdateCurrencyResponse(std::string_view response, GameObject* target) {
     spdlog::debug("Updae Currency {}", response);
     const json doc = Decode(response);
     const AnswerMap map = BuildAnswerMap(JsonReader(doc));
-    // The main menu has already credited the advert's reward on screen: whatever the
-    // answer, the profile puts the server's balance back.
-    if (Named(target, Target::MainMenu) || (map.status.value_or(false) && Named(target, Target::Tiers)))
+    const Route* route = RouteFor(target);
+    const Refresh refresh = route ? route->currencyRefresh : Refresh::Never;
+    if (refresh == Refresh::Always || (refresh == Refresh::OnSuccess && map.status.value_or(false)))
         ParseManager::RefreshProfile(target);
 }
 
@@ -496,13 +566,9 @@ void UpdateResponse(std::string_view response, GameObject* target) {
 void UpdateNameResponse(std::string_view response, GameObject* target) {
     const json doc = Decode(response);
     const AnswerMap map = BuildAnswerMap(JsonReader(doc));
-    if (map.status.value_or(false)) {
-        if (Named(target, Target::Camels))
-            if (auto* s = Reply<CamelsOnSaleReply>(target)) s->ChangeNameResponse(True);
-        ParseManager::RefreshProfile(nullptr);  // the screen has been told already
-    } else if (Named(target, Target::Camels)) {
-        if (auto* s = Reply<CamelsOnSaleReply>(target)) s->ChangeNameResponse(False);
-    }
+    const bool ok = map.status.value_or(false);
+    Deliver(target, &Route::renamed, {.ok = ok});
+    if (ok) ParseManager::RefreshProfile(nullptr);  // the screen has been told already
 }
 
 // ==== 7. Events, race bookkeeping, leaderboards, rewards, account maintenance ============
@@ -533,15 +599,13 @@ void EventsResponse(std::string_view response, GameObject* target) {
         if (*status) return;
         (void)OptionalMessage(r, "error");
         (void)OptionalMessage(r, "result");
-        if (Named(target, Target::MainMenu))
-            if (auto* s = Reply<MainMenuReply>(target)) s->EventResponse(false);
+        Deliver(target, &Route::events, {.ok = false});
         return;
     }
     UserPrefs::totalEvents = std::make_shared<TotalEvents>();
     if (auto daily = r.Child("daily")) ReadEvent(*daily, UserPrefs::totalEvents->dailyEvent);
     if (auto weekly = r.Child("weekly")) ReadEvent(*weekly, UserPrefs::totalEvents->weeklyEvent);
-    if (Named(target, Target::MainMenu))
-        if (auto* s = Reply<MainMenuReply>(target)) s->EventResponse(true);
+    Deliver(target, &Route::events, {.ok = true});
 }
 
 void GameplayResponse(std::string_view response, GameObject* /*target*/) {
@@ -559,15 +623,13 @@ const json* ObjectOrNull(std::string_view response, json& holder) {
 void LeaderboardResponse(std::string_view response, GameObject* target) {
     json holder;
     const json* answer = ObjectOrNull(response, holder);
-    if (Named(target, Target::Leaderboard))
-        if (auto* s = Reply<LeaderBoardMenuReply>(target)) s->APIResponse(answer);
+    Deliver(target, &Route::leaderboard, {.object = answer});
 }
 
 void MedicalReportResponse(std::string_view response, GameObject* target) {
     json holder;
     const json* report = ObjectOrNull(response, holder);
-    if (Named(target, Target::Tiers))
-        if (auto* s = Reply<TiersMenueReply>(target)) s->APIResponse(report);
+    Deliver(target, &Route::medicalReport, {.object = report});
 }
 
 void DailyRewardsResponse(std::string_view response, GameObject* target) {
@@ -575,46 +637,39 @@ void DailyRewardsResponse(std::string_view response, GameObject* target) {
     const json doc = Decode(response);
     const AnswerMap map = BuildAnswerMap(JsonReader(doc));
     const std::string result = map.result.value_or("");
-    if (!Named(target, Target::DailyReward)) return;
+    if (!Routes(target, &Route::rewardRefused)) return;
     if (map.status.value_or(false))
-        ParseManager::RefreshProfile(target);
-    else if (auto* s = Reply<DailyRewardMenuReply>(target))
-        s->ApiResponse(result);
+        ParseManager::RefreshProfile(target);  // the screen is told through the profile
+    else
+        Deliver(target, &Route::rewardRefused, {.result = &result});
 }
 
 void UpdateEmailResponse(std::string_view response, GameObject* target) {
     const json doc = Decode(response);
     const auto status = Status(JsonReader(doc));
     if (!status) return;
-    if (Named(target, Target::PlayerLog))
-        if (auto* s = Reply<PlayerProfileMenuReply>(target)) s->APIResponse(*status);
+    Deliver(target, &Route::emailChanged, {.ok = *status});
 }
 
 void SendOTPResponse(std::string_view response, GameObject* target) {
     const json doc = Decode(response);
     const auto status = Status(JsonReader(doc));
     if (!status) return;
-    if (Named(target, Target::PlayerLog)) {
-        if (auto* s = Reply<PlayerProfileMenuReply>(target)) s->OtpAPIResponse(*status);
-    } else if (Named(target, Target::ForgotPasswordScene)) {
-        if (auto* s = Reply<ForgotPasswordMenuReply>(target)) s->SendOtpResponse(*status);
-    }
+    Deliver(target, &Route::otpSent, {.ok = *status});
 }
 
 void ForgetPasswordResponse(std::string_view response, GameObject* target) {
     const json doc = Decode(response);
     const auto status = Status(JsonReader(doc));
     if (!status) return;
-    if (Named(target, Target::ForgotPasswordScene))
-        if (auto* s = Reply<ForgotPasswordMenuReply>(target)) s->APIResponse(*status);
+    Deliver(target, &Route::passwordReset, {.ok = *status});
 }
 
 void ChangePasswordResponse(std::string_view response, GameObject* target) {
     const json doc = Decode(response);
     const auto status = Status(JsonReader(doc));
     if (!status) return;
-    if (Named(target, Target::Settings))
-        if (auto* s = Reply<SettingsMenuReply>(target)) s->APIResponse(*status);
+    Deliver(target, &Route::passwordChanged, {.ok = *status});
 }
 
 void TutorialResponse(std::string_view response, GameObject* /*target*/) {
@@ -999,34 +1054,16 @@ void ParseManager::Install() {
 
 void ParseManager::SetDialogs(ServerDialogs* dialogs) { Dialogs() = dialogs; }
 
-ParseManager* ParseManager::Instance() {
-    Ref<ParseManager>& shared = SharedInstance();
-    if (ParseManager* pm = shared.Get()) return pm;
-    if (!Engine::Current()) return nullptr;
-    if (auto* found = FindObjectOfType<ParseManager>(true)) {
-        shared = found;
-        return found;
-    }
-    GameObject* go = GameObject::Create("ParseManager");
-    Object::DontDestroyOnLoad(go);
-    shared = go->AddComponent<ParseManager>();
-    return shared.Get();
-}
-
-void ParseManager::Awake() {
-    Object::DontDestroyOnLoad(&gameObject());
-    if (!SharedInstance()) SharedInstance() = this;
-}
+void ParseManager::Awake() { KeepAcrossScenesAndRegister(); }
 
 void ParseManager::RefreshProfile(GameObject* target) {
+    // The parser only asks: the request is a value like any screen's, run on this manager.
     ParseManager* pm = Instance();
-    NetworkManager* nm = NetworkManager::Instance();
-    if (!pm || !nm || !pm->isActiveAndEnabled()) {
+    if (!pm || !pm->isActiveAndEnabled()) {
         spdlog::warn("Profile refresh skipped: no running ParseManager");
         return;
     }
-    pm->StartCoroutine(nm->PostRequest(RequestData{{"id", UserPrefs::UserId}}, NetworkConstants::UserProfile,
-                                       ParserType::UserProfile, true, target));
+    NetworkManager::Send(*pm, ServerRequests::UserProfile(), target);
 }
 
 void ParseManager::StartPictureDownload(const std::string& link, std::optional<PictureOwner> owner, GameObject* target,

@@ -7,10 +7,12 @@
 //
 //   ParseManager::ParseResponse(text, ParseManager::ParserType::Store, hub);
 //
-// A handler decodes the JSON, writes what the answer carries, then tells the target through
-// the reply interface its object name stands for (ServerReplies.h; the names are fixed in
-// ParseManager.cpp). Follow-up requests (profile refreshes, picture downloads) run on the
-// shared ParseManager component, which lives with the other managers.
+// A handler decodes the JSON, writes what the answer carries, then tells the target what
+// the routing table (ParseManager.cpp, section 1: one row per screen object name) says for
+// that kind of answer, through a small reply interface (ServerReplies.h). A screen that
+// receives answers adds its row there. Follow-up requests (profile refreshes, picture
+// downloads) are request values (ServerRequests.h) run on the shared ParseManager
+// component, which lives with the other managers.
 //
 // Bad answers never throw out of ParseResponse: an answer that is not a JSON object, a
 // status that is not a truth value or a number that does not read ends the handler where
@@ -30,6 +32,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Object.h"
+#include "game/records/SingeltonBase.h"
 
 class GameObject;
 struct CurrentHiredCamelBO;
@@ -50,8 +53,9 @@ struct PictureOwner {
     std::int32_t Index = 0;  // billboard sets: the slot
 };
 
-class ParseManager : public Behaviour {
+class ParseManager : public SingeltonBase<ParseManager> {
 public:
+    static constexpr const char* ObjectName = "ParseManager";
     enum class ParserType : std::int32_t {
         SignUp,
         Login,
@@ -83,9 +87,6 @@ public:
     };
     static constexpr std::int32_t ParserTypeCount = 27;
     static std::string_view ToString(ParserType type);
-
-    // The shared instance: the existing one, or a new hidden object kept across scenes.
-    static ParseManager* Instance();
 
     // Connects the parsers to the lower layers that need them (UserPrefs reads the stored
     // camel through LoadCurrentCamel). Call once at start-up, before

@@ -14,6 +14,45 @@ namespace {
 using PT = ParseManager::ParserType;
 using NC = NetworkConstants;
 
+// Rows of kEndpoints by name; the static_assert below keeps the two in step.
+enum class Row : std::size_t {
+    SignUp,
+    Login,
+    SignIn,
+    UserProfile,
+    Store,
+    Buy,
+    Sell,
+    LogoModification,
+    Leaderboard,
+    MedicalReport,
+    Consume,
+    Clean,
+    DailyRewards,
+    DeductCurrency,
+    AddCurrency,
+    Training,
+    Update,
+    Gameplay,
+    GameplayUpdate,
+    UpdateCoins,
+    UpdateExperience,
+    UpdateName,
+    UploadPhoto,
+    UpdateTutorial,
+    DeviceToken,
+    UpdateEmail,
+    UpdateUserName,
+    SendOTP,
+    senOtpForget,
+    ForgetPassword,
+    ChangePassword,
+    events,
+    eventsLeaderboard,
+    eventsAddRace,
+    downloadPhoto,
+};
+
 constexpr Endpoint kEndpoints[] = {
     {"SignUp", NC::SignUp, PT::SignUp, false},
     {"Login", NC::Login, PT::Login, true},
@@ -52,6 +91,53 @@ constexpr Endpoint kEndpoints[] = {
     {"downloadPhoto", NC::downloadPhoto, std::nullopt, false},
 };
 
+constexpr bool RowsInOrder() {
+    constexpr std::string_view names[] = {"SignUp",
+                                          "Login",
+                                          "SignIn",
+                                          "UserProfile",
+                                          "Store",
+                                          "Buy",
+                                          "Sell",
+                                          "LogoModification",
+                                          "Leaderboard",
+                                          "MedicalReport",
+                                          "Consume",
+                                          "Clean",
+                                          "DailyRewards",
+                                          "DeductCurrency",
+                                          "AddCurrency",
+                                          "Training",
+                                          "Update",
+                                          "Gameplay",
+                                          "GameplayUpdate",
+                                          "UpdateCoins",
+                                          "UpdateExperience",
+                                          "UpdateName",
+                                          "UploadPhoto",
+                                          "UpdateTutorial",
+                                          "DeviceToken",
+                                          "UpdateEmail",
+                                          "UpdateUserName",
+                                          "SendOTP",
+                                          "senOtpForget",
+                                          "ForgetPassword",
+                                          "ChangePassword",
+                                          "events",
+                                          "eventsLeaderboard",
+                                          "eventsAddRace",
+                                          "downloadPhoto"};
+    if (std::size(names) != std::size(kEndpoints)) return false;
+    for (std::size_t i = 0; i < std::size(kEndpoints); ++i)
+        if (names[i] != kEndpoints[i].name) return false;
+    return true;
+}
+static_assert(RowsInOrder(), "Row and kEndpoints list the endpoints in the same order");
+
+Request Make(Row row, RequestData body = {}) {
+    return Request{&kEndpoints[static_cast<std::size_t>(row)], std::move(body)};
+}
+
 const CurrentHiredCamelBO& Camel() { return UserPrefs::PlayerProfile->currentHiredCamel; }
 
 std::string UtcNow() {
@@ -73,8 +159,8 @@ const Endpoint* FindEndpoint(std::string_view name) {
     return nullptr;
 }
 
-RequestData SignUpManual(std::string user_name, std::string name, std::string email, std::string password,
-                         std::optional<ByteArray> profilePhotoPng) {
+Request SignUpManual(std::string user_name, std::string name, std::string email, std::string password,
+                     std::optional<ByteArray> profilePhotoPng) {
     RequestData body{{"flag", "Manual"},
                      {"user_name", std::move(user_name)},
                      {"name", std::move(name)},
@@ -84,81 +170,95 @@ RequestData SignUpManual(std::string user_name, std::string name, std::string em
         body.Add("profile_photo", std::move(*profilePhotoPng));
     else
         body.Add("profile_photo", "");
-    return body;
+    return Make(Row::SignUp, std::move(body));
 }
 
-RequestData SignUpGuest(std::string deviceId) {
+Request SignUpGuest(std::string deviceId) {
     if (deviceId.empty()) deviceId = "n/a" + UtcNow();
-    return RequestData{{"deviceId", std::move(deviceId)}};
+    return Make(Row::SignUp, RequestData{{"deviceId", std::move(deviceId)}});
 }
 
-RequestData SignUpSocial(std::string accessToken) { return RequestData{{"fbid", std::move(accessToken)}}; }
-
-RequestData Auth() { return RequestData{{"id", UserPrefs::UserId}}; }
-
-RequestData SignIn(std::string userNameOrEmail, bool isEmail, std::string password) {
-    return RequestData{{isEmail ? "email" : "user_name", std::move(userNameOrEmail)},
-                       {"password", std::move(password)}};
+Request SignUpSocial(std::string accessToken) {
+    return Make(Row::SignUp, RequestData{{"fbid", std::move(accessToken)}});
 }
 
-RequestData UserProfile(bool afterSignIn) {
+Request Auth() { return Make(Row::Login, RequestData{{"id", UserPrefs::UserId}}); }
+
+Request SignIn(std::string userNameOrEmail, bool isEmail, std::string password) {
+    return Make(Row::SignIn, RequestData{{isEmail ? "email" : "user_name", std::move(userNameOrEmail)},
+                                         {"password", std::move(password)}});
+}
+
+Request UserProfile(bool afterSignIn) {
     RequestData body{{"id", UserPrefs::UserId}};
     if (afterSignIn && !UserPrefs::PushToken.empty()) body.Add("reg_token", UserPrefs::PushToken);
-    return body;
+    return Make(Row::UserProfile, std::move(body));
 }
 
-RequestData Buy(std::string_view category, std::int64_t itemId) {
-    return RequestData{{"category", category}, {"item_id", itemId}, {"id", UserPrefs::UserId}};
+Request Buy(std::string_view category, std::int64_t itemId) {
+    return Make(Row::Buy, RequestData{{"category", category}, {"item_id", itemId}, {"id", UserPrefs::UserId}});
 }
 
-RequestData Sell(std::int64_t camelId, std::int64_t subId) {
-    return RequestData{{"category", "CamelsOnSale"}, {"_id", camelId}, {"sub_id", subId}, {"id", UserPrefs::UserId}};
+Request Sell(std::int64_t camelId, std::int64_t subId) {
+    return Make(
+        Row::Sell,
+        RequestData{{"category", "CamelsOnSale"}, {"_id", camelId}, {"sub_id", subId}, {"id", UserPrefs::UserId}});
 }
 
-RequestData ConsumeFood(std::int64_t foodId) {
-    return RequestData{{"id", UserPrefs::UserId},
-                       {"camel_id", Camel().CamelId},
-                       {"camel_sub_id", Camel().CamelSubId},
-                       {"category", "food"},
-                       {"food_id", foodId}};
+Request ConsumeFood(std::int64_t foodId) {
+    return Make(Row::Consume, RequestData{{"id", UserPrefs::UserId},
+                                          {"camel_id", Camel().CamelId},
+                                          {"camel_sub_id", Camel().CamelSubId},
+                                          {"category", "food"},
+                                          {"food_id", foodId}});
 }
 
-RequestData ConsumeMedicine(std::int64_t medId) {
-    return RequestData{{"id", UserPrefs::UserId},
-                       {"camel_id", Camel().CamelId},
-                       {"camel_sub_id", Camel().CamelSubId},
-                       {"category", "medicine"},
-                       {"med_id", medId}};
+Request ConsumeMedicine(std::int64_t medId) {
+    return Make(Row::Consume, RequestData{{"id", UserPrefs::UserId},
+                                          {"camel_id", Camel().CamelId},
+                                          {"camel_sub_id", Camel().CamelSubId},
+                                          {"category", "medicine"},
+                                          {"med_id", medId}});
 }
 
-RequestData Clean() {
-    return RequestData{{"id", UserPrefs::UserId},
-                       {"camel_id", Camel().CamelId},
-                       {"sub_id", Camel().CamelSubId},
-                       {"cleanliness", true}};
+Request Clean() {
+    return Make(Row::Clean, RequestData{{"id", UserPrefs::UserId},
+                                        {"camel_id", Camel().CamelId},
+                                        {"sub_id", Camel().CamelSubId},
+                                        {"cleanliness", true}});
 }
 
-RequestData Training(bool skip, std::string kind) {
-    return RequestData{{"id", UserPrefs::UserId},
-                       {"camel_id", Camel().CamelId},
-                       {"sub_id", Camel().CamelSubId},
-                       {"skip", skip},
-                       {"training", std::move(kind)}};
+Request Training(bool skip, std::string kind) {
+    return Make(Row::Training, RequestData{{"id", UserPrefs::UserId},
+                                           {"camel_id", Camel().CamelId},
+                                           {"sub_id", Camel().CamelSubId},
+                                           {"skip", skip},
+                                           {"training", std::move(kind)}});
 }
 
-RequestData DeductCurrency(std::int32_t coins, std::int32_t gems) {
-    return RequestData{{"coins", coins}, {"gems", gems}, {"id", UserPrefs::UserId}};
+Request DeductCurrency(std::int32_t coins, std::int32_t gems) {
+    return Make(Row::DeductCurrency, RequestData{{"coins", coins}, {"gems", gems}, {"id", UserPrefs::UserId}});
 }
 
-RequestData AddCurrency() { return RequestData{{"id", UserPrefs::UserId}, {"coins", 100}, {"gems", 0}}; }
-
-RequestData UpdateName(std::int64_t camelId, std::int64_t subId, std::string name) {
-    return RequestData{{"camel_id", camelId}, {"sub_id", subId}, {"id", UserPrefs::UserId}, {"name", std::move(name)}};
+Request AddCurrency() {
+    return Make(Row::AddCurrency, RequestData{{"id", UserPrefs::UserId}, {"coins", 100}, {"gems", 0}});
 }
 
-RequestData LogoModification(std::int32_t shape, std::int32_t color) {
-    return RequestData{{"id", UserPrefs::UserId}, {"shape", shape}, {"color", color}};
+Request UpdateName(std::int64_t camelId, std::int64_t subId, std::string name) {
+    return Make(
+        Row::UpdateName,
+        RequestData{{"camel_id", camelId}, {"sub_id", subId}, {"id", UserPrefs::UserId}, {"name", std::move(name)}});
 }
+
+Request LogoModification(std::int32_t shape, std::int32_t color) {
+    return Make(Row::LogoModification, RequestData{{"id", UserPrefs::UserId}, {"shape", shape}, {"color", color}});
+}
+
+Request Store() { return Make(Row::Store); }
+
+Request Events() { return Make(Row::events); }
+
+Request EventsLeaderboard() { return Make(Row::eventsLeaderboard); }
 
 std::string RaceMode(const CurrentRaceBO& race, bool online) {
     if (race.isEvent) return race.isDailyEvent ? "daily" : "weekly";
@@ -166,57 +266,75 @@ std::string RaceMode(const CurrentRaceBO& race, bool online) {
     return race.isTournament ? "tournament" : "single";
 }
 
-RequestData Gameplay(CurrentRaceBO& race, bool online) {
+Request Gameplay(CurrentRaceBO& race, bool online) {
     std::int32_t stamina = race.deductEnergy, health = race.deductHealth, cleanliness = race.deductCleaniness;
     if (race.isSkip) {
         race.deductGems += 50;
         race.deductCoins += 500;
         stamina = health = cleanliness = 0;
     }
-    return RequestData{
-        {"id", UserPrefs::UserId},        {"camel_id", Camel().CamelId}, {"camel_sub_id", Camel().CamelSubId},
-        {"mode", RaceMode(race, online)}, {"stamina", stamina},          {"health", health},
-        {"cleanliness", cleanliness},     {"gems", race.deductGems},     {"coins", race.deductCoins}};
+    return Make(Row::Gameplay, RequestData{{"id", UserPrefs::UserId},
+                                           {"camel_id", Camel().CamelId},
+                                           {"camel_sub_id", Camel().CamelSubId},
+                                           {"mode", RaceMode(race, online)},
+                                           {"stamina", stamina},
+                                           {"health", health},
+                                           {"cleanliness", cleanliness},
+                                           {"gems", race.deductGems},
+                                           {"coins", race.deductCoins}});
 }
 
-RequestData GameplayUpdate(const CurrentRaceBO& race, bool online, std::int32_t place) {
-    return RequestData{{"id", UserPrefs::UserId},   {"place", place},          {"mode", RaceMode(race, online)},
-                       {"coins", race.rewardCoins}, {"gems", race.rewardGems}, {"xp", race.rewardXP}};
+Request GameplayUpdate(const CurrentRaceBO& race, bool online, std::int32_t place) {
+    return Make(Row::GameplayUpdate, RequestData{{"id", UserPrefs::UserId},
+                                                 {"place", place},
+                                                 {"mode", RaceMode(race, online)},
+                                                 {"coins", race.rewardCoins},
+                                                 {"gems", race.rewardGems},
+                                                 {"xp", race.rewardXP}});
 }
 
-RequestData EventsAddRace(bool daily) {
-    return RequestData{{"type", daily ? "daily" : "weekly"}, {"id", UserPrefs::UserId}};
+Request EventsAddRace(bool daily) {
+    return Make(Row::eventsAddRace, RequestData{{"type", daily ? "daily" : "weekly"}, {"id", UserPrefs::UserId}});
 }
 
-RequestData Leaderboard() { return RequestData{{"id", UserPrefs::UserId}}; }
+Request Leaderboard() { return Make(Row::Leaderboard, RequestData{{"id", UserPrefs::UserId}}); }
 
-RequestData DailyRewards(std::int32_t day) { return RequestData{{"id", UserPrefs::UserId}, {"day", day}}; }
-
-RequestData UpdateTutorial() { return RequestData{{"id", UserPrefs::UserId}, {"istutorial", false}}; }
-
-RequestData UploadPhoto(ByteArray png) {
-    return RequestData{{"id", UserPrefs::UserId}, {"profile_photo", std::move(png)}};
+Request DailyRewards(std::int32_t day) {
+    return Make(Row::DailyRewards, RequestData{{"id", UserPrefs::UserId}, {"day", day}});
 }
 
-RequestData CreateOtp(std::string email) { return RequestData{{"id", UserPrefs::UserId}, {"email", std::move(email)}}; }
-
-RequestData UpdateEmail(std::string email, std::string otp) {
-    return RequestData{{"id", UserPrefs::UserId}, {"email", std::move(email)}, {"otp", std::move(otp)}};
+Request UpdateTutorial() {
+    return Make(Row::UpdateTutorial, RequestData{{"id", UserPrefs::UserId}, {"istutorial", false}});
 }
 
-RequestData UpdateUserName(std::string name) {
-    return RequestData{{"id", UserPrefs::UserId}, {"name", std::move(name)}};
+Request UploadPhoto(ByteArray png) {
+    return Make(Row::UploadPhoto, RequestData{{"id", UserPrefs::UserId}, {"profile_photo", std::move(png)}});
 }
 
-RequestData Forget(std::string email) { return RequestData{{"email", std::move(email)}}; }
-
-RequestData ForgetPassword(std::string password, std::string email, std::string otp) {
-    return RequestData{{"password", std::move(password)}, {"email", std::move(email)}, {"otp", std::move(otp)}};
+Request CreateOtp(std::string email) {
+    return Make(Row::SendOTP, RequestData{{"id", UserPrefs::UserId}, {"email", std::move(email)}});
 }
 
-RequestData ChangePassword(std::string oldPassword, std::string newPassword) {
-    return RequestData{
-        {"id", UserPrefs::UserId}, {"old_password", std::move(oldPassword)}, {"new_password", std::move(newPassword)}};
+Request UpdateEmail(std::string email, std::string otp) {
+    return Make(Row::UpdateEmail,
+                RequestData{{"id", UserPrefs::UserId}, {"email", std::move(email)}, {"otp", std::move(otp)}});
+}
+
+Request UpdateUserName(std::string name) {
+    return Make(Row::UpdateUserName, RequestData{{"id", UserPrefs::UserId}, {"name", std::move(name)}});
+}
+
+Request Forget(std::string email) { return Make(Row::senOtpForget, RequestData{{"email", std::move(email)}}); }
+
+Request ForgetPassword(std::string password, std::string email, std::string otp) {
+    return Make(Row::ForgetPassword,
+                RequestData{{"password", std::move(password)}, {"email", std::move(email)}, {"otp", std::move(otp)}});
+}
+
+Request ChangePassword(std::string oldPassword, std::string newPassword) {
+    return Make(Row::ChangePassword, RequestData{{"id", UserPrefs::UserId},
+                                                 {"old_password", std::move(oldPassword)},
+                                                 {"new_password", std::move(newPassword)}});
 }
 
 }  // namespace ServerRequests

@@ -4,16 +4,14 @@
 // "app.support_url".
 
 #include <string>
-#include <vector>
 
-#include "engine/core/Behaviour.h"
-#include "engine/core/Event.h"
 #include "game/server/ServerReplies.h"
+#include "game/shell/MenuScreen.h"
 
 class Button;
 class InputField;
 
-class ForgotPasswordMenu : public Behaviour, public ForgotPasswordMenuReply {
+class ForgotPasswordMenu : public MenuScreen, public SendOtpReply, public StatusReply {
 public:
     Ref<GameObject> emailObj;
     Ref<GameObject> otpObj;
@@ -39,5 +37,5 @@ private:
     void OnOkOtp();
     void ShowFailure();
     std::string email_;  // the address of the e-mail step, for the code step
-    std::vector<Subscription> wiring_;
+    Ref<GameObject> login_;
 };

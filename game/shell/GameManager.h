@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine/core/Event.h"
+#include "game/records/SingeltonBase.h"
 #include "game/server/ServerReplies.h"
 #include "game/shell/Note.h"
-#include "game/shell/SingeltonBase.h"
 
 struct Texture2D;
 

@@ -10,13 +10,9 @@
 #include "engine/ui/UI.h"
 #include "game/records/Constants.h"
 #include "game/records/UserPrefs.h"
-#include "game/server/NetworkConstants.h"
 #include "game/server/ServerRequests.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/ShellUi.h"
-#include "game/shell/StartupMenu.h"
-
-using PT = ParseManager::ParserType;
 
 namespace {
 
@@ -63,39 +59,30 @@ void LoginMenu::Reflect(TypeBuilder<LoginMenu>& t) {
 
 void LoginMenu::Awake() {
     // Wired at creation so the field rule holds from the first character typed.
-    if (userNameEmailInput)
-        wiring_.push_back(userNameEmailInput->onValueChanged.Subscribe([this](const std::string& s) {
-            std::string clean = ShellUi::WithoutWhiteSpace(s);
-            if (clean != s && userNameEmailInput) userNameEmailInput->SetText(clean);
-        }));
-    WireButtons();
+    KeepFreeOfWhiteSpace(userNameEmailInput);
+    loadingScreen = FindSibling("LoadingScene_2");
+    genericButtons_ = FindSibling("GenericButtons");
+    mainMenu_ = FindSibling("MainMenu");
+    logoCreation_ = FindSibling("LogoCreation");
+    tutorialPanel_ = FindSibling("TutorialPanel");
+    forgotPassword_ = FindSibling("ForgotPasswordScene");
+    Bind(BackBtn, [this, startup = FindSibling("StartupScene")] { SwitchTo(startup); });
+    Bind(
+        forgotPasswordBtn,
+        [this] {
+            gameObject().SetActive(false);
+            Show(forgotPassword_);
+        },
+        Click::Silent);
+    Bind(loginBtn, [this] { OnLogin(); });
 }
-
-void LoginMenu::Start() {}
 
 void LoginMenu::OnEnable() {
     if (userNameEmailInput) userNameEmailInput->SetText("");
     if (passwordInput) passwordInput->SetText("");
 }
 
-void LoginMenu::WireButtons() {
-    loadingScreen = ShellUi::Sibling(*this, "LoadingScene_2");
-    if (BackBtn)
-        wiring_.push_back(BackBtn->onClick.Subscribe([this] {
-            GameManager::PlayClick();
-            ShellUi::ShowSibling(*this, "StartupScene");
-            gameObject().SetActive(false);
-        }));
-    if (forgotPasswordBtn)
-        wiring_.push_back(forgotPasswordBtn->onClick.Subscribe([this] {
-            gameObject().SetActive(false);
-            ShellUi::ShowSibling(*this, "ForgotPasswordScene");
-        }));
-    if (loginBtn) wiring_.push_back(loginBtn->onClick.Subscribe([this] { OnLogin(); }));
-}
-
 void LoginMenu::OnLogin() {
-    GameManager::PlayClick();
     const std::string user = userNameEmailInput ? userNameEmailInput->text() : std::string();
     const std::string password = passwordInput ? passwordInput->text() : std::string();
     const std::string shortcut = Settings::Global().GetString(ShortcutSetting, "");
@@ -108,33 +95,28 @@ void LoginMenu::OnLogin() {
                           : password.empty() ? Constants::EnterPassword
                                              : nullptr;
     if (message) {
-        Transform* parent = transform().parent() ? transform().parent() : &transform();
-        if (Localization::IsArabic())
-            ShellUi::ShowOk(parent, Localization::GetTranslation(Constants::Error),
-                            Localization::GetTranslation(message));
-        else
-            ShellUi::ShowOk(parent, Constants::Error, message);
+        // The message text is its own term key.
+        ShowDialog(Words::ErrorTitle, Words::SameKey(message));
         return;
     }
-    ShellUi::Post(*this, ServerRequests::SignIn(user, IsValidEmail(user), password), NetworkConstants::SignIn,
-                  PT::SignIn, false);
-    ShellUi::ShowLoading(loadingScreen.Get(), Constants::LogingInAccount);
+    Send(ServerRequests::SignIn(user, IsValidEmail(user), password));
+    ShowLoading(loadingScreen, Constants::LogingInAccount);
 }
 
 void LoginMenu::SignInResponse(const std::string& result) {
     if (result == "true")
-        StartupMenu::RequestProfile(*this);
+        Send(ServerRequests::UserProfile(true));
     else
-        ShellUi::HideLoading(loadingScreen.Get());
+        HideLoading(loadingScreen);
 }
 
 void LoginMenu::UserProfileResponse(const std::string& result) {
-    ShellUi::HideLoading(loadingScreen.Get());
+    HideLoading(loadingScreen);
     if (result != "true") return;
     ParseManager::SetDefaultCamelData();
-    ShellUi::ShowSibling(*this, "GenericButtons");
-    ShellUi::ShowSibling(*this, "MainMenu");
-    if (UserPrefs::PlayerProfile && UserPrefs::PlayerProfile->isTutorial && !ShellUi::IsShowing(*this, "LogoCreation"))
-        ShellUi::ShowSibling(*this, "TutorialPanel");
+    Show(genericButtons_);
+    Show(mainMenu_);
+    if (UserPrefs::PlayerProfile && UserPrefs::PlayerProfile->isTutorial && !IsShowing(logoCreation_))
+        Show(tutorialPanel_);
     gameObject().SetActive(false);
 }

@@ -7,16 +7,14 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "engine/core/Behaviour.h"
-#include "engine/core/Event.h"
 #include "game/server/ServerReplies.h"
+#include "game/shell/MenuScreen.h"
 
 class Button;
 class InputField;
 
-class LoginMenu : public Behaviour, public LoginMenuReply {
+class LoginMenu : public MenuScreen, public SignInReply, public ProfileReply {
 public:
     static constexpr const char* ShortcutSetting = "login.shortcut_text";
 
@@ -32,13 +30,11 @@ public:
 
     void Awake() override;
     void OnEnable() override;
-    void Start() override;
     void SignInResponse(const std::string& result) override;
     void UserProfileResponse(const std::string& result) override;
     static void Reflect(TypeBuilder<LoginMenu>& t);
 
 private:
-    void WireButtons();
     void OnLogin();
-    std::vector<Subscription> wiring_;
+    Ref<GameObject> genericButtons_, mainMenu_, logoCreation_, tutorialPanel_, forgotPassword_;
 };

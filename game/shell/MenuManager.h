@@ -2,8 +2,8 @@
 // Swaps the "MainMenu" and "GamePlay" resource instances as the game state changes.
 
 #include "engine/core/Event.h"
+#include "game/records/SingeltonBase.h"
 #include "game/shell/GameManager.h"
-#include "game/shell/SingeltonBase.h"
 
 class MenuManager : public SingeltonBase<MenuManager> {
 public:

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "engine/core/Behaviour.h"
 #include "game/server/ServerReplies.h"
+#include "game/shell/MenuScreen.h"
 
-class Menus : public Behaviour, public MenusReply {
+class Menus : public MenuScreen, public LoginReply, public ProfileReply {
 public:
     Ref<GameObject> startupScene;
     Ref<GameObject> MainMenuScene;
@@ -21,6 +21,7 @@ public:
     static void Reflect(TypeBuilder<Menus>& t);
 
 private:
+    Ref<GameObject> genericButtons_, mainMenu_, logoCreation_, tutorialPanel_;
     // Erases the preference store and the login: the player is signed out on this device.
     void SignOutLocally();
 };

@@ -5,17 +5,18 @@
 // Call RegisterShellComponents() once at start-up so scene and prefab files can name these
 // types (it registers the UI, world and server client components too).
 
+#include "game/records/SingeltonBase.h"
 #include "game/shell/AdsManager.h"
 #include "game/shell/ForgotPasswordMenu.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/GenericButtons.h"
 #include "game/shell/LoginMenu.h"
 #include "game/shell/MenuManager.h"
+#include "game/shell/MenuScreen.h"
 #include "game/shell/Menus.h"
 #include "game/shell/Note.h"
 #include "game/shell/ShellUi.h"
 #include "game/shell/SignUpMenu.h"
-#include "game/shell/SingeltonBase.h"
 #include "game/shell/SoundManager.h"
 #include "game/shell/SplashScene.h"
 #include "game/shell/StartupMenu.h"

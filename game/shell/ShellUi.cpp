@@ -7,7 +7,6 @@
 #include "engine/platform/TextShaping.h"
 #include "engine/ui/UI.h"
 #include "game/records/Localize.h"
-#include "game/server/NetworkManager.h"
 #include "game/shell/GameManager.h"
 
 namespace ShellUi {
@@ -29,11 +28,6 @@ bool ShowSibling(const Component& c, std::string_view name, bool show) {
     return true;
 }
 
-bool IsShowing(const Component& c, std::string_view name) {
-    GameObject* go = Sibling(c, name);
-    return go && go->activeSelf();
-}
-
 void ShowLoading(GameObject* overlay, const std::string& text) {
     if (!overlay) return;
     if (Transform* lbl = overlay->transform().Find("Lbl")) SetText(lbl->gameObject().GetComponent<Text>(), text);
@@ -44,28 +38,7 @@ void HideLoading(GameObject* overlay) {
     if (overlay) overlay->SetActive(false);
 }
 
-std::string Message(std::string_view english, std::string_view term) {
-    return Localization::IsArabic() ? Localization::GetTranslation(term) : std::string(english);
-}
-
-Note* ShowOk(Transform* parent, const std::string& title, const std::string& message) {
-    return GameManager::CreateDialogue(parent, title, message, {Note::ButtonType::Ok});
-}
-
 void SetText(Text* label, const std::string& text) { Localize::SetText(label, text); }
-
-void Post(Behaviour& owner, std::optional<RequestData> body, const char* path, ParseManager::ParserType parser,
-          bool sendAuthToken) {
-    // The request's routine belongs to the screen, so it ends with the screen.
-    std::string url = path;
-    NetworkManager* nm = NetworkManager::Instance();
-    if (!nm) {
-        spdlog::error("No transport for {}: the engine is not running", url);
-        return;
-    }
-    owner.StartCoroutine(
-        nm->PostRequest(std::move(body), url, parser, sendAuthToken, Ref<GameObject>(&owner.gameObject())));
-}
 
 std::string WithoutWhiteSpace(std::string_view text) {
     std::string out;

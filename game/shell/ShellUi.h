@@ -1,14 +1,12 @@
 #pragma once
-// Small helpers the shell's screens share: siblings by name, the busy overlay, the
-// one-button dialog, messages in the current language and starting a server request.
+// Small helpers the shell shares beside the screen kit (MenuScreen.h): the busy overlay,
+// label text in the current direction, user-name text rules, web pages and the locale tables.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/core/Object.h"
-#include "game/server/ParseManager.h"
-#include "game/server/RequestData.h"
 
 class Behaviour;
 class Component;
@@ -23,23 +21,13 @@ namespace ShellUi {
 GameObject* Sibling(const Component& c, std::string_view name);
 // Shows or hides a sibling; false (logged) when there is none.
 bool ShowSibling(const Component& c, std::string_view name, bool show = true);
-bool IsShowing(const Component& c, std::string_view name);
 
 // Sets the overlay's "Lbl" text and shows it.
 void ShowLoading(GameObject* overlay, const std::string& text);
 void HideLoading(GameObject* overlay);
 
-// English text, or the translation of `term` when the language is Arabic.
-std::string Message(std::string_view english, std::string_view term);
-// A dialog with one Ok button under `parent`.
-Note* ShowOk(Transform* parent, const std::string& title, const std::string& message);
-
 // Sets a label's text, marked right to left when the language writes that way.
 void SetText(Text* label, const std::string& text);
-
-// Starts a request to the game server on `owner`, with `owner`'s object as target.
-void Post(Behaviour& owner, std::optional<RequestData> body, const char* path, ParseManager::ParserType parser,
-          bool sendAuthToken);
 
 // Removes every white-space character (ASCII and the Unicode spaces a phone keyboard
 // types) from a user-name field's text.

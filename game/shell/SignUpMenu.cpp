@@ -8,13 +8,10 @@
 #include "engine/ui/UI.h"
 #include "game/records/Constants.h"
 #include "game/records/UserPrefs.h"
-#include "game/server/NetworkConstants.h"
 #include "game/server/ServerRequests.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/ShellUi.h"
 #include "game/shell/StartupMenu.h"
-
-using PT = ParseManager::ParserType;
 
 void SignUpMenu::Reflect(TypeBuilder<SignUpMenu>& t) {
     t.Field("usernameInput", &SignUpMenu::usernameInput)
@@ -38,30 +35,18 @@ const char* SignUpMenu::MissingFieldMessage(const std::string& username, const s
 }
 
 void SignUpMenu::Awake() {
-    if (usernameInput)
-        wiring_.push_back(usernameInput->onValueChanged.Subscribe([this](const std::string& s) {
-            std::string clean = ShellUi::WithoutWhiteSpace(s);
-            if (clean != s && usernameInput) usernameInput->SetText(clean);
-        }));
-    WireButtons();
+    KeepFreeOfWhiteSpace(usernameInput);
+    loadingScreen = FindSibling("LoadingScene_2");
+    Bind(
+        BackBtn, [this, startup = FindSibling("StartupScene")] { SwitchTo(startup); }, Click::Silent);
+    Bind(OkBtn, [this] { OnOk(); });
+    Bind(
+        ProfilePicBtn, [this] { OnPickPhoto(); }, Click::Silent);
 }
 
 void SignUpMenu::OnEnable() {
     for (InputField* f : {usernameInput.Get(), nameInput.Get(), emailInput.Get(), passwordInput.Get()})
         if (f) f->SetText("");
-}
-
-void SignUpMenu::Start() {}
-
-void SignUpMenu::WireButtons() {
-    loadingScreen = ShellUi::Sibling(*this, "LoadingScene_2");
-    if (BackBtn)
-        wiring_.push_back(BackBtn->onClick.Subscribe([this] {
-            ShellUi::ShowSibling(*this, "StartupScene");
-            gameObject().SetActive(false);
-        }));
-    if (OkBtn) wiring_.push_back(OkBtn->onClick.Subscribe([this] { OnOk(); }));
-    if (ProfilePicBtn) wiring_.push_back(ProfilePicBtn->onClick.Subscribe([this] { OnPickPhoto(); }));
 }
 
 void SignUpMenu::OnPickPhoto() {
@@ -79,13 +64,12 @@ void SignUpMenu::OnPickPhoto() {
 }
 
 void SignUpMenu::OnOk() {
-    GameManager::PlayClick();
     auto text = [](const Ref<InputField>& f) { return f ? f->text() : std::string(); };
     const std::string username = text(usernameInput), name = text(nameInput), email = text(emailInput),
                       password = text(passwordInput);
     if (const char* message = MissingFieldMessage(username, name, email, password)) {
         // These four stay in English in both languages.
-        ShellUi::ShowOk(transform().parent() ? transform().parent() : &transform(), Constants::Error, message);
+        ShowDialog({Constants::Error, {}}, {message, {}});
         return;
     }
     std::optional<ByteArray> photo;
@@ -96,19 +80,18 @@ void SignUpMenu::OnOk() {
         if (!shown) shown = UserPrefs::ProfilePicImg;
         if (shown && shown->IsValid()) photo = ImageDecoder::EncodePng(*GameManager::ToTexture2D(*shown));
     }
-    ShellUi::Post(*this, ServerRequests::SignUpManual(username, name, email, password, std::move(photo)),
-                  NetworkConstants::SignUp, PT::SignUp, false);
-    ShellUi::ShowLoading(loadingScreen.Get(), Constants::CreatingAccount);
+    Send(ServerRequests::SignUpManual(username, name, email, password, std::move(photo)));
+    ShowLoading(loadingScreen, Constants::CreatingAccount);
 }
 
 void SignUpMenu::SignUpResponse(const std::string& result) {
     if (result == "true")
-        StartupMenu::RequestProfile(*this);
+        Send(ServerRequests::UserProfile(true));
     else
-        ShellUi::HideLoading(loadingScreen.Get());
+        HideLoading(loadingScreen);
 }
 
 void SignUpMenu::UserProfileResponse(const std::string& result) {
-    ShellUi::HideLoading(loadingScreen.Get());
+    HideLoading(loadingScreen);
     if (result == "true") StartupMenu::EnterNewAccount(*this);
 }

@@ -3,16 +3,14 @@
 // photo.
 
 #include <string>
-#include <vector>
 
-#include "engine/core/Behaviour.h"
-#include "engine/core/Event.h"
 #include "game/server/ServerReplies.h"
+#include "game/shell/MenuScreen.h"
 
 class Button;
 class InputField;
 
-class SignUpMenu : public Behaviour, public SignUpMenuReply {
+class SignUpMenu : public MenuScreen, public SignUpReply, public ProfileReply {
 public:
     static constexpr int MaxPhotoSide = 256;
 
@@ -33,14 +31,11 @@ public:
 
     void Awake() override;
     void OnEnable() override;
-    void Start() override;
     void SignUpResponse(const std::string& result) override;
     void UserProfileResponse(const std::string& result) override;
     static void Reflect(TypeBuilder<SignUpMenu>& t);
 
 private:
-    void WireButtons();
     void OnOk();
     void OnPickPhoto();
-    std::vector<Subscription> wiring_;
 };

@@ -6,8 +6,8 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
+#include "game/records/SingeltonBase.h"
 #include "game/shell/GameManager.h"
-#include "game/shell/SingeltonBase.h"
 
 class AudioSource;
 

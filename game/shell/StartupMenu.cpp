@@ -8,12 +8,9 @@
 #include "engine/platform/SocialLogin.h"
 #include "engine/ui/UI.h"
 #include "game/records/Constants.h"
-#include "game/server/NetworkConstants.h"
 #include "game/server/ServerRequests.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/ShellUi.h"
-
-using PT = ParseManager::ParserType;
 
 void StartupMenu::Reflect(TypeBuilder<StartupMenu>& t) {
     t.Field("loginBtn", &StartupMenu::loginBtn)
@@ -25,21 +22,11 @@ void StartupMenu::Reflect(TypeBuilder<StartupMenu>& t) {
 
 void StartupMenu::Awake() {
     // Wired as soon as the screen exists, so a press in its first frame is not lost.
-    loadingScreen = ShellUi::Sibling(*this, "LoadingScene_2");
-    if (loginBtn)
-        wiring_.push_back(loginBtn->onClick.Subscribe([this] {
-            GameManager::PlayClick();
-            ShellUi::ShowSibling(*this, "LoginScene");
-            gameObject().SetActive(false);
-        }));
-    if (SignUpBtn)
-        wiring_.push_back(SignUpBtn->onClick.Subscribe([this] {
-            GameManager::PlayClick();
-            ShellUi::ShowSibling(*this, "SignUpScene");
-            gameObject().SetActive(false);
-        }));
-    if (GuestBtn) wiring_.push_back(GuestBtn->onClick.Subscribe([this] { OnGuest(); }));
-    if (SocialBtn) wiring_.push_back(SocialBtn->onClick.Subscribe([this] { OnSocial(); }));
+    loadingScreen = FindSibling("LoadingScene_2");
+    Bind(loginBtn, [this, login = FindSibling("LoginScene")] { SwitchTo(login); });
+    Bind(SignUpBtn, [this, signUp = FindSibling("SignUpScene")] { SwitchTo(signUp); });
+    Bind(GuestBtn, [this] { OnGuest(); });
+    Bind(SocialBtn, [this] { OnSocial(); });
 }
 
 void StartupMenu::Start() {
@@ -54,14 +41,12 @@ void StartupMenu::Start() {
 }
 
 void StartupMenu::OnGuest() {
-    GameManager::PlayClick();
     // An empty id becomes "n/a" and the date in the request body.
-    ShellUi::Post(*this, ServerRequests::SignUpGuest(DeviceId::Get()), NetworkConstants::SignUp, PT::SignUp, false);
-    ShellUi::ShowLoading(loadingScreen.Get(), Constants::CreatingAccount);
+    Send(ServerRequests::SignUpGuest(DeviceId::Get()));
+    ShowLoading(loadingScreen, Constants::CreatingAccount);
 }
 
 void StartupMenu::OnSocial() {
-    GameManager::PlayClick();
     Ref<StartupMenu> self(this);
     SocialLogin::Current().LogInWithReadPermissions(
         {"public_profile", "email", "user_friends"}, [self](const SocialLoginResult& r) {
@@ -76,26 +61,22 @@ void StartupMenu::OnSocial() {
                 }
             }
             if (token.empty()) {
-                ShellUi::HideLoading(s->loadingScreen.Get());
+                HideLoading(s->loadingScreen);
                 return;
             }
-            ShellUi::Post(*s, ServerRequests::SignUpSocial(token), NetworkConstants::SignUp, PT::SignUp, false);
-            ShellUi::ShowLoading(s->loadingScreen.Get(), Constants::CreatingAccount);
+            s->Send(ServerRequests::SignUpSocial(token));
+            ShowLoading(s->loadingScreen, Constants::CreatingAccount);
         });
-}
-
-void StartupMenu::RequestProfile(Behaviour& screen) {
-    ShellUi::Post(screen, ServerRequests::UserProfile(true), NetworkConstants::UserProfile, PT::UserProfile, true);
 }
 
 void StartupMenu::SignUpResponse(const std::string& result) {
     if (result == "true")
-        RequestProfile(*this);
+        Send(ServerRequests::UserProfile(true));
     else
-        ShellUi::HideLoading(loadingScreen.Get());
+        HideLoading(loadingScreen);
 }
 
-void StartupMenu::EnterNewAccount(Behaviour& screen) {
+void StartupMenu::EnterNewAccount(MenuScreen& screen) {
     ParseManager::SetDefaultCamelData();
     ShellUi::ShowSibling(screen, "GenericButtons");
     ShellUi::ShowSibling(screen, "MainMenu");
@@ -104,6 +85,6 @@ void StartupMenu::EnterNewAccount(Behaviour& screen) {
 }
 
 void StartupMenu::UserProfileResponse(const std::string& result) {
-    ShellUi::HideLoading(loadingScreen.Get());
+    HideLoading(loadingScreen);
     if (result == "true") EnterNewAccount(*this);
 }

@@ -2,15 +2,13 @@
 // The start-up screen ("StartupScene"): log in, sign up, play as guest, social login.
 
 #include <string>
-#include <vector>
 
-#include "engine/core/Behaviour.h"
-#include "engine/core/Event.h"
 #include "game/server/ServerReplies.h"
+#include "game/shell/MenuScreen.h"
 
 class Button;
 
-class StartupMenu : public Behaviour, public StartupMenuReply {
+class StartupMenu : public MenuScreen, public SignUpReply, public ProfileReply {
 public:
     Ref<Button> loginBtn;
     Ref<Button> SocialBtn;
@@ -24,14 +22,11 @@ public:
     void UserProfileResponse(const std::string& result) override;
     static void Reflect(TypeBuilder<StartupMenu>& t);
 
-    // The profile request after a sign-up or sign-in (with "reg_token" when there is one).
-    static void RequestProfile(Behaviour& screen);
     // After a new account's profile has loaded: picks the default camel and gear, shows the
     // header bar, the main menu and the logo creation, and hides `screen`.
-    static void EnterNewAccount(Behaviour& screen);
+    static void EnterNewAccount(MenuScreen& screen);
 
 private:
     void OnGuest();
     void OnSocial();
-    std::vector<Subscription> wiring_;
 };

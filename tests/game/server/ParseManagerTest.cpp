@@ -644,3 +644,37 @@ TEST_F(ParseManagerTest, TutorialPhotoAndDeviceTokenAnswersWriteOnlyTheirField) 
 }
 
 }  // namespace
+
+namespace {
+
+// A store screen that forgot the purchase answer: it only takes the profile.
+class ProfileOnlyScreen : public Behaviour, public ProfileReply {
+public:
+    void UserProfileResponse(const std::string& r) override { Rec("ProfileOnly.UserProfileResponse(" + r + ")"); }
+};
+
+TEST_F(ParseManagerTest, AScreenWithoutTheInterfaceItsRowNamesIsAWarningOncePerObject) {
+    GameObject* canvas = GameObject::Create("Canvas");
+    GameObject* store = GameObject::Create("Store");
+    store->transform().SetParent(&canvas->transform());
+    store->AddComponent<ProfileOnlyScreen>();
+    LogCapture log;
+    ParseManager::ParseResponse(R"({"status":true})", PT::UserProfile, store);
+    ParseManager::ParseResponse(R"({"status":true,"result":"ok"})", PT::Buy, store);
+    ParseManager::ParseResponse(R"({"status":false,"result":"no"})", PT::Buy, store);
+    ParseManager::ParseResponse(R"({"status":false})", PT::Sell, store);
+    EXPECT_EQ(Calls(), (Lines{"ProfileOnly.UserProfileResponse(true)"}));
+    const std::string text = log.text();
+    const std::string purchase = R"("Canvas/Store" has no component implementing PurchaseReply)";
+    EXPECT_NE(text.find(purchase), std::string::npos) << text;
+    EXPECT_EQ(text.find(purchase), text.rfind(purchase)) << "warned more than once:\n" << text;
+    EXPECT_NE(text.find(R"("Canvas/Store" has no component implementing SellFailureReply)"), std::string::npos);
+
+    // A name the table does not know is told nothing, and nothing is missing.
+    GameObject* other = GameObject::Create("GenericButtons");
+    other->AddComponent<ProfileOnlyScreen>();
+    ParseManager::ParseResponse(R"({"status":true,"result":"ok"})", PT::Buy, other);
+    EXPECT_EQ(log.text().find("\"GenericButtons\" has no component"), std::string::npos);
+}
+
+}  // namespace

@@ -39,7 +39,7 @@ TEST_F(ServerRequestsTest, EveryEndpointIsSentWithItsBody) {
 
     struct Case {
         const char* endpoint;
-        std::optional<RequestData> body;
+        SR::Request request;
         std::string expected;
     };
     const std::vector<Case> cases = {
@@ -48,7 +48,7 @@ TEST_F(ServerRequestsTest, EveryEndpointIsSentWithItsBody) {
         {"Login", SR::Auth(), R"({"id":"u-1"})"},
         {"SignIn", SR::SignIn("s@x.org", true, "pw"), R"({"email":"s@x.org","password":"pw"})"},
         {"UserProfile", SR::UserProfile(true), R"({"id":"u-1","reg_token":"push-1"})"},
-        {"Store", std::nullopt, "{}"},
+        {"Store", SR::Store(), "{}"},
         {"Buy", SR::Buy(StoreMenuCategory::Foods, 11), R"({"category":"Foods","item_id":11,"id":"u-1"})"},
         {"Sell", SR::Sell(501, 2), R"({"category":"CamelsOnSale","_id":501,"sub_id":2,"id":"u-1"})"},
         {"LogoModification", SR::LogoModification(3, 9), R"({"id":"u-1","shape":3,"color":9})"},
@@ -76,8 +76,8 @@ TEST_F(ServerRequestsTest, EveryEndpointIsSentWithItsBody) {
          R"({"password":"new","email":"n@x.org","otp":"123456"})"},
         {"ChangePassword", SR::ChangePassword("old", "new"),
          R"({"id":"u-1","old_password":"old","new_password":"new"})"},
-        {"events", std::nullopt, "{}"},
-        {"eventsLeaderboard", std::nullopt, "{}"},
+        {"events", SR::Events(), "{}"},
+        {"eventsLeaderboard", SR::EventsLeaderboard(), "{}"},
         {"eventsAddRace", SR::EventsAddRace(true), R"({"type":"daily","id":"u-1"})"},
     };
     AnyScreen* sender = Screen("Sender");
@@ -86,8 +86,10 @@ TEST_F(ServerRequestsTest, EveryEndpointIsSentWithItsBody) {
         const SR::Endpoint* e = SR::FindEndpoint(c.endpoint);
         ASSERT_NE(e, nullptr);
         ASSERT_TRUE(e->parser.has_value());
+        // The builder carries its own row of the table.
+        EXPECT_EQ(c.request.endpoint, e);
         server->OnJson(e->path, "{}");
-        Post(sender, c.body, e->path, *e->parser, e->token, nullptr);
+        Send(sender, c.request, nullptr);
         const auto got = server->ReceivedAt(e->path);
         ASSERT_FALSE(got.empty());
         EXPECT_EQ(got.back().body, c.expected);

@@ -34,6 +34,7 @@
 #include "game/server/NetworkManager.h"
 #include "game/server/ParseManager.h"
 #include "game/server/ServerReplies.h"
+#include "game/server/ServerRequests.h"
 
 namespace servertest {
 
@@ -165,108 +166,69 @@ inline std::string Map(const AnswerMap& m) {
            (m.result ? "result=" + *m.result : "") + "}";
 }
 
-struct MenusStub : MenusReply {
-    void LoginResponse(const std::string& r) override { Rec("Menus.LoginResponse(" + r + ")"); }
-    void UserProfileResponse(const std::string& r) override { Rec("Menus.UserProfileResponse(" + r + ")"); }
-};
-struct StartupStub : StartupMenuReply {
-    void SignUpResponse(const std::string& r) override { Rec("StartupMenu.SignUpResponse(" + r + ")"); }
-    void UserProfileResponse(const std::string& r) override { Rec("StartupMenu.UserProfileResponse(" + r + ")"); }
-};
-struct LoginStub : LoginMenuReply {
-    void SignInResponse(const std::string& r) override { Rec("LoginMenu.SignInResponse(" + r + ")"); }
-    void UserProfileResponse(const std::string& r) override { Rec("LoginMenu.UserProfileResponse(" + r + ")"); }
-};
-struct SignUpStub : SignUpMenuReply {
-    void SignUpResponse(const std::string& r) override { Rec("SignUpMenu.SignUpResponse(" + r + ")"); }
-    void UserProfileResponse(const std::string& r) override { Rec("SignUpMenu.UserProfileResponse(" + r + ")"); }
-};
-struct ForgotStub : ForgotPasswordMenuReply {
-    void SendOtpResponse(bool s) override { Rec("ForgotPasswordMenu.SendOtpResponse(" + B(s) + ")"); }
-    void APIResponse(bool s) override { Rec("ForgotPasswordMenu.APIResponse(" + B(s) + ")"); }
-};
-struct MainMenuStub : MainMenuReply {
-    void EventResponse(bool ok) override { Rec("MainMenu.EventResponse(" + B(ok) + ")"); }
-};
-struct ProfileStub : PlayerProfileMenuReply {
-    void APIResponse(bool s) override { Rec("PlayerProfileMenu.APIResponse(" + B(s) + ")"); }
-    void OtpAPIResponse(bool s) override { Rec("PlayerProfileMenu.OtpAPIResponse(" + B(s) + ")"); }
-};
-struct SettingsStub : SettingsMenuReply {
-    void APIResponse(bool s) override { Rec("SettingsMenu.APIResponse(" + B(s) + ")"); }
-};
-struct TiersStub : TiersMenueReply {
-    void UserProfileResponse(const std::string& r) override { Rec("TiersMenue.UserProfileResponse(" + r + ")"); }
-    void APIResponse(const nlohmann::json* j) override {
-        Rec("TiersMenue.APIResponse(" + (j ? j->dump() : "null") + ")");
-    }
-};
-struct LeaderStub : LeaderBoardMenuReply {
-    void APIResponse(const nlohmann::json* j) override {
-        Rec("LeaderBoardMenu.APIResponse(" + (j ? j->dump() : "null") + ")");
-    }
-};
-struct DailyStub : DailyRewardMenuReply {
-    void ApiResponse(const std::string& r) override { Rec("DailyRewardMenu.ApiResponse(" + r + ")"); }
-    void UserProfileResponse(const std::string& r) override { Rec("DailyRewardMenu.UserProfileResponse(" + r + ")"); }
-};
-struct FoodStub : FoodNDrinkMenuReply {
-    void isBuyDone(const AnswerMap& m) override { Rec("FoodNDrinkMenu.isBuyDone(" + Map(m) + ")"); }
-    void UserProfileResponse(const std::string& r) override { Rec("FoodNDrinkMenu.UserProfileResponse(" + r + ")"); }
-};
-struct MedicineStub : MedicineMenuReply {
-    void isBuyDone(const AnswerMap& m) override { Rec("MedicineMenu.isBuyDone(" + Map(m) + ")"); }
-    void UserProfileResponse(const std::string& r) override { Rec("MedicineMenu.UserProfileResponse(" + r + ")"); }
-};
-struct CleanStub : FeedNCleanMenuReply {
-    void CleanResponse(const std::string& r) override { Rec("FeedNCleanMenu.CleanResponse(" + r + ")"); }
-};
-struct FarmStub : MyFarmMenuReply {
-    void isBuyDone(const AnswerMap& m) override { Rec("MyFarmMenu.isBuyDone(" + Map(m) + ")"); }
-    void ConsumeResponse(const std::string& r) override { Rec("MyFarmMenu.ConsumeResponse(" + r + ")"); }
-    void UserProfileResponse(const std::string& r) override { Rec("MyFarmMenu.UserProfileResponse(" + r + ")"); }
-};
-struct UpgradeStub : UpgradeScreenReply {
-    void isBuyDone(const AnswerMap& m) override { Rec("UpgradeScreen.isBuyDone(" + Map(m) + ")"); }
-    void UserProfileResponse(const std::string& r) override { Rec("UpgradeScreen.UserProfileResponse(" + r + ")"); }
-};
-struct StoreStub : StoreMenuReply {
-    void isBuyDone(const AnswerMap& m) override { Rec("StoreMenu.isBuyDone(" + Map(m) + ")"); }
-    void FailedSelling() override { Rec("StoreMenu.FailedSelling()"); }
-    void UserProfileResponse(const std::string& r) override { Rec("StoreMenu.UserProfileResponse(" + r + ")"); }
-};
-struct CamelsStub : CamelsOnSaleReply {
-    void FailedSelling() override { Rec("CamelsOnSale.FailedSelling()"); }
-    void ChangeNameResponse(const std::string& r) override { Rec("CamelsOnSale.ChangeNameResponse(" + r + ")"); }
-    void UserProfileResponse(const std::string& r) override { Rec("CamelsOnSale.UserProfileResponse(" + r + ")"); }
-};
-struct TrainingStub : CamelTrainingHandlerReply {
-    void ApiResponse(const std::string& r) override { Rec("CamelTrainingHandler.ApiResponse(" + r + ")"); }
-};
-
-// Stands in for every screen at once: the parsers pick the interface by the object's name,
-// and each interface records under its own screen's name, so a call through the wrong
-// interface shows.
+// Stands in for every screen at once: it implements every reply interface and records
+// each call under the screen class its object name stands for, so a call through the wrong
+// interface, or to the wrong screen, shows.
 class AnyScreen : public Behaviour,
-                  public MenusStub,
-                  public StartupStub,
-                  public LoginStub,
-                  public SignUpStub,
-                  public ForgotStub,
-                  public MainMenuStub,
-                  public ProfileStub,
-                  public SettingsStub,
-                  public TiersStub,
-                  public LeaderStub,
-                  public DailyStub,
-                  public FoodStub,
-                  public MedicineStub,
-                  public CleanStub,
-                  public FarmStub,
-                  public UpgradeStub,
-                  public StoreStub,
-                  public CamelsStub,
-                  public TrainingStub {};
+                  public SignUpReply,
+                  public SignInReply,
+                  public LoginReply,
+                  public ProfileReply,
+                  public PurchaseReply,
+                  public SellFailureReply,
+                  public ConsumeReply,
+                  public CleanReply,
+                  public ChangeNameReply,
+                  public ApiTextReply,
+                  public EventReply,
+                  public ObjectReply,
+                  public StatusReply,
+                  public OtpReply,
+                  public SendOtpReply {
+public:
+    void SignUpResponse(const std::string& r) override { Say("SignUpResponse(" + r + ")"); }
+    void SignInResponse(const std::string& r) override { Say("SignInResponse(" + r + ")"); }
+    void LoginResponse(const std::string& r) override { Say("LoginResponse(" + r + ")"); }
+    void UserProfileResponse(const std::string& r) override { Say("UserProfileResponse(" + r + ")"); }
+    void isBuyDone(const AnswerMap& m) override { Say("isBuyDone(" + Map(m) + ")"); }
+    void FailedSelling() override { Say("FailedSelling()"); }
+    void ConsumeResponse(const std::string& r) override { Say("ConsumeResponse(" + r + ")"); }
+    void CleanResponse(const std::string& r) override { Say("CleanResponse(" + r + ")"); }
+    void ChangeNameResponse(const std::string& r) override { Say("ChangeNameResponse(" + r + ")"); }
+    void ApiResponse(const std::string& r) override { Say("ApiResponse(" + r + ")"); }
+    void EventResponse(bool ok) override { Say("EventResponse(" + B(ok) + ")"); }
+    void APIResponse(const nlohmann::json* j) override { Say("APIResponse(" + (j ? j->dump() : "null") + ")"); }
+    void APIResponse(bool s) override { Say("APIResponse(" + B(s) + ")"); }
+    void OtpAPIResponse(bool s) override { Say("OtpAPIResponse(" + B(s) + ")"); }
+    void SendOtpResponse(bool s) override { Say("SendOtpResponse(" + B(s) + ")"); }
+
+private:
+    // The screen class behind each object name the parsers know.
+    std::string Who() const {
+        static const std::map<std::string, std::string> screens = {{"Menus", "Menus"},
+                                                                   {"StartupScene", "StartupMenu"},
+                                                                   {"LoginScene", "LoginMenu"},
+                                                                   {"SignUpScene", "SignUpMenu"},
+                                                                   {"ForgotPasswordScene", "ForgotPasswordMenu"},
+                                                                   {"MainMenu", "MainMenu"},
+                                                                   {"PlayerLog", "PlayerProfileMenu"},
+                                                                   {"Settings", "SettingsMenu"},
+                                                                   {"Tiers", "TiersMenue"},
+                                                                   {"Leaderboard", "LeaderBoardMenu"},
+                                                                   {"DailyReward", "DailyRewardMenu"},
+                                                                   {"Food & Drink", "FoodNDrinkMenu"},
+                                                                   {"Medicine", "MedicineMenu"},
+                                                                   {"Feeding & Cleaning", "FeedNCleanMenu"},
+                                                                   {"MyFarm", "MyFarmMenu"},
+                                                                   {"Upgrades", "UpgradeScreen"},
+                                                                   {"Store", "StoreMenu"},
+                                                                   {"Camels", "CamelsOnSale"},
+                                                                   {"Training Camel(Clone)", "CamelTrainingHandler"}};
+        auto it = screens.find(gameObject().name);
+        return it != screens.end() ? it->second : gameObject().name;
+    }
+    void Say(const std::string& call) const { Rec(Who() + "." + call); }
+};
 
 struct DialogRecorder : ServerDialogs {
     struct Shown {
@@ -369,6 +331,13 @@ protected:
         auto done = std::make_shared<bool>(false);
         starter->StartCoroutine(
             Finished(NetworkManager::Instance()->PostRequest(std::move(body), path, type, token, target), done));
+        ASSERT_TRUE(PumpUntil([&] { return *done; })) << "no answer from " << path;
+    }
+    // The same for a request value.
+    void Send(Behaviour* starter, ServerRequests::Request request, GameObject* target) {
+        const std::string path = request.endpoint->path;
+        auto done = std::make_shared<bool>(false);
+        starter->StartCoroutine(Finished(NetworkManager::Instance()->PostRequest(std::move(request), target), done));
         ASSERT_TRUE(PumpUntil([&] { return *done; })) << "no answer from " << path;
     }
     static Routine Finished(Routine inner, std::shared_ptr<bool> done) {

@@ -3,6 +3,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -111,13 +112,19 @@ TEST_F(MenusHubTest, RefusedFirstProfileLoadSignsOutAndSaysSoInEnglishOrArabic) 
         const std::size_t before = server.paths().size();
         SceneManager::LoadScene(4);
         ASSERT_TRUE(RunUntil([&] { return GameObject::Find("DialogueBox(Clone)") != nullptr; })) << c.language;
-        const auto paths = server.paths();
-        ASSERT_EQ(paths.size(), before + 3);
-        // The catalogue and the login go out together; the profile follows the login.
-        EXPECT_EQ((std::set<std::string>{paths[before], paths[before + 1]}),
-                  (std::set<std::string>{"/store", "/auth"}));
-        EXPECT_EQ(server.body(paths[before] == "/auth" ? before : before + 1), R"({"id":"u1"})");
-        EXPECT_EQ(paths[before + 2], "/users/id");
+        // The catalogue and the login go out in the same frame on separate connections, so
+        // the catalogue may reach the server after the profile request that follows the
+        // login: wait for all three, and check only the order the hub makes.
+        ASSERT_TRUE(RunUntil([&] { return server.paths().size() >= before + 3; })) << c.language;
+        Frames(5);
+        const std::vector<std::string> all = server.paths();
+        const std::vector<std::string> paths(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        ASSERT_EQ(paths.size(), 3u);
+        EXPECT_EQ((std::multiset<std::string>(paths.begin(), paths.end())),
+                  (std::multiset<std::string>{"/store", "/auth", "/users/id"}));
+        const auto at = [&](const char* path) { return std::find(paths.begin(), paths.end(), path) - paths.begin(); };
+        EXPECT_LT(at("/auth"), at("/users/id"));
+        EXPECT_EQ(server.body(before + at("/auth")), R"({"id":"u1"})");
         EXPECT_TRUE(Showing("StartupScene"));
         EXPECT_FALSE(Showing("LoadingScene_2"));
         EXPECT_FALSE(Showing("MainMenu"));

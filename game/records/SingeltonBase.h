@@ -1,6 +1,12 @@
 #pragma once
-// The shared instance of a long-lived manager.
+// The shared instance of a long-lived manager (GameManager, SoundManager, MenuManager,
+// NetworkManager, ParseManager): the one way the game reaches them.
 //
+//   class MyManager : public SingeltonBase<MyManager> {
+//   public:
+//       static constexpr const char* ObjectName = "MyManager";  // the object Instance() makes
+//       void Awake() override { SingletonAwake(); }               // or KeepAcrossScenes()
+//   };
 //   GameManager::Instance()->ChangeState(GameManager::SoundState::ButtonClick);
 //
 // Instance() returns the registered manager; when none is registered it takes an existing
@@ -36,15 +42,22 @@ protected:
     // The base's start-up step: survive scene loads; the first one registers, a later one
     // removes its own object. Managers that are only found through Instance() replace it
     // with KeepAcrossScenes().
-    void SingletonAwake() {
+    // Returns false for a later one (its object is on its way out).
+    bool SingletonAwake() {
         Object::DontDestroyOnLoad(&gameObject());
         if (T* existing = instance_.Get(); existing && existing != static_cast<T*>(this)) {
             Object::Destroy(&gameObject());
-            return;
+            return false;
         }
         instance_ = static_cast<T*>(this);
+        return true;
     }
     void KeepAcrossScenes() { Object::DontDestroyOnLoad(&gameObject()); }
+    // KeepAcrossScenes, and become the shared instance when there is none yet.
+    void KeepAcrossScenesAndRegister() {
+        KeepAcrossScenes();
+        if (!instance_.Get()) instance_ = static_cast<T*>(this);
+    }
 
 private:
     inline static Ref<T> instance_;
