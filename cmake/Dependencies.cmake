@@ -18,6 +18,8 @@ if(CAMELRACE_BUILD_BENCH)
 endif()
 # The game server re-encodes uploaded photos and draws its catalogue pictures as PNG.
 find_package(PNG REQUIRED)
+# Its HTTP front is Boost.Beast on Asio (header-only; HTTPS through OpenSSL).
+find_package(Boost 1.74 REQUIRED)
 # The HTTP client adds an extra CA file to libcurl's OpenSSL store; downloaded pictures may
 # be JPEG.
 find_package(OpenSSL REQUIRED)

@@ -3,11 +3,15 @@
 // Runs the reference game server until SIGTERM or SIGINT, then finishes the requests in
 // flight and closes the database cleanly.
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
 
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 #include <CLI/CLI.hpp>
 
@@ -39,6 +43,9 @@ int main(int argc, char** argv) {
     std::string db, mailDir, pictureDir, catalogue, publicUrl, cert, key, logLevel = "info";
     int threads = 0;
     bool trustSocial = false;
+    gameserver::ServerConfig cfg;
+    double headTimeout = cfg.headTimeoutMs / 1000.0, bodyTimeout = cfg.bodyTimeoutMs / 1000.0,
+           idleTimeout = cfg.idleTimeoutMs / 1000.0, shutdownTimeout = cfg.shutdownTimeoutMs / 1000.0;
     app.add_option("--listen", listen, "address and port to serve on, e.g. 0.0.0.0:8080 (port 0: any free port)")
         ->capture_default_str();
     app.add_option("--db", db, "SQLite database file (created when absent)")->required();
@@ -48,14 +55,33 @@ int main(int argc, char** argv) {
     app.add_option("--public-url", publicUrl, "base of picture links when clients reach the server by another name");
     app.add_option("--tls-cert", cert, "PEM certificate: serve HTTPS");
     app.add_option("--tls-key", key, "PEM private key of --tls-cert");
-    app.add_option("--threads", threads, "worker threads (default: sized to the machine)");
+    app.add_option("--threads", threads, "threads running request handlers (default: sized to the machine)");
+    app.add_option("--head-timeout", headTimeout, "seconds a client may take to send a request head")
+        ->capture_default_str();
+    app.add_option("--body-timeout", bodyTimeout, "seconds a client may take to send a request body")
+        ->capture_default_str();
+    app.add_option("--idle-timeout", idleTimeout, "seconds a kept-alive connection may wait for its next request")
+        ->capture_default_str();
+    app.add_option("--shutdown-timeout", shutdownTimeout,
+                   "seconds requests in flight may take to finish after SIGTERM before connections are closed")
+        ->capture_default_str();
+    app.add_option("--max-connections", cfg.maxConnections, "open connections at once")->capture_default_str();
+    app.add_option("--max-connections-per-address", cfg.maxConnectionsPerAddress,
+                   "open connections at once from one client address")
+        ->capture_default_str();
     app.add_flag("--trust-unverified-social-ids", trustSocial,
                  "accept social sign-ups without checking them (development only)");
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
+    // Logs go to stderr; stdout carries only the line saying where the server listens.
+    spdlog::set_default_logger(spdlog::stderr_color_mt("server"));
     spdlog::set_level(spdlog::level::from_str(logLevel));
-    gameserver::ServerConfig cfg;
+    const auto ms = [](double seconds) { return static_cast<int>(std::clamp(seconds, 0.001, 86400.0) * 1000); };
+    cfg.headTimeoutMs = ms(headTimeout);
+    cfg.bodyTimeoutMs = ms(bodyTimeout);
+    cfg.idleTimeoutMs = ms(idleTimeout);
+    cfg.shutdownTimeoutMs = ms(shutdownTimeout);
     if (!ParseListen(listen, cfg.listenHost, cfg.listenPort)) {
         std::cerr << "--listen wants ADDRESS:PORT, e.g. 127.0.0.1:8080\n";
         return 2;
@@ -78,6 +104,19 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+
+    // Each connection is a descriptor: take the hard limit, and keep the connection cap
+    // below it so the database and accepts always find one.
+    if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+        getrlimit(RLIMIT_NOFILE, &files);
+        const auto room = static_cast<long long>(files.rlim_cur) - 64;
+        if (room > 0 && cfg.maxConnections > room) {
+            spdlog::warn("--max-connections lowered to {} by the open-file limit", room);
+            cfg.maxConnections = static_cast<int>(room);
+        }
+    }
 
     gameserver::GameServer server(cfg);
     try {

@@ -1,25 +1,77 @@
-// The yardstick for the game server's load figures: cpp-httplib with the same settings
-// (TCP_NODELAY, a thread pool of the same size) answering a fixed JSON text.
-#include <httplib.h>
+// The yardstick for the game server's load figures: a bare Boost.Beast server of the same
+// shape (event-driven, the same number of I/O threads, TCP_NODELAY, keep-alive) answering
+// a fixed JSON text on its I/O threads, with no deadlines, limits or handler pool.
+//
+//   hello_server PORT [IO_THREADS]
+#include <utility>  // Boost 1.74's Asio uses std::exchange without including it
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    explicit Session(tcp::socket socket) : stream_(std::move(socket)) {}
+    void Read() {
+        req_ = {};
+        http::async_read(stream_, buffer_, req_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return;
+            self->res_ = {};
+            self->res_.version(11);
+            self->res_.result(http::status::ok);
+            self->res_.set(http::field::content_type, "application/json");
+            self->res_.body() = R"({"status":true,"result":"hello"})";
+            self->res_.keep_alive(self->req_.keep_alive());
+            self->res_.prepare_payload();
+            http::async_write(self->stream_, self->res_, [self](beast::error_code ec, std::size_t) {
+                if (!ec && self->res_.keep_alive()) self->Read();
+            });
+        });
+    }
+
+private:
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    http::request<http::string_body> req_;
+    http::response<http::string_body> res_;
+};
+
+void Accept(tcp::acceptor& acceptor, net::io_context& ioc) {
+    acceptor.async_accept(net::make_strand(ioc), [&](beast::error_code ec, tcp::socket socket) {
+        if (!ec) {
+            socket.set_option(tcp::no_delay(true), ec);
+            std::make_shared<Session>(std::move(socket))->Read();
+        }
+        Accept(acceptor, ioc);
+    });
+}
 
 int main(int argc, char** argv) {
     const int port = argc > 1 ? std::stoi(argv[1]) : 18090;
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads = std::max<std::size_t>(8, 2 * hw);
-    httplib::Server server;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    server.set_tcp_nodelay(true);
-    server.Post("/hello", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(R"({"status":true,"result":"hello"})", "application/json");
-    });
+    const int threads =
+        argc > 2 ? std::stoi(argv[2]) : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     std::signal(SIGPIPE, SIG_IGN);
+    net::io_context ioc(threads);
+    tcp::acceptor acceptor(ioc, tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+    acceptor.listen(net::socket_base::max_listen_connections);
+    Accept(acceptor, ioc);
     std::printf("hello server on 127.0.0.1:%d\n", port);
     std::fflush(stdout);
-    return server.listen("127.0.0.1", port) ? 0 : 1;
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i) pool.emplace_back([&] { ioc.run(); });
+    for (auto& t : pool) t.join();
+    return 0;
 }

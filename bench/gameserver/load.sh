@@ -4,8 +4,8 @@
 #   bench/gameserver/load.sh [BUILD_DIR] [SECONDS] [CONNECTIONS]
 #
 # Runs wrk against "/users/id" (a signed-in profile read: token check, several queries,
-# a large JSON answer) and "/store" (the cached catalogue), then against a minimal
-# cpp-httplib "hello" server with the same settings, on loopback in the same run. Read the
+# a large JSON answer) and "/store" (the cached catalogue), then against a bare
+# Boost.Beast "hello" server of the same shape, on loopback in the same run. Read the
 # figures as ratios to the hello server: absolute numbers depend on the machine.
 # Needs wrk (apt-get install wrk), curl, python3 and a built camelrace-server.
 set -euo pipefail
@@ -32,7 +32,7 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 wait_for() { for _ in $(seq 1 100); do curl -s -o /dev/null "$1" && return 0; sleep 0.1; done; echo "no answer from $1" >&2; exit 1; }
 
 echo "building the hello server..."
-g++ -O2 -std=c++20 "$here/hello_server.cpp" -o "$work/hello" $(pkg-config --cflags --libs cpp-httplib) -pthread
+g++ -O2 -std=c++20 "$here/hello_server.cpp" -o "$work/hello" -pthread
 
 game_port=$(free_port)
 "$server_bin" --listen "127.0.0.1:$game_port" --db "$work/game.db" --mail-dir "$work/mail" --log-level warn &

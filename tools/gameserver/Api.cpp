@@ -10,40 +10,64 @@ namespace gameserver {
 
 namespace {
 
-// Bodies are small, flat objects; refusing deep nesting up front keeps a hostile body from
-// costing deep recursion anywhere downstream.
-bool TooDeep(const std::string& text, int limit) {
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (char ch : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (ch == '\\')
-                escaped = true;
-            else if (ch == '"')
-                inString = false;
-        } else if (ch == '"') {
-            inString = true;
-        } else if (ch == '{' || ch == '[') {
-            if (++depth > limit) return true;
-        } else if (ch == '}' || ch == ']') {
-            --depth;
-        }
+// Builds the document like nlohmann's own DOM parser, but stops the parse as soon as the
+// body nests too deep or holds too many values, before it costs memory.
+class LimitedSax : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+    LimitedSax(Json& j, std::size_t maxElements) : Base(j, false), left_(maxElements) {}
+
+    bool null() { return Count() && Base::null(); }
+    bool boolean(bool v) { return Count() && Base::boolean(v); }
+    bool number_integer(Json::number_integer_t v) { return Count() && Base::number_integer(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return Count() && Base::number_unsigned(v); }
+    bool number_float(Json::number_float_t v, const std::string& s) { return Count() && Base::number_float(v, s); }
+    bool string(std::string& v) { return Count() && Base::string(v); }
+    bool binary(Json::binary_t& v) { return Count() && Base::binary(v); }
+    bool key(std::string& v) { return Count() && Base::key(v); }
+    bool start_object(std::size_t n) { return Enter() && Base::start_object(n); }
+    bool start_array(std::size_t n) { return Enter() && Base::start_array(n); }
+    bool end_object() {
+        --depth_;
+        return Base::end_object();
     }
-    return false;
-}
+    bool end_array() {
+        --depth_;
+        return Base::end_array();
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        failed_ = true;
+        return false;
+    }
+
+    bool tooDeep = false, tooMany = false, failed_ = false;
+
+private:
+    bool Count() {
+        if (left_ == 0) return !(tooMany = true);
+        --left_;
+        return true;
+    }
+    bool Enter() {
+        if (++depth_ > kMaxBodyDepth) return !(tooDeep = true);
+        return Count();
+    }
+    std::size_t left_;
+    int depth_ = 0;
+};
 
 }  // namespace
 
-Body::Body(const std::string& text) {
+Body::Body(const std::string& text, std::size_t maxElements) {
     if (text.empty()) {
         j_ = Json::object();
         return;
     }
-    if (TooDeep(text, 32)) throw Refusal("Invalid request: the body is nested too deeply");
-    j_ = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (j_.is_discarded() || !j_.is_object()) throw Refusal("Invalid request: the body must be a JSON object");
+    LimitedSax sax(j_, maxElements);
+    const bool ok = Json::sax_parse(text, &sax, nlohmann::detail::input_format_t::json, /*strict=*/true);
+    if (sax.tooDeep) throw Refusal("Invalid request: the body is nested too deeply");
+    if (sax.tooMany) throw Refusal("Invalid request: the body holds too many values");
+    if (!ok || sax.failed_ || !j_.is_object()) throw Refusal("Invalid request: the body must be a JSON object");
 }
 
 bool Body::Has(const char* key) const {
@@ -158,6 +182,13 @@ const std::map<std::string, Api::Handler>& Api::Routes() {
         {"/events/addRace", EventsAddRace},
     };
     return routes;
+}
+
+bool Api::LargeBody(const std::string& path) { return path == "/profilephoto"; }
+
+bool Api::IsRefusal(const std::string& answer) {
+    static constexpr std::string_view kFalse = "{\"status\":false";
+    return answer.compare(0, kFalse.size(), kFalse) == 0;
 }
 
 Account Api::RequireAccount(Connection& c, const std::string& publicId, const std::string& token) {

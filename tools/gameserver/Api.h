@@ -40,9 +40,15 @@ inline constexpr const char* kTryLater = "Unable to complete request at this tim
 
 // The request body with typed access. A missing key or a value of the wrong type is a
 // Refusal naming the key; nothing is coerced.
+// Values in a body (every object, array, key and scalar counts) on routes without a photo.
+inline constexpr std::size_t kMaxBodyElements = 1000;
+inline constexpr int kMaxBodyDepth = 32;
+
 class Body {
 public:
-    explicit Body(const std::string& text);
+    // Refuses text that is not one JSON object, that nests deeper than kMaxBodyDepth or
+    // that holds more than maxElements values; parsing stops at the first excess.
+    explicit Body(const std::string& text, std::size_t maxElements = kMaxBodyElements);
     bool Has(const char* key) const;
     std::string Text(const char* key, std::size_t maxBytes = 256) const;
     std::int64_t Int(const char* key, std::int64_t min, std::int64_t max) const;
@@ -105,6 +111,10 @@ public:
     // Handlers by path; each returns the answer's JSON text.
     using Handler = std::function<std::string(Api&, Request&)>;
     static const std::map<std::string, Handler>& Routes();
+    // Routes whose bodies may be large (the photo upload); every other takes a few KiB.
+    static bool LargeBody(const std::string& path);
+    // Whether an answer's text is a refusal ({"status": false, ...}).
+    static bool IsRefusal(const std::string& answer);
 
     // ---- shared steps (Api.cpp parts live beside the handlers that use them most) ----
     // The account whose public id is `publicId` when `token` is one of its sessions;

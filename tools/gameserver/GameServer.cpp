@@ -1,6 +1,5 @@
 #include "tools/gameserver/GameServer.h"
 
-#include <httplib.h>
 #include <spdlog/spdlog.h>
 
 #include <atomic>
@@ -11,6 +10,7 @@
 #include <thread>
 
 #include "tools/gameserver/Api.h"
+#include "tools/gameserver/HttpServer.h"
 #include "tools/gameserver/Pictures.h"
 
 #ifndef CAMELRACE_GAMESERVER_CATALOGUE
@@ -36,9 +36,7 @@ struct GameServer::Impl {
     std::unique_ptr<Database> db;
     std::unique_ptr<Catalogue> catalogue;
     std::unique_ptr<Api> api;
-    std::unique_ptr<httplib::Server> http;
-    std::thread thread;
-    std::atomic<bool> listenEnded{false};
+    std::unique_ptr<HttpServer> http;
     int port = 0;
     std::string baseUrl;
 
@@ -50,11 +48,29 @@ struct GameServer::Impl {
     std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> pictures;
 
     void Routes();
-    void ServePicture(const std::string& key, const std::string& category, std::int64_t id, httplib::Response& res);
+    HttpAnswer ServePicture(const std::string& key, const std::string& category, std::int64_t id);
 };
 
-void GameServer::Impl::ServePicture(const std::string& key, const std::string& category, std::int64_t id,
-                                    httplib::Response& res) {
+namespace {
+
+HttpAnswer Png(const std::uint8_t* data, std::size_t size) {
+    HttpAnswer a;
+    a.contentType = "image/png";
+    a.body.assign(reinterpret_cast<const char*>(data), size);
+    return a;
+}
+
+HttpAnswer NotFound() {
+    HttpAnswer a;
+    a.status = 404;
+    a.body = ErrorJson("Not found");
+    a.refused = true;
+    return a;
+}
+
+}  // namespace
+
+HttpAnswer GameServer::Impl::ServePicture(const std::string& key, const std::string& category, std::int64_t id) {
     std::shared_ptr<const std::vector<std::uint8_t>> png;
     {
         std::lock_guard lock(pictureMutex);
@@ -66,90 +82,60 @@ void GameServer::Impl::ServePicture(const std::string& key, const std::string& c
         std::lock_guard lock(pictureMutex);
         pictures.emplace(key, png);
     }
-    res.set_content(reinterpret_cast<const char*>(png->data()), png->size(), "image/png");
+    return Png(png->data(), png->size());
 }
 
 void GameServer::Impl::Routes() {
     for (const auto& [path, handler] : Api::Routes()) {
-        http->Post(path, [this, path = path, handler = handler](const httplib::Request& req, httplib::Response& res) {
-            const auto start = std::chrono::steady_clock::now();
-            std::string out;
-            bool refused = false;
+        const std::size_t limit = Api::LargeBody(path) ? config.maxBodyBytes : config.maxSmallBodyBytes;
+        http->Post(path, limit, [this, path = path, handler = handler](const HttpRequest& req) {
+            HttpAnswer answer;
             try {
-                Request r{Body(req.body), req.get_header_value("token"), req.remote_addr};
-                out = handler(*api, r);
+                Request r{Body(req.body, Api::LargeBody(path) ? config.maxPhotoBytes + 64 : kMaxBodyElements),
+                          req.token, req.address};
+                answer.body = handler(*api, r);
             } catch (const Refusal& e) {
-                refused = true;
-                out = Api::Fail(e.what());
+                answer.body = Api::Fail(e.what());
             } catch (const std::exception& e) {
-                refused = true;
                 spdlog::error("{} failed: {}", path, e.what());
-                out = Api::Fail(kTryLater);
+                answer.body = Api::Fail(kTryLater);
             }
-            res.set_content(out, "application/json");
-            const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            // Paths and timings only: bodies carry passwords, codes and photos, answers tokens.
-            spdlog::debug("POST {} {} in {:.1f} ms", path, refused ? "refused" : "done", ms);
+            answer.refused = Api::IsRefusal(answer.body);
+            return answer;
         });
     }
-    http->Get("/health", [this](const httplib::Request&, httplib::Response& res) {
+    http->Get("/health", [this](const HttpRequest&) {
         Json j;
         j["status"] = true;
         j["result"] = "ok";
         j["schema"] = db->SchemaVersion();
-        res.set_content(j.dump(), "application/json");
+        HttpAnswer a;
+        a.body = j.dump();
+        return a;
     });
     // Picture paths are matched whole by these patterns, so a request can never name a file
     // outside the picture folder.
-    http->Get(R"(/pictures/catalogue/([A-Za-z]{1,32})/([0-9]{1,12})\.png)",
-              [this](const httplib::Request& req, httplib::Response& res) {
-                  const std::string category = req.matches[1];
-                  const std::int64_t id = std::stoll(req.matches[2]);
-                  if (!catalogue->Find(category, id)) {
-                      res.status = 404;
-                      return;
-                  }
-                  ServePicture(category + "/" + std::to_string(id), category, id, res);
-              });
-    http->Get(R"(/pictures/billboards/([0-9]{1,6})/([0-9]{1,3})\.png)",
-              [this](const httplib::Request& req, httplib::Response& res) {
-                  const std::int64_t set = std::stoll(req.matches[1]);
-                  const std::int64_t index = std::stoll(req.matches[2]);
-                  const CatalogueItem* item = catalogue->Find("Billboards", set);
-                  if (!item || index >= item->Int("images")) {
-                      res.status = 404;
-                      return;
-                  }
-                  ServePicture("billboards/" + std::to_string(set) + "/" + std::to_string(index), "Billboards",
-                               set * 100 + index, res);
-              });
-    http->Get(R"(/pictures/users/([0-9a-f]{32}\.png))", [this](const httplib::Request& req, httplib::Response& res) {
-        std::ifstream in(api->pictureDir / "users" / std::string(req.matches[1]), std::ios::binary);
-        if (!in) {
-            res.status = 404;
-            return;
-        }
+    http->Get(R"(/pictures/catalogue/([A-Za-z]{1,32})/([0-9]{1,12})\.png)", [this](const HttpRequest& req) {
+        const std::string& category = req.matches[0];
+        const std::int64_t id = std::stoll(req.matches[1]);
+        if (!catalogue->Find(category, id)) return NotFound();
+        return ServePicture(category + "/" + std::to_string(id), category, id);
+    });
+    http->Get(R"(/pictures/billboards/([0-9]{1,6})/([0-9]{1,3})\.png)", [this](const HttpRequest& req) {
+        const std::int64_t set = std::stoll(req.matches[0]);
+        const std::int64_t index = std::stoll(req.matches[1]);
+        const CatalogueItem* item = catalogue->Find("Billboards", set);
+        if (!item || index >= item->Int("images")) return NotFound();
+        return ServePicture("billboards/" + std::to_string(set) + "/" + std::to_string(index), "Billboards",
+                            set * 100 + index);
+    });
+    http->Get(R"(/pictures/users/([0-9a-f]{32}\.png))", [this](const HttpRequest& req) {
+        std::ifstream in(api->pictureDir / "users" / req.matches[0], std::ios::binary);
+        if (!in) return NotFound();
         std::ostringstream data;
         data << in.rdbuf();
-        res.set_content(data.str(), "image/png");
-    });
-    http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return;
-        const char* why = res.status == 404   ? "Not found"
-                          : res.status == 413 ? "The request is too large"
-                                              : "Unable to complete request at this time. Please try again later";
-        res.set_content(ErrorJson(why), "application/json");
-    });
-    http->set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        try {
-            if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            spdlog::error("{} failed: {}", req.path, e.what());
-        } catch (...) {
-            spdlog::error("{} failed", req.path);
-        }
-        res.status = 500;
-        res.set_content(ErrorJson(kTryLater), "application/json");
+        const std::string bytes = data.str();
+        return Png(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     });
 }
 
@@ -167,46 +153,36 @@ void GameServer::Start() {
     if (cfg.cataloguePath.empty()) cfg.cataloguePath = CAMELRACE_GAMESERVER_CATALOGUE;
     if (!cfg.dbPath.parent_path().empty()) std::filesystem::create_directories(cfg.dbPath.parent_path());
 
-    const bool tls = !cfg.tlsCertificate.empty() || !cfg.tlsPrivateKey.empty();
-    if (tls) {
-        if (cfg.tlsCertificate.empty() || cfg.tlsPrivateKey.empty()) {
-            throw std::runtime_error("HTTPS needs both a certificate and a private key");
-        }
-        s.http = std::make_unique<httplib::SSLServer>(cfg.tlsCertificate.c_str(), cfg.tlsPrivateKey.c_str());
-    } else {
-        s.http = std::make_unique<httplib::Server>();
-    }
-    if (!s.http->is_valid()) throw std::runtime_error("cannot load the TLS certificate or key");
-
     const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    // Requests mostly wait on SQLite or argon2, so twice the cores keeps every core busy.
-    const std::size_t threads =
-        cfg.threadCount > 0 ? static_cast<std::size_t>(cfg.threadCount) : std::max<std::size_t>(8, 2 * hw);
-    s.http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    // Without this every keep-alive answer waits out Nagle's delay.
-    s.http->set_tcp_nodelay(true);
-    s.http->set_payload_max_length(cfg.maxBodyBytes);
-    s.http->set_read_timeout(10, 0);
-    s.http->set_write_timeout(10, 0);
-    // cpp-httplib gives each connection a worker for as long as it is kept alive, so an idle
-    // client must not hold one for long.
-    s.http->set_keep_alive_timeout(5);
+    // Handlers mostly wait on SQLite or argon2, so twice the cores keeps every core busy.
+    const int threads = cfg.threadCount > 0 ? cfg.threadCount : static_cast<int>(std::max(8u, 2 * hw));
+    HttpSettings hs;
+    hs.workerThreads = threads;
+    hs.headTimeout = std::chrono::milliseconds(cfg.headTimeoutMs);
+    hs.bodyTimeout = std::chrono::milliseconds(cfg.bodyTimeoutMs);
+    hs.idleTimeout = std::chrono::milliseconds(cfg.idleTimeoutMs);
+    hs.writeTimeout = std::chrono::milliseconds(cfg.bodyTimeoutMs);
+    hs.shutdownTimeout = std::chrono::milliseconds(cfg.shutdownTimeoutMs);
+    hs.maxConnections = cfg.maxConnections;
+    hs.maxConnectionsPerAddress = cfg.maxConnectionsPerAddress;
+    hs.tlsCertificate = cfg.tlsCertificate;
+    hs.tlsPrivateKey = cfg.tlsPrivateKey;
+    hs.errorBody = [](unsigned status) {
+        return ErrorJson(status == 404   ? "Not found"
+                         : status == 413 ? "The request is too large"
+                         : status == 400 || status == 431
+                             ? "Invalid request"
+                             : "Unable to complete request at this time. Please try again later");
+    };
+    s.http = std::make_unique<HttpServer>(std::move(hs));
+    const bool tls = s.http->Tls();
 
     // The database comes first: a damaged or newer file must fail the start before the
     // port is taken.
-    s.db = std::make_unique<Database>(cfg.dbPath, static_cast<int>(std::min<std::size_t>(threads, 16)));
+    s.db = std::make_unique<Database>(cfg.dbPath, std::min(threads, 16));
     s.catalogue = std::make_unique<Catalogue>(*s.db, cfg.cataloguePath);
 
-    if (cfg.listenPort == 0) {
-        s.port = s.http->bind_to_any_port(cfg.listenHost);
-        if (s.port <= 0) throw std::runtime_error("cannot listen on " + cfg.listenHost);
-    } else {
-        if (!s.http->bind_to_port(cfg.listenHost, cfg.listenPort)) {
-            throw std::runtime_error("cannot listen on " + cfg.listenHost + ":" + std::to_string(cfg.listenPort) +
-                                     " (in use, or not an address of this machine?)");
-        }
-        s.port = cfg.listenPort;
-    }
+    s.port = s.http->Bind(cfg.listenHost, cfg.listenPort);
     s.baseUrl = !cfg.publicUrl.empty() ? cfg.publicUrl
                                        : std::string(tls ? "https://" : "http://") + HostForUrl(cfg.listenHost) + ":" +
                                              std::to_string(s.port);
@@ -214,19 +190,11 @@ void GameServer::Start() {
 
     s.api = std::make_unique<Api>(cfg, *s.db, *s.catalogue, s.baseUrl);
     s.Routes();
-
+    s.http->Run();
     {
         std::lock_guard lock(s.stateMutex);
         s.running = true;
     }
-    s.listenEnded = false;
-    s.thread = std::thread([&s] {
-        if (!s.http->listen_after_bind()) spdlog::error("the game server stopped listening");
-        s.listenEnded = true;
-    });
-    // httplib's stop() only reaches a loop that has started; waiting for it here means a
-    // Stop() right after Start() cannot miss it and leave the accept loop running.
-    while (!s.http->is_running() && !s.listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     spdlog::info("game server listening on {} (database {})", s.baseUrl, cfg.dbPath.string());
 }
 
@@ -237,8 +205,7 @@ void GameServer::Stop() {
         if (!s.running) return;
         s.running = false;
     }
-    s.http->stop();
-    if (s.thread.joinable()) s.thread.join();
+    s.http->Stop();
     s.http.reset();
     s.api.reset();
     s.catalogue.reset();

@@ -4,7 +4,7 @@
 // state in one SQLite file. The camelrace-server program and the game's embedded default
 // (StartEmbedded) are thin shells around GameServer.
 //
-// Heavy headers (cpp-httplib, nlohmann/json, SQLite, libsodium) stay in the .cpp files.
+// Heavy headers (Boost.Beast, nlohmann/json, SQLite, libsodium) stay in the .cpp files.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +32,20 @@ struct ServerConfig {
     std::filesystem::path tlsCertificate;
     std::filesystem::path tlsPrivateKey;
 
-    // Worker threads of the HTTP server; 0 sizes the pool to the machine.
+    // Threads that run request handlers; 0 sizes the pool to the machine. Connections are
+    // served by a few event-driven I/O threads whatever this is.
     int threadCount = 0;
+
+    // Deadlines of a connection: for a request head (from its first byte), for a body, for
+    // a kept-alive connection waiting for its next request, and for the requests still in
+    // flight when the server stops (then every connection is closed).
+    int headTimeoutMs = 10'000;
+    int bodyTimeoutMs = 30'000;
+    int idleTimeoutMs = 20'000;
+    int shutdownTimeoutMs = 5'000;
+    // Open connections at once, in total and from one client address.
+    int maxConnections = 4096;
+    int maxConnectionsPerAddress = 128;
 
     // Password hashing (argon2id). 0 takes libsodium's interactive defaults; tests lower them.
     unsigned long long passwordOpsLimit = 0;
@@ -55,9 +67,11 @@ struct ServerConfig {
     int advertCoinsPerCredit = 100;
     int advertGemsPerCredit = 0;
 
-    // Request bodies above this size are refused before parsing. A photo travels as a JSON
-    // array of byte values, so the body is about four times the picture.
+    // Request bodies above these sizes are refused while they are read (413): the photo
+    // upload, whose picture travels as a JSON array of byte values (about four times the
+    // picture), and every other route.
     std::size_t maxBodyBytes = 8u << 20;
+    std::size_t maxSmallBodyBytes = 16u << 10;
     std::size_t maxPhotoBytes = 1u << 20;
     int maxPhotoSide = 1024;
 

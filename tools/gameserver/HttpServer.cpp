@@ -1,0 +1,545 @@
+#include "tools/gameserver/HttpServer.h"
+
+#include <utility>  // Boost 1.74's Asio uses std::exchange without including it
+
+#include <spdlog/spdlog.h>
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <thread>
+#include <unordered_map>
+
+namespace gameserver {
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = net::ssl;
+using tcp = net::ip::tcp;
+using error_code = boost::system::error_code;
+
+// What a refused body may still send before we close: enough for a client to finish
+// writing and read the answer, bounded so a refusal cannot be turned into a free sink.
+constexpr std::size_t kDrainBytes = 16u << 20;
+constexpr auto kDrainTimeout = std::chrono::seconds(2);
+
+struct PostRoute {
+    std::size_t bodyLimit;
+    HttpHandler handler;
+};
+struct GetRoute {
+    std::regex pattern;
+    HttpHandler handler;
+};
+
+// Framing the parser accepts but that two parties could read differently.
+bool AmbiguousFraming(const http::request_parser<http::string_body>& parser) {
+    const auto& fields = parser.get();
+    auto te = fields.find(http::field::transfer_encoding);
+    if (te != fields.end() && !beast::iequals(te->value(), "chunked")) return true;
+    for (const auto& f : fields) {
+        for (char ch : f.value()) {
+            if (ch == '\0' || ch == '\r' || ch == '\n') return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+class SessionBase;
+
+struct HttpServer::Impl {
+    HttpSettings settings;
+    std::map<std::string, PostRoute> posts;
+    std::vector<GetRoute> gets;
+    std::size_t smallBodyLimit = 16u << 10;
+
+    std::mutex mutex;
+    std::condition_variable drained;
+    std::unordered_map<std::string, int> perAddress;
+    std::map<SessionBase*, std::weak_ptr<SessionBase>> live;
+    bool stopping = false;
+
+    std::optional<ssl::context> tls;
+    // Declared after what sessions touch when they end, so the context outlives its sessions.
+    net::io_context ioc;
+    // Keeps the I/O threads running while no connection has work, until Stop ends them.
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
+    std::optional<tcp::acceptor> acceptor;
+    std::optional<net::thread_pool> workers;
+    std::vector<std::thread> ioThreads;
+    bool listening = false;
+
+    explicit Impl(HttpSettings s) : settings(std::move(s)), ioc(IoThreadCount(settings)) {}
+
+    static int IoThreadCount(const HttpSettings& s) {
+        if (s.ioThreads > 0) return s.ioThreads;
+        return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    }
+
+    std::string ErrorBody(unsigned status) const { return settings.errorBody ? settings.errorBody(status) : ""; }
+
+    void Accept();
+    // Counts a new connection in, or refuses it when a cap is reached or the server stops.
+    bool Admit(const std::string& address, const std::shared_ptr<SessionBase>& s);
+    void Release(SessionBase* s, const std::string& address);
+
+    // Finds the route for a request head: its body limit and handler (null for 404).
+    std::pair<std::size_t, const HttpHandler*> Route(http::verb method, const std::string& path,
+                                                     std::vector<std::string>& matches) const {
+        if (method == http::verb::post) {
+            auto it = posts.find(path);
+            if (it != posts.end()) return {it->second.bodyLimit, &it->second.handler};
+        } else if (method == http::verb::get) {
+            std::smatch m;
+            for (const auto& r : gets) {
+                if (std::regex_match(path, m, r.pattern)) {
+                    for (std::size_t i = 1; i < m.size(); ++i) matches.push_back(m[i].str());
+                    return {smallBodyLimit, &r.handler};
+                }
+            }
+        }
+        return {smallBodyLimit, nullptr};
+    }
+};
+
+class SessionBase {
+public:
+    virtual ~SessionBase() = default;
+    // Called on the session's strand when the server stops.
+    virtual void BeginShutdown() = 0;
+    virtual void ForceClose() = 0;
+    virtual net::any_io_executor Executor() = 0;
+    bool admitted = false;
+};
+
+namespace {
+
+template <class Stream>
+class Session : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
+public:
+    Session(HttpServer::Impl* server, Stream stream, std::string address)
+        : server_(server), stream_(std::move(stream)), address_(std::move(address)) {}
+    ~Session() override {
+        if (admitted) server_->Release(this, address_);
+    }
+
+    net::any_io_executor Executor() override { return stream_.get_executor(); }
+
+    void Start() {
+        auto self = this->shared_from_this();
+        if constexpr (kTls) {
+            Lowest().expires_after(server_->settings.headTimeout);
+            stream_.async_handshake(ssl::stream_base::server, [self](error_code ec) {
+                if (self->state_ == State::Closing) return;
+                if (ec) return self->Close();
+                self->WaitRequest(true);
+            });
+        } else {
+            WaitRequest(true);
+        }
+    }
+
+    void BeginShutdown() override {
+        stopping_ = true;
+        if (state_ == State::Idle || state_ == State::Head) Close();
+        if (state_ == State::Closing) ForceClose();  // ends a drain
+    }
+    void ForceClose() override { Lowest().close(); }
+
+private:
+    static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+    enum class State { Idle, Head, Body, Working, Writing, Closing };
+
+    beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
+
+    // Waits for the first byte of the next request under the idle deadline, then reads the
+    // head under its own deadline, so a slow head cannot hide behind the idle allowance.
+    void WaitRequest(bool first) {
+        if (stopping_) return Close();
+        state_ = State::Idle;
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(server_->settings.maxHeaderBytes));
+        parser_->body_limit(server_->smallBodyLimit);
+        if (buffer_.size() > 0) return ReadHead();
+        Lowest().expires_after(first ? server_->settings.headTimeout : server_->settings.idleTimeout);
+        auto self = this->shared_from_this();
+        stream_.async_read_some(buffer_.prepare(4096), [self](error_code ec, std::size_t n) {
+            if (self->state_ == State::Closing) return;
+            if (ec) return self->Close();
+            self->buffer_.commit(n);
+            self->ReadHead();
+        });
+    }
+
+    void ReadHead() {
+        state_ = State::Head;
+        started_ = std::chrono::steady_clock::now();
+        Lowest().expires_after(server_->settings.headTimeout);
+        auto self = this->shared_from_this();
+        http::async_read_header(stream_, buffer_, *parser_, [self](error_code ec, std::size_t) {
+            if (self->state_ == State::Closing) return;
+            if (ec == http::error::header_limit) return self->Refuse(431, "the request head is too large");
+            if (ec == beast::error::timeout) return self->Dropped("the request head was too slow");
+            if (ec == http::error::end_of_stream || ec == net::error::eof || ec == net::error::operation_aborted ||
+                ec == net::error::connection_reset) {
+                return self->Close();
+            }
+            if (ec) return self->Refuse(400, "malformed request head");
+            self->OnHead();
+        });
+    }
+
+    void OnHead() {
+        auto& req = parser_->get();
+        method_ = std::string(req.method_string());
+        const auto target = req.target();
+        path_ = std::string(target.substr(0, target.find('?')));
+        keepAlive_ = req.keep_alive();
+        if (AmbiguousFraming(*parser_)) return Refuse(400, "ambiguous framing");
+        matches_.clear();
+        auto [limit, handler] = server_->Route(req.method(), path_, matches_);
+        handler_ = handler;
+        if (parser_->content_length() && *parser_->content_length() > limit) {
+            return Refuse(413, "the body is over the route's limit");
+        }
+        parser_->body_limit(limit);
+        state_ = State::Body;
+        if (parser_->is_done()) return Dispatch();
+        auto self = this->shared_from_this();
+        auto expect = req.find(http::field::expect);
+        if (expect != req.end() && beast::iequals(expect->value(), "100-continue")) {
+            Lowest().expires_after(server_->settings.writeTimeout);
+            static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            net::async_write(stream_, net::buffer(kContinue), [self](error_code ec, std::size_t) {
+                if (self->state_ == State::Closing) return;
+                if (ec) return self->Close();
+                self->ReadBody();
+            });
+            return;
+        }
+        ReadBody();
+    }
+
+    void ReadBody() {
+        Lowest().expires_after(server_->settings.bodyTimeout);
+        auto self = this->shared_from_this();
+        http::async_read(stream_, buffer_, *parser_, [self](error_code ec, std::size_t) {
+            if (self->state_ == State::Closing) return;
+            if (ec == http::error::body_limit) return self->Refuse(413, "the body is over the route's limit");
+            if (ec == beast::error::timeout) return self->Dropped("the request body was too slow");
+            if (ec == http::error::end_of_stream || ec == net::error::eof || ec == net::error::operation_aborted ||
+                ec == net::error::connection_reset) {
+                return self->Close();
+            }
+            if (ec) return self->Refuse(400, "malformed request body");
+            self->Dispatch();
+        });
+    }
+
+    void Dispatch() {
+        state_ = State::Working;
+        if (!handler_) {
+            HttpAnswer a;
+            a.status = 404;
+            a.body = server_->ErrorBody(404);
+            a.refused = true;
+            return Answer(std::move(a), false);
+        }
+        auto request = std::make_shared<HttpRequest>();
+        auto& req = parser_->get();
+        request->method = method_;
+        request->path = path_;
+        request->body = std::move(req.body());
+        if (auto t = req.find("token"); t != req.end()) request->token = std::string(t->value());
+        request->address = address_;
+        request->matches = std::move(matches_);
+        auto self = this->shared_from_this();
+        net::post(*server_->workers, [self, request, handler = handler_] {
+            HttpAnswer answer;
+            try {
+                answer = (*handler)(*request);
+            } catch (const std::exception& e) {
+                spdlog::error("{} {} failed: {}", request->method, request->path, e.what());
+                answer.status = 500;
+                answer.body = self->server_->ErrorBody(500);
+                answer.refused = true;
+            }
+            net::post(self->stream_.get_executor(),
+                      [self, answer = std::move(answer)]() mutable { self->Answer(std::move(answer), false); });
+        });
+    }
+
+    // Answers a request the front refuses itself; the connection closes after it, reading
+    // and discarding what the client still sends so it can read the answer.
+    void Refuse(unsigned status, const char* why) {
+        why_ = why;
+        HttpAnswer a;
+        a.status = status;
+        a.body = server_->ErrorBody(status);
+        a.refused = true;
+        keepAlive_ = false;
+        if (method_.empty()) method_ = "-";
+        Answer(std::move(a), true);
+    }
+
+    void Dropped(const char* why) {
+        spdlog::info("{} refused: {}", address_, why);
+        Close();
+    }
+
+    void Answer(HttpAnswer answer, bool drain) {
+        if (state_ == State::Closing) return;
+        state_ = State::Writing;
+        drain_ = drain;
+        res_ = {};
+        res_.version(11);
+        res_.result(answer.status);
+        res_.set(http::field::content_type, answer.contentType);
+        res_.body() = std::move(answer.body);
+        res_.keep_alive(keepAlive_ && !stopping_ && !drain);
+        res_.prepare_payload();
+        status_ = answer.status;
+        refused_ = answer.refused;
+        Lowest().expires_after(server_->settings.writeTimeout);
+        auto self = this->shared_from_this();
+        http::async_write(stream_, res_, [self](error_code ec, std::size_t) {
+            if (self->state_ == State::Closing) return;
+            self->LogRequest();
+            if (ec) return self->Close();
+            if (!self->res_.keep_alive()) return self->Close();
+            self->WaitRequest(false);
+        });
+    }
+
+    void LogRequest() {
+        const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
+        // Paths and timings only: bodies carry passwords, codes and photos, answers tokens.
+        if (why_) {
+            spdlog::info("{} {} {} {} refused: {}", address_, method_, path_, status_, why_);
+            return;
+        }
+        spdlog::debug("{} {} {} {} {} in {:.1f} ms", address_, method_, path_, status_, refused_ ? "refused" : "done",
+                      ms);
+    }
+
+    void Close() {
+        if (state_ == State::Closing) return;
+        state_ = State::Closing;
+        auto self = this->shared_from_this();
+        if constexpr (kTls) {
+            Lowest().expires_after(std::chrono::seconds(1));
+            stream_.async_shutdown([self](error_code) { self->ForceClose(); });
+        } else {
+            error_code ec;
+            Lowest().socket().shutdown(tcp::socket::shutdown_send, ec);
+            if (!drain_ || stopping_) return ForceClose();
+            Lowest().expires_after(kDrainTimeout);
+            Drain();
+        }
+    }
+
+    void Drain() {
+        auto self = this->shared_from_this();
+        stream_.async_read_some(net::buffer(scratch_), [self](error_code ec, std::size_t n) {
+            self->drained_ += n;
+            if (ec || self->drained_ > kDrainBytes) return self->ForceClose();
+            self->Drain();
+        });
+    }
+
+    HttpServer::Impl* server_;  // outlives every session: they end when its io_context does
+    Stream stream_;
+    std::string address_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    http::response<http::string_body> res_;
+    const HttpHandler* handler_ = nullptr;
+    std::string method_, path_;
+    std::vector<std::string> matches_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    State state_ = State::Idle;
+    bool keepAlive_ = true, stopping_ = false, drain_ = false, refused_ = false;
+    unsigned status_ = 0;
+    const char* why_ = nullptr;  // set when the front itself refused the request
+    std::size_t drained_ = 0;
+    char scratch_[8192];
+};
+
+}  // namespace
+
+bool HttpServer::Impl::Admit(const std::string& address, const std::shared_ptr<SessionBase>& s) {
+    std::lock_guard lock(mutex);
+    if (stopping) return false;
+    if (static_cast<int>(live.size()) >= settings.maxConnections) return false;
+    auto it = perAddress.find(address);
+    if (it != perAddress.end() && it->second >= settings.maxConnectionsPerAddress) return false;
+    ++perAddress[address];
+    live.emplace(s.get(), s);
+    s->admitted = true;
+    return true;
+}
+
+void HttpServer::Impl::Release(SessionBase* s, const std::string& address) {
+    std::lock_guard lock(mutex);
+    live.erase(s);
+    auto it = perAddress.find(address);
+    if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
+    if (live.empty()) drained.notify_all();
+}
+
+void HttpServer::Impl::Accept() {
+    auto* self = this;
+    acceptor->async_accept(net::make_strand(ioc), [self](error_code ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted || !self->acceptor->is_open()) return;
+        if (!ec) {
+            error_code addrEc;
+            auto remote = socket.remote_endpoint(addrEc);
+            std::string address = addrEc ? std::string("?") : remote.address().to_string();
+            socket.set_option(tcp::no_delay(true), addrEc);
+            auto start = [&](auto session) {
+                if (!self->Admit(address, session)) {
+                    spdlog::info("{} refused: too many connections", address);
+                    return;  // the socket closes with the session
+                }
+                session->Start();
+            };
+            if (self->tls) {
+                using Stream = beast::ssl_stream<beast::tcp_stream>;
+                start(std::make_shared<Session<Stream>>(self, Stream(beast::tcp_stream(std::move(socket)), *self->tls),
+                                                        address));
+            } else {
+                start(
+                    std::make_shared<Session<beast::tcp_stream>>(self, beast::tcp_stream(std::move(socket)), address));
+            }
+        } else if (ec == net::error::no_descriptors) {
+            // Out of file descriptors: back off briefly instead of spinning on accept.
+            spdlog::warn("accept failed: {}", ec.message());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        self->Accept();
+    });
+}
+
+HttpServer::HttpServer(HttpSettings settings) : impl_(std::make_shared<Impl>(std::move(settings))) {
+    auto& s = impl_->settings;
+    const bool tls = !s.tlsCertificate.empty() || !s.tlsPrivateKey.empty();
+    if (!tls) return;
+    if (s.tlsCertificate.empty() || s.tlsPrivateKey.empty()) {
+        throw std::runtime_error("HTTPS needs both a certificate and a private key");
+    }
+    try {
+        impl_->tls.emplace(ssl::context::tls_server);
+        impl_->tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                                ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+        impl_->tls->use_certificate_chain_file(s.tlsCertificate.string());
+        impl_->tls->use_private_key_file(s.tlsPrivateKey.string(), ssl::context::pem);
+    } catch (const std::exception&) {
+        throw std::runtime_error("cannot load the TLS certificate or key");
+    }
+}
+
+HttpServer::~HttpServer() { Stop(); }
+
+bool HttpServer::Tls() const { return impl_->tls.has_value(); }
+
+void HttpServer::Post(const std::string& path, std::size_t bodyLimit, HttpHandler handler) {
+    impl_->posts[path] = PostRoute{bodyLimit, std::move(handler)};
+}
+
+void HttpServer::Get(const std::string& pattern, HttpHandler handler) {
+    impl_->gets.push_back(GetRoute{std::regex(pattern), std::move(handler)});
+}
+
+int HttpServer::Bind(const std::string& host, int port) {
+    auto& s = *impl_;
+    error_code ec;
+    tcp::endpoint endpoint;
+    if (auto address = net::ip::make_address(host, ec); !ec) {
+        endpoint = tcp::endpoint(address, static_cast<unsigned short>(port));
+    } else {
+        tcp::resolver resolver(s.ioc);
+        auto found = resolver.resolve(host, std::to_string(port), tcp::resolver::passive, ec);
+        if (ec || found.empty()) throw std::runtime_error("cannot listen on " + host + " (no such address)");
+        endpoint = found.begin()->endpoint();
+    }
+    s.acceptor.emplace(net::make_strand(s.ioc));
+    s.acceptor->open(endpoint.protocol(), ec);
+    if (!ec) s.acceptor->set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) s.acceptor->bind(endpoint, ec);
+    if (!ec) s.acceptor->listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) +
+                                 " (in use, or not an address of this machine?): " + ec.message());
+    }
+    return s.acceptor->local_endpoint().port();
+}
+
+void HttpServer::Run() {
+    auto& s = *impl_;
+    if (s.listening || !s.acceptor) return;
+    s.workers.emplace(static_cast<std::size_t>(std::max(1, s.settings.workerThreads)));
+    s.keepRunning.emplace(s.ioc.get_executor());
+    s.Accept();
+    const int n = Impl::IoThreadCount(s.settings);
+    for (int i = 0; i < n; ++i) s.ioThreads.emplace_back([&s] { s.ioc.run(); });
+    s.listening = true;
+}
+
+void HttpServer::Stop() {
+    auto& s = *impl_;
+    if (!s.listening) return;
+    s.listening = false;
+    std::vector<std::shared_ptr<SessionBase>> sessions;
+    {
+        std::lock_guard lock(s.mutex);
+        s.stopping = true;
+        for (auto& [_, weak] : s.live) {
+            if (auto p = weak.lock()) sessions.push_back(std::move(p));
+        }
+    }
+    net::post(s.ioc, [&s] {
+        error_code ec;
+        s.acceptor->close(ec);
+    });
+    for (auto& session : sessions) net::post(session->Executor(), [session] { session->BeginShutdown(); });
+    sessions.clear();
+    {
+        std::unique_lock lock(s.mutex);
+        if (!s.drained.wait_for(lock, s.settings.shutdownTimeout, [&] { return s.live.empty(); })) {
+            spdlog::warn("{} connections still open at the shutdown deadline; closing them", s.live.size());
+            for (auto& [_, weak] : s.live) {
+                if (auto p = weak.lock()) sessions.push_back(std::move(p));
+            }
+        }
+    }
+    for (auto& session : sessions) net::post(session->Executor(), [session] { session->ForceClose(); });
+    sessions.clear();
+    // Handlers still running finish (they hold the database); their answers go nowhere, and
+    // the sessions they held end on the closed sockets.
+    s.workers->join();
+    {
+        std::unique_lock lock(s.mutex);
+        s.drained.wait_for(lock, std::chrono::seconds(1), [&] { return s.live.empty(); });
+    }
+    s.keepRunning.reset();
+    s.ioc.stop();
+    for (auto& t : s.ioThreads) t.join();
+    s.ioThreads.clear();
+    s.workers.reset();
+    s.acceptor.reset();
+}
+
+}  // namespace gameserver
