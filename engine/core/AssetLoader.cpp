@@ -106,6 +106,14 @@ bool ReadHexColor(const std::string& s, Color& c) {
 
 bool ReadValue(const FieldType& t, void* addr, const json& v, BuildContext& ctx, const std::string& where);
 
+// A picture path names a registered picture or a file under textures/ (a file that cannot
+// be decoded here is the decoder's business, not the content's).
+bool PictureFound(const std::string& path, BuildContext& ctx, const std::string& where) {
+    if (path.empty() || Resources::PictureExists(path)) return true;
+    ctx.Content("{}: no picture '{}' under textures/", where, path);
+    return false;
+}
+
 bool ReadStructInto(const StructInfo& info, void* self, const json& v, BuildContext& ctx, const std::string& where);
 
 bool ReadField(const FieldInfo& f, void* self, const json& v, BuildContext& ctx, const std::string& where) {
@@ -278,7 +286,7 @@ bool ReadValue(const FieldType& t, void* addr, const json& v, BuildContext& ctx,
             }
             if (!v.is_string()) return wrong("a sprite resource path");
             *static_cast<std::shared_ptr<Sprite>*>(addr) = Resources::LoadSprite(v.get<std::string>());
-            return true;
+            return PictureFound(v.get<std::string>(), ctx, where);
         case FieldKind::Texture:
             if (v.is_null()) {
                 static_cast<std::shared_ptr<Texture2D>*>(addr)->reset();
@@ -286,7 +294,7 @@ bool ReadValue(const FieldType& t, void* addr, const json& v, BuildContext& ctx,
             }
             if (!v.is_string()) return wrong("a texture resource path");
             *static_cast<std::shared_ptr<Texture2D>*>(addr) = Resources::LoadTexture(v.get<std::string>());
-            return true;
+            return PictureFound(v.get<std::string>(), ctx, where);
         case FieldKind::Struct:
             // A short struct may be written as an array of its fields in order ("padding": [8, 8, 4, 4]).
             if (v.is_array() && v.size() <= t.structInfo->fields.size()) {

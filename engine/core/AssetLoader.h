@@ -86,7 +86,7 @@ private:
 };
 
 // One line ("Root/Child: Type.field is required but empty") for each reference field that
-// its component marks required (`Required()` in its Reflect list) and that is empty, in
+// its component marks `Required` in its Reflect list and that is empty, in
 // the tree below `root`.
 std::vector<std::string> MissingRequiredReferences(const GameObject& root);
 }  // namespace AssetLoader

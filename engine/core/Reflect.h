@@ -10,7 +10,7 @@
 //       Ref<GameObject> startupScene;
 //       Ref<GameObject> MainMenuScene;
 //       static void Reflect(TypeBuilder<Menus>& t) {
-//           t.Field("startupScene", &Menus::startupScene).Required().Field("MainMenuScene", &Menus::MainMenuScene);
+//           t.Field("startupScene", &Menus::startupScene, Required).Field("MainMenuScene", &Menus::MainMenuScene);
 //       }
 //   };
 //
@@ -27,7 +27,7 @@
 // component T (the path of the object that has it), std::shared_ptr<Sprite> and
 // std::shared_ptr<Texture2D> (a resource path), a struct with its own static Reflect, and
 // std::vector of any of these. A getter/setter pair can stand in for a value field
-// (`Property`). `Required()` after a reference field marks it as one the component cannot
+// (`Property`). `Required` as a third argument marks a reference field the component cannot
 // do without, so the content checks fail on a file that leaves it empty.
 
 #include <cstdint>
@@ -236,10 +236,23 @@ FieldType FieldTypeOf() {
     return t;
 }
 
+// Marks a reference field as one its component cannot do without: `t.Field("loginBtn",
+// &StartupMenu::loginBtn, Required)`. Content checks fail on a file that leaves it empty.
+struct RequiredField {};
+inline constexpr RequiredField Required{};
+
 template <typename T>
 class TypeBuilder {
 public:
     explicit TypeBuilder(std::vector<FieldInfo>& fields) : fields_(fields) {}
+
+    // With `Required` the field is a reference the component cannot work without.
+    template <typename C, typename M>
+    TypeBuilder& Field(std::string name, M C::*member, RequiredField) {
+        Field(std::move(name), member);
+        fields_.back().required = true;
+        return *this;
+    }
 
     template <typename C, typename M>
     TypeBuilder& Field(std::string name, M C::*member) {
@@ -272,12 +285,6 @@ public:
         f.get = [getter](void* self, void* out) { *static_cast<V*>(out) = (static_cast<T*>(self)->*getter)(); };
         f.set = [setter](void* self, const void* in) { (static_cast<T*>(self)->*setter)(*static_cast<const V*>(in)); };
         fields_.push_back(std::move(f));
-        return *this;
-    }
-
-    // Marks the field just listed as required (a reference that must not be left empty).
-    TypeBuilder& Required() {
-        if (!fields_.empty()) fields_.back().required = true;
         return *this;
     }
 

@@ -162,6 +162,18 @@ std::shared_ptr<Texture2D> Resources::LoadTexture(std::string_view path) {
     return nullptr;
 }
 
+bool Resources::PictureExists(std::string_view path) {
+    EngineWorld& w = EngineWorld::Get();
+    const std::string key(path);
+    if (w.sprites.count(key) || w.textures.count(key)) return true;
+    if (!IsSafeResourcePath(path)) return false;
+    for (const char* ext : {".png", ".jpg", ".jpeg", ""}) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(w.assetsRoot / "textures" / (key + ext), ec)) return true;
+    }
+    return false;
+}
+
 std::shared_ptr<Sprite> Resources::LoadSprite(std::string_view path) {
     EngineWorld& w = EngineWorld::Get();
     const std::string key(path);

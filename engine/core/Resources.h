@@ -67,5 +67,8 @@ public:
     static void UnloadUnusedAssets();
 
     static std::filesystem::path assetsRoot();
+    // A picture by that path is registered or has a file (whether or not it can be decoded
+    // here): content checks tell a mistyped picture path from a missing decoder with it.
+    static bool PictureExists(std::string_view path);
     static bool IsSafeResourcePath(std::string_view path);
 };

@@ -104,7 +104,7 @@ void InputField::Reflect(TypeBuilder<InputField>& t) {
     DefineEnum<LineType>({{"SingleLine", LineType::SingleLine},
                           {"MultiLineSubmit", LineType::MultiLineSubmit},
                           {"MultiLineNewline", LineType::MultiLineNewline}});
-    t.Field("textComponent", &InputField::textComponent)
+    t.Field("textComponent", &InputField::textComponent, Required)
         .Field("placeholder", &InputField::placeholder)
         .Field("contentType", &InputField::contentType)
         .Field("lineType", &InputField::lineType)
@@ -144,7 +144,7 @@ void ScrollRect::Reflect(TypeBuilder<ScrollRect>& t) {
     DefineEnum<MovementType>({{"Unrestricted", MovementType::Unrestricted},
                               {"Elastic", MovementType::Elastic},
                               {"Clamped", MovementType::Clamped}});
-    t.Field("content", &ScrollRect::content)
+    t.Field("content", &ScrollRect::content, Required)
         .Field("viewport", &ScrollRect::viewport)
         .Field("horizontal", &ScrollRect::horizontal)
         .Field("vertical", &ScrollRect::vertical)

@@ -10,17 +10,17 @@
 #include "game/shell/ShellUi.h"
 
 void ForgotPasswordMenu::Reflect(TypeBuilder<ForgotPasswordMenu>& t) {
-    t.Field("emailObj", &ForgotPasswordMenu::emailObj)
-        .Field("otpObj", &ForgotPasswordMenu::otpObj)
-        .Field("emailMain", &ForgotPasswordMenu::emailMain)
-        .Field("OkMain", &ForgotPasswordMenu::OkMain)
-        .Field("BackMain", &ForgotPasswordMenu::BackMain)
-        .Field("contactUs", &ForgotPasswordMenu::contactUs)
-        .Field("inputFieldOTP", &ForgotPasswordMenu::inputFieldOTP)
-        .Field("inputFieldPassoword", &ForgotPasswordMenu::inputFieldPassoword)
-        .Field("OkOtp", &ForgotPasswordMenu::OkOtp)
-        .Field("BackOtp", &ForgotPasswordMenu::BackOtp)
-        .Field("loadingScreen", &ForgotPasswordMenu::loadingScreen);
+    t.Field("emailObj", &ForgotPasswordMenu::emailObj, Required)
+        .Field("otpObj", &ForgotPasswordMenu::otpObj, Required)
+        .Field("emailMain", &ForgotPasswordMenu::emailMain, Required)
+        .Field("OkMain", &ForgotPasswordMenu::OkMain, Required)
+        .Field("BackMain", &ForgotPasswordMenu::BackMain, Required)
+        .Field("contactUs", &ForgotPasswordMenu::contactUs, Required)
+        .Field("inputFieldOTP", &ForgotPasswordMenu::inputFieldOTP, Required)
+        .Field("inputFieldPassoword", &ForgotPasswordMenu::inputFieldPassoword, Required)
+        .Field("OkOtp", &ForgotPasswordMenu::OkOtp, Required)
+        .Field("BackOtp", &ForgotPasswordMenu::BackOtp, Required)
+        .Field("loadingScreen", &ForgotPasswordMenu::loadingScreen, Required);
 }
 
 void ForgotPasswordMenu::ShowEmailStep() {

@@ -22,10 +22,10 @@ void SetNumber(Text* t, std::int64_t v) {
 }  // namespace
 
 void GenericButtons::Reflect(TypeBuilder<GenericButtons>& t) {
-    t.Field("nameLbl", &GenericButtons::nameLbl)
-        .Field("coinsLbl", &GenericButtons::coinsLbl)
-        .Field("gemsLbl", &GenericButtons::gemsLbl)
-        .Field("rankLbl", &GenericButtons::rankLbl);
+    t.Field("nameLbl", &GenericButtons::nameLbl, Required)
+        .Field("coinsLbl", &GenericButtons::coinsLbl, Required)
+        .Field("gemsLbl", &GenericButtons::gemsLbl, Required)
+        .Field("rankLbl", &GenericButtons::rankLbl, Required);
 }
 
 void GenericButtons::OnEnable() {

@@ -49,12 +49,12 @@ bool LoginMenu::IsValidEmail(std::string_view text) {
 }
 
 void LoginMenu::Reflect(TypeBuilder<LoginMenu>& t) {
-    t.Field("userNameEmailInput", &LoginMenu::userNameEmailInput)
-        .Field("passwordInput", &LoginMenu::passwordInput)
-        .Field("forgotPasswordBtn", &LoginMenu::forgotPasswordBtn)
-        .Field("loginBtn", &LoginMenu::loginBtn)
-        .Field("BackBtn", &LoginMenu::BackBtn)
-        .Field("loadingScreen", &LoginMenu::loadingScreen);
+    t.Field("userNameEmailInput", &LoginMenu::userNameEmailInput, Required)
+        .Field("passwordInput", &LoginMenu::passwordInput, Required)
+        .Field("forgotPasswordBtn", &LoginMenu::forgotPasswordBtn, Required)
+        .Field("loginBtn", &LoginMenu::loginBtn, Required)
+        .Field("BackBtn", &LoginMenu::BackBtn, Required)
+        .Field("loadingScreen", &LoginMenu::loadingScreen, Required);
 }
 
 void LoginMenu::Awake() {

@@ -12,9 +12,9 @@
 #include "game/shell/ShellUi.h"
 
 void Menus::Reflect(TypeBuilder<Menus>& t) {
-    t.Field("startupScene", &Menus::startupScene)
-        .Field("MainMenuScene", &Menus::MainMenuScene)
-        .Field("loadingScreen", &Menus::loadingScreen);
+    t.Field("startupScene", &Menus::startupScene, Required)
+        .Field("MainMenuScene", &Menus::MainMenuScene, Required)
+        .Field("loadingScreen", &Menus::loadingScreen, Required);
 }
 
 void Menus::Start() {

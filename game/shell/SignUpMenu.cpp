@@ -14,14 +14,14 @@
 #include "game/shell/StartupMenu.h"
 
 void SignUpMenu::Reflect(TypeBuilder<SignUpMenu>& t) {
-    t.Field("usernameInput", &SignUpMenu::usernameInput)
-        .Field("nameInput", &SignUpMenu::nameInput)
-        .Field("emailInput", &SignUpMenu::emailInput)
-        .Field("passwordInput", &SignUpMenu::passwordInput)
-        .Field("OkBtn", &SignUpMenu::OkBtn)
-        .Field("BackBtn", &SignUpMenu::BackBtn)
-        .Field("ProfilePicBtn", &SignUpMenu::ProfilePicBtn)
-        .Field("loadingScreen", &SignUpMenu::loadingScreen)
+    t.Field("usernameInput", &SignUpMenu::usernameInput, Required)
+        .Field("nameInput", &SignUpMenu::nameInput, Required)
+        .Field("emailInput", &SignUpMenu::emailInput, Required)
+        .Field("passwordInput", &SignUpMenu::passwordInput, Required)
+        .Field("OkBtn", &SignUpMenu::OkBtn, Required)
+        .Field("BackBtn", &SignUpMenu::BackBtn, Required)
+        .Field("ProfilePicBtn", &SignUpMenu::ProfilePicBtn, Required)
+        .Field("loadingScreen", &SignUpMenu::loadingScreen, Required)
         .Field("isUpdated", &SignUpMenu::isUpdated);
 }
 

@@ -13,11 +13,11 @@
 #include "game/shell/ShellUi.h"
 
 void StartupMenu::Reflect(TypeBuilder<StartupMenu>& t) {
-    t.Field("loginBtn", &StartupMenu::loginBtn)
-        .Field("SocialBtn", &StartupMenu::SocialBtn)
-        .Field("GuestBtn", &StartupMenu::GuestBtn)
-        .Field("SignUpBtn", &StartupMenu::SignUpBtn)
-        .Field("loadingScreen", &StartupMenu::loadingScreen);
+    t.Field("loginBtn", &StartupMenu::loginBtn, Required)
+        .Field("SocialBtn", &StartupMenu::SocialBtn, Required)
+        .Field("GuestBtn", &StartupMenu::GuestBtn, Required)
+        .Field("SignUpBtn", &StartupMenu::SignUpBtn, Required)
+        .Field("loadingScreen", &StartupMenu::loadingScreen, Required);
 }
 
 void StartupMenu::Awake() {
