@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "app/camelrace/RunGame.h"
 #include "engine/core/Core.h"
 #include "engine/ui/UI.h"
 #include "game/race/Race.h"
@@ -47,7 +48,8 @@ struct RunningRace {
         EngineSettings s;
         s.fixedDeltaTime = kStep;
         engine = std::make_unique<Engine>(s);
-        RaceAssets::RegisterRaceComponents();
+        // Every component the game has, skins included: the scene is the game's own.
+        RegisterGameComponents();
         SceneManager::LoadScene(UserPrefs::currentRaceInfo->sceneNo);
         engine->Tick(kStep);
         engine->Tick(kStep);
@@ -89,7 +91,7 @@ void WholeRace8km(benchmark::State& state) {
         EngineSettings s;
         s.fixedDeltaTime = kStep;
         Engine engine(s);
-        RaceAssets::RegisterRaceComponents();
+        RegisterGameComponents();
         const HeadlessRace::Result r = HeadlessRace::Run({});
         if (!r.completed) state.SkipWithError(r.error.c_str());
         simulated += r.gameSeconds;

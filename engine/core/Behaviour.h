@@ -80,9 +80,11 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The defaults note that the class leaves them empty, so the frame loop stops calling
+    // them (a race has a hundred behaviours, most with one hook or none).
+    virtual void FixedUpdate() { emptyHooks_ |= FixedUpdateHook; }
+    virtual void Update() { emptyHooks_ |= UpdateHook; }
+    virtual void LateUpdate() { emptyHooks_ |= LateUpdateHook; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider& /*other*/) {}
@@ -90,6 +92,10 @@ public:
     virtual void OnApplicationQuit() {}
 
     static void Reflect(TypeBuilder<Behaviour>& t);
+
+    enum FrameHook : std::uint8_t { FixedUpdateHook = 1, UpdateHook = 2, LateUpdateHook = 4 };
+    // True once the hook has been called and found to be the empty default.
+    bool leavesEmpty(FrameHook hook) const { return (emptyHooks_ & hook) != 0; }
 
 private:
     friend class EngineWorld;
@@ -109,5 +115,6 @@ private:
     bool awoken_ = false;
     bool enabledState_ = false;  // OnEnable delivered and not yet undone by OnDisable
     bool started_ = false;
+    std::uint8_t emptyHooks_ = 0;
     std::int32_t updateSlot_ = -1;
 };

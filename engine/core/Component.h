@@ -40,5 +40,6 @@ public:
 private:
     friend class GameObject;
     friend class EngineWorld;
+    friend class Transform;
     GameObject* gameObject_ = nullptr;
 };

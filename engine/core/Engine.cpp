@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/core/EngineWorld.h"
+#include "engine/core/Input.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Time.h"
 
@@ -28,14 +29,29 @@ void ResetClocks(float fixedDeltaTime) {
 
 // Calls `hook` on every enabled, alive behaviour (stable against changes made by hooks).
 template <typename F>
-void ForEachEnabled(EngineWorld& w, const char* name, F hook) {
-    std::vector<ObjectHandle> targets;
+void ForEachEnabled(EngineWorld& w, std::vector<ObjectHandle>& targets, Behaviour::FrameHook which, const char* name,
+                    F hook) {
+    targets.clear();
     for (Behaviour* b : w.updateList)
-        if (b) targets.push_back(b->handle());
+        if (b && !b->leavesEmpty(which)) targets.push_back(b->handle());
     for (ObjectHandle h : targets) {
         auto* b = static_cast<Behaviour*>(Object::Resolve(h));
         if (b && b->isActiveAndEnabled()) CallHook(*b, name, [&] { hook(*b); });
     }
+}
+
+// The frame's hooks: frames never nest, so one list serves them all without allocating.
+template <typename F>
+void ForEachEnabled(EngineWorld& w, Behaviour::FrameHook which, const char* name, F hook) {
+    static std::vector<ObjectHandle> targets;
+    ForEachEnabled(w, targets, which, name, hook);
+}
+
+// Pause and quit may be raised from inside a frame's hook: a list of their own.
+template <typename F>
+void ForEachEnabled(EngineWorld& w, const char* name, F hook) {
+    std::vector<ObjectHandle> targets;
+    ForEachEnabled(w, targets, Behaviour::FrameHook{0}, name, hook);
 }
 }  // namespace
 
@@ -108,7 +124,7 @@ void Engine::Tick(float dt) {
         w.fixedClock += fixed;
         Time::fixedTime = static_cast<float>(w.fixedClock);
         Time::deltaTime = static_cast<float>(fixed);
-        ForEachEnabled(w, "FixedUpdate", [](Behaviour& b) {
+        ForEachEnabled(w, Behaviour::FixedUpdateHook, "FixedUpdate", [](Behaviour& b) {
             if (b.hasStarted()) b.FixedUpdate();
         });
         fixedSteppers_.Invoke(static_cast<float>(fixed));
@@ -117,7 +133,7 @@ void Engine::Tick(float dt) {
 
     w.phase = FramePhase::Update;
     w.RunPendingStarts();
-    ForEachEnabled(w, "Update", [](Behaviour& b) {
+    ForEachEnabled(w, Behaviour::UpdateHook, "Update", [](Behaviour& b) {
         if (b.hasStarted()) b.Update();
     });
 
@@ -125,7 +141,7 @@ void Engine::Tick(float dt) {
     w.ResumeRoutines(false);
 
     w.phase = FramePhase::LateUpdate;
-    ForEachEnabled(w, "LateUpdate", [](Behaviour& b) {
+    ForEachEnabled(w, Behaviour::LateUpdateHook, "LateUpdate", [](Behaviour& b) {
         if (b.hasStarted()) b.LateUpdate();
     });
 
@@ -141,6 +157,7 @@ void Engine::Tick(float dt) {
 
     w.CompactUpdateList();
     w.CompactRoutines();
+    Input::anyKeyDown = false;  // this frame has seen the presses of its events
     w.phase = FramePhase::Idle;
     ticking_ = false;
 }

@@ -84,6 +84,7 @@ void EngineWorld::AttachRoot(SceneData& scene, std::unique_ptr<GameObject> go) {
     GameObject& ref = *go;
     ref.parent_ = nullptr;
     ref.sceneHandle_ = scene.handle;
+    ref.transform().InvalidateWorld();
     scene.roots.push_back(std::move(go));
     RefreshActive(ref);
 }
@@ -113,6 +114,7 @@ std::unique_ptr<GameObject> EngineWorld::DetachFromOwner(GameObject& go) {
             list->erase(it);
             go.parent_ = nullptr;
             go.sceneHandle_ = 0;
+            go.transform().InvalidateWorld();
             return out;
         }
     }

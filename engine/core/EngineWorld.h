@@ -84,6 +84,7 @@ public:
     static void AdoptChild(GameObject& parent, std::unique_ptr<GameObject> child) {
         child->parent_ = &parent;
         child->sceneHandle_ = 0;
+        child->transform().InvalidateWorld();
         parent.children_.push_back(std::move(child));
     }
     static void SetActiveSelfQuietly(GameObject& go, bool value) { go.activeSelf_ = value; }

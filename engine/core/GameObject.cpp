@@ -55,6 +55,8 @@ void GameObject::ReplaceTransform(std::unique_ptr<Transform> t) {
     t->CopyFrom(*transform_);
     transform_ = t.get();
     components_[0] = std::move(t);
+    // The children's cached world values were made against the transform just replaced.
+    transform_->InvalidateChildren();
 }
 
 Component* GameObject::AddComponent(std::string_view typeName) {

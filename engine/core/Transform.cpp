@@ -7,7 +7,84 @@
 #include "engine/core/EngineWorld.h"
 #include "engine/core/GameObject.h"
 
+void Transform::InvalidateWorld() {
+    if (worldDirty_) return;
+    worldDirty_ = true;
+    InvalidateChildren();
+}
+
+void Transform::InvalidateChildren() {
+    if (!gameObject_) return;
+    for (const auto& child : gameObject_->children_) child->transform().InvalidateWorld();
+}
+
+namespace {
+
+// The rotation matrix of a unit quaternion, row by row.
+void RotationRows(Quaternion q, float r[9]) {
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    r[0] = 1 - 2 * (yy + zz), r[1] = 2 * (xy - wz), r[2] = 2 * (xz + wy);
+    r[3] = 2 * (xy + wz), r[4] = 1 - 2 * (xx + zz), r[5] = 2 * (yz - wx);
+    r[6] = 2 * (xz - wy), r[7] = 2 * (yz + wx), r[8] = 1 - 2 * (xx + yy);
+}
+
+void Multiply(const float a[9], const float b[9], float out[9]) {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            out[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
+}
+
+Vector3 Apply(const float m[9], Vector3 v) {
+    return {m[0] * v.x + m[1] * v.y + m[2] * v.z, m[3] * v.x + m[4] * v.y + m[5] * v.z,
+            m[6] * v.x + m[7] * v.y + m[8] * v.z};
+}
+
+float SafeInverse(float s) { return s != 0.0f ? 1.0f / s : 0.0f; }
+
+}  // namespace
+
+void Transform::RefreshWorld() const {
+    const Transform* p = parent();
+    // Below a transform that cannot cache (a RectTransform) this one cannot either.
+    if (p && !p->WorldCached()) return;
+    const Vector3 lp = localPosition();
+    float r[9];
+    RotationRows(localRotation_, r);
+    // Local map: rotate the scaled point, then offset. Its inverse: undo the offset,
+    // rotate back (the transpose), divide by the scale.
+    float local[9], localInv[9];
+    const float s[3] = {localScale_.x, localScale_.y, localScale_.z};
+    const float inv[3] = {SafeInverse(s[0]), SafeInverse(s[1]), SafeInverse(s[2])};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            local[i * 3 + j] = r[i * 3 + j] * s[j];
+            localInv[i * 3 + j] = r[j * 3 + i] * inv[i];
+        }
+    if (!p) {
+        worldPosition_ = lp;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+        std::copy(local, local + 9, toWorld_.m);
+        toWorld_.t = lp;
+        std::copy(localInv, localInv + 9, toLocal_.m);
+        toLocal_.t = Apply(localInv, Vector3{} - lp);
+    } else {
+        Multiply(p->toWorld_.m, local, toWorld_.m);
+        toWorld_.t = p->toWorld_.Apply(lp);
+        worldPosition_ = toWorld_.t;
+        worldRotation_ = (p->worldRotation_ * localRotation_).normalized();
+        worldScale_ = Vector3::Scale(p->worldScale_, localScale_);
+        // world -> parent's local -> this local
+        Multiply(localInv, p->toLocal_.m, toLocal_.m);
+        toLocal_.t = Apply(localInv, p->toLocal_.t - lp);
+    }
+    worldDirty_ = false;
+}
+
 Vector3 Transform::position() const {
+    if (WorldCached()) return worldPosition_;
     const Transform* p = parent();
     return p ? p->TransformPoint(localPosition()) : localPosition();
 }
@@ -18,6 +95,7 @@ void Transform::SetPosition(Vector3 worldPosition) {
 }
 
 Quaternion Transform::rotation() const {
+    if (WorldCached()) return worldRotation_;
     const Transform* p = parent();
     return p ? (p->rotation() * localRotation_).normalized() : localRotation_;
 }
@@ -28,17 +106,20 @@ void Transform::SetRotation(Quaternion worldRotation) {
 }
 
 Vector3 Transform::lossyScale() const {
+    if (WorldCached()) return worldScale_;
     const Transform* p = parent();
     return p ? Vector3::Scale(p->lossyScale(), localScale_) : localScale_;
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
+    if (WorldCached()) return toWorld_.Apply(local);
     Vector3 v = localRotation_ * Vector3::Scale(localScale_, local) + localPosition();
     const Transform* p = parent();
     return p ? p->TransformPoint(v) : v;
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
+    if (WorldCached()) return toLocal_.Apply(world);
     const Transform* p = parent();
     const Vector3 inParent = p ? p->InverseTransformPoint(world) : world;
     const Vector3 v = Quaternion::Inverse(localRotation_) * (inParent - localPosition());
@@ -168,6 +249,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         go.sceneHandle_ = s->handle;
         s->roots.push_back(std::move(owned));
     }
+    // The parent changed under the local values.
+    InvalidateWorld();
     if (worldPositionStays) {
         SetPosition(worldPos);
         SetRotation(worldRot);
@@ -182,4 +265,5 @@ void Transform::CopyFrom(const Transform& other) {
     localPosition_ = other.localPosition_;
     localRotation_ = other.localRotation_;
     localScale_ = other.localScale_;
+    InvalidateWorld();
 }

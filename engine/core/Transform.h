@@ -8,6 +8,12 @@
 // Implemented: local and world position/rotation/scale (scale composes per axis, rotation
 // of a scaled parent is not sheared), Euler accessors, LookAt, Translate/Rotate in local
 // space, path Find (inactive children included), sibling order.
+//
+// World position, rotation and scale are cached and marked dirty (with the whole subtree)
+// when a local value or the hierarchy changes, so a read is a load, not a walk up the
+// parent chain. A RectTransform's local position follows its parent's rectangle and its
+// public layout fields, which change unseen, so it and everything below it are computed
+// on each read instead.
 
 #include <string_view>
 
@@ -19,13 +25,25 @@ public:
     Transform() = default;
 
     virtual Vector3 localPosition() const { return localPosition_; }
-    virtual void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+    virtual void SetLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        InvalidateWorld();
+    }
     Quaternion localRotation() const { return localRotation_; }
-    void SetLocalRotation(Quaternion q) { localRotation_ = q.normalized(); }
+    void SetLocalRotation(Quaternion q) {
+        localRotation_ = q.normalized();
+        InvalidateWorld();
+    }
     Vector3 localScale() const { return localScale_; }
-    void SetLocalScale(Vector3 s) { localScale_ = s; }
+    void SetLocalScale(Vector3 s) {
+        localScale_ = s;
+        InvalidateWorld();
+    }
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void SetLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); }
+    void SetLocalEulerAngles(Vector3 e) {
+        localRotation_ = Quaternion::Euler(e);
+        InvalidateWorld();
+    }
 
     Vector3 position() const;
     void SetPosition(Vector3 worldPosition);
@@ -73,8 +91,43 @@ public:
 
 protected:
     friend class GameObject;
+    friend class EngineWorld;
+
+    // For RectTransform, whose world values are never cached.
+    explicit Transform(bool cachesWorld) : cachesWorld_(cachesWorld) {}
+
+    // Marks this transform's world values and its whole subtree's stale. A stale
+    // transform's descendants are all stale, so the walk stops at one already marked.
+    void InvalidateWorld();
+    void InvalidateChildren();
 
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_{1, 1, 1};
+
+private:
+    // True when the cached world values hold; refreshes them first if they can be cached.
+    bool WorldCached() const {
+        if (worldDirty_ && cachesWorld_) RefreshWorld();
+        return !worldDirty_;
+    }
+    void RefreshWorld() const;
+
+    // A point map v -> m v + t (m row by row), the whole parent chain in one step.
+    struct Affine {
+        float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        Vector3 t;
+        Vector3 Apply(Vector3 v) const {
+            return {m[0] * v.x + m[1] * v.y + m[2] * v.z + t.x, m[3] * v.x + m[4] * v.y + m[5] * v.z + t.y,
+                    m[6] * v.x + m[7] * v.y + m[8] * v.z + t.z};
+        }
+    };
+
+    bool cachesWorld_ = true;
+    mutable bool worldDirty_ = true;
+    mutable Vector3 worldPosition_;
+    mutable Quaternion worldRotation_;
+    mutable Vector3 worldScale_{1, 1, 1};
+    mutable Affine toWorld_;  // local point -> world point
+    mutable Affine toLocal_;  // world point -> local point (a zero scale maps its axis to 0)
 };

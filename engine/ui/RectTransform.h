@@ -18,6 +18,8 @@
 
 class RectTransform : public Transform {
 public:
+    RectTransform() : Transform(/*cachesWorld=*/false) {}
+
     Vector2 anchorMin{0.5f, 0.5f};
     Vector2 anchorMax{0.5f, 0.5f};
     Vector2 pivot{0.5f, 0.5f};

@@ -14,7 +14,8 @@ void CarAIController::CallStart() {
 }
 
 void CarAIController::SetWheels(bool on) {
-    if (wheelsRemoved_) return;
+    if (wheelsRemoved_ || wheelsOn_ == int(on)) return;
+    wheelsOn_ = int(on);
     for (ConstantRotation* r : GetComponentsInChildren<ConstantRotation>(true)) r->SetEnabled(on);
 }
 
@@ -29,7 +30,11 @@ void CarAIController::FixedUpdate() {
         SetWheels(false);
     } else {
         if (CurrentPoint <= 1) SetWheels(true);
-        const NavMeshAgent* camelAgent = camel->gameObject().GetComponent<NavMeshAgent>();
+        if (agentOwner_ != camel || !camelAgent_) {
+            agentOwner_ = camel;
+            camelAgent_ = camel->gameObject().GetComponent<NavMeshAgent>();
+        }
+        const NavMeshAgent* camelAgent = camelAgent_.Get();
         agent->speed = (camelAgent ? camelAgent->speed : 0.0f) + Time::deltaTime + 0.3f;
     }
 

@@ -27,4 +27,8 @@ public:
 private:
     void SetWheels(bool on);
     bool wheelsRemoved_ = false;
+    int wheelsOn_ = -1;  // the state last given to the wheels (-1: none yet)
+    // The escorted camel's agent, looked up again only when the camel changes.
+    const Transform* agentOwner_ = nullptr;
+    Ref<NavMeshAgent> camelAgent_;
 };

@@ -2,9 +2,12 @@
 // destroy, handles, search.
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <stdexcept>
 
 #include "EngineTestSupport.h"
+#include "engine/ui/RectTransform.h"
 
 namespace {
 
@@ -308,6 +311,104 @@ TEST(TransformMath, WorldPlacementThroughParents) {
     EXPECT_NEAR(camel->transform().position().x, 12, 1e-4);
     EXPECT_NEAR(camel->transform().position().z, 0, 1e-4);
     EXPECT_NEAR(camel->transform().InverseTransformPoint(camel->transform().position()).magnitude(), 0, 1e-4);
+}
+
+// World values are cached; after any change above or at an object they must equal the
+// walk through the parents' local values, as if nothing were cached.
+Vector3 WalkedPosition(const Transform& t) {
+    Vector3 v = t.localPosition();
+    for (const Transform* p = t.parent(); p; p = p->parent())
+        v = p->localRotation() * Vector3::Scale(p->localScale(), v) + p->localPosition();
+    return v;
+}
+
+TEST(TransformMath, CachedWorldValuesFollowEveryChangeAboveThem) {
+    Engine engine(EngineSettings{.assetsRoot = {}, .fixedDeltaTime = 0.02f, .loadBuildTable = false});
+    GameObject* grand = GameObject::Create("Grand");
+    GameObject* parent = GameObject::Create("Parent", &grand->transform());
+    GameObject* child = GameObject::Create("Child", &parent->transform());
+    GameObject* other = GameObject::Create("Other");
+    other->transform().SetLocalPosition({-5, 1, 2});
+    other->transform().SetLocalEulerAngles({0, 30, 0});
+    child->transform().SetLocalPosition({0, 1, 2});
+    Transform& g = grand->transform();
+    Transform& p = parent->transform();
+    Transform& c = child->transform();
+
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } cases[] = {
+        {"grandparent moved",
+         [&] {
+             g.SetLocalPosition({3, 0, -1});
+         }},
+        {"grandparent turned",
+         [&] {
+             g.SetLocalEulerAngles({0, 45, 10});
+         }},
+        {"grandparent scaled",
+         [&] {
+             g.SetLocalScale({2, 1, 3});
+         }},
+        {"grandparent rotation set",
+         [&] {
+             g.SetLocalRotation(Quaternion::Euler({5, 80, 0}));
+         }},
+        {"parent translated",
+         [&] {
+             p.Translate({1, 0, 0});
+         }},
+        {"parent rotated",
+         [&] {
+             p.Rotate({0, 15, 0});
+         }},
+        {"parent placed in the world",
+         [&] {
+             p.SetPosition({7, 7, 7});
+         }},
+        {"parent turned to look",
+         [&] {
+             p.LookAt(Vector3{0, 0, 50});
+         }},
+        {"child reparented keeping its place", [&] { c.SetParent(&other->transform(), true); }},
+        {"child reparented keeping its locals", [&] { c.SetParent(&p, false); }},
+        {"parent made a root", [&] { p.SetParent(nullptr, false); }},
+        {"parent put back", [&] { p.SetParent(&g, false); }},
+        {"grandparent copied from another", [&] { g.CopyFrom(other->transform()); }},
+        {"parent becomes a rectangle", [&] { parent->AddComponent<RectTransform>(); }},
+        {"rectangle moved by its layout field",
+         [&] {
+             static_cast<RectTransform&>(parent->transform()).anchoredPosition = {4, -2};
+         }},
+        {"grandparent moved above the rectangle",
+         [&] {
+             g.SetLocalPosition({-1, 2, 0});
+         }},
+    };
+    for (const auto& k : cases) {
+        // Read first, so a stale cache would show.
+        (void)c.position();
+        (void)c.rotation();
+        k.apply();
+        const Transform& t = child->transform();
+        const Vector3 want = WalkedPosition(t);
+        EXPECT_NEAR(t.position().x, want.x, 1e-4f) << k.change;
+        EXPECT_NEAR(t.position().y, want.y, 1e-4f) << k.change;
+        EXPECT_NEAR(t.position().z, want.z, 1e-4f) << k.change;
+        Quaternion rot = t.localRotation();
+        Vector3 scale = t.localScale();
+        for (const Transform* a = t.parent(); a; a = a->parent()) {
+            rot = (a->localRotation() * rot).normalized();
+            scale = Vector3::Scale(a->localScale(), scale);
+        }
+        const Quaternion got = t.rotation();
+        EXPECT_NEAR(std::abs(Quaternion::Dot(got, rot)), 1.0f, 1e-5f) << k.change;
+        EXPECT_NEAR(t.lossyScale().x, scale.x, 1e-5f) << k.change;
+        EXPECT_NEAR(t.lossyScale().z, scale.z, 1e-5f) << k.change;
+        const Vector3 back = t.InverseTransformPoint(t.position());
+        EXPECT_NEAR(back.magnitude(), 0.0f, 1e-4f) << k.change;
+    }
 }
 
 }  // namespace
