@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
 #include "engine/platform/TextShaping.h"
 #include "engine/ui/UI.h"
 #include "engine/world/Pointer.h"
@@ -168,8 +169,12 @@ bool SdlInput::HandleEvent(const SDL_Event& e) {
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            if (e.button.button != SDL_BUTTON_LEFT) return true;
+            if (e.button.button != SDL_BUTTON_LEFT) {
+                if (e.type == SDL_MOUSEBUTTONDOWN) Input::anyKeyDown = true;
+                return true;
+            }
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            if (down) Input::anyKeyDown = true;
             Pointer::primaryHeld = down;
             pointer_ = {float(e.button.x), float(e.button.y)};
             const Vector2 p = ToCanvas(pointer_);
@@ -188,6 +193,7 @@ bool SdlInput::HandleEvent(const SDL_Event& e) {
             return true;
         case SDL_KEYDOWN: {
             const SDL_Keycode sym = e.key.keysym.sym;
+            if (!e.key.repeat) Input::anyKeyDown = true;
             // A held Enter or Escape would press the next screen's button too.
             if (e.key.repeat &&
                 (sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_ESCAPE || sym == SDLK_AC_BACK))
@@ -211,6 +217,7 @@ bool SdlInput::HandleEvent(const SDL_Event& e) {
             return true;
         }
         case SDL_CONTROLLERBUTTONDOWN:
+            Input::anyKeyDown = true;
             ControllerButton(es, e.cbutton.button);
             return true;
         case SDL_CONTROLLERAXISMOTION: {

@@ -9,6 +9,8 @@
 //                    Ctrl+C copies a selection (never from a password or pin), Ctrl+V
 //                    pastes; Tab and Shift+Tab move the selection, Enter submits, Escape
 //                    (or the Android back key) is the back key
+//   any press        a key, mouse button or controller button going down sets
+//                    Input::anyKeyDown for the frame (a title clip skips on it)
 //   game controller  d-pad and left stick move the selection (left and right step a
 //                    selected slider), A submits, B and Back are the back key, Start submits
 //

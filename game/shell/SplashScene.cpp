@@ -31,7 +31,13 @@ Routine SplashScene::PlayVideo() {
     if (audioSource) audioSource->Play();
 }
 
+void SplashScene::Update() {
+    if (Input::anyKeyDown && videoPlayer) EndReached(*videoPlayer);
+}
+
 void SplashScene::EndReached(VideoPlayer& vp) {
+    if (ended_) return;  // a skip and the clip's own end in one frame load the scene once
+    ended_ = true;
     vp.playbackSpeed = vp.playbackSpeed / 10.0f;
     if (rawImage) rawImage->gameObject().SetActive(false);
     SceneManager::LoadScene(ManagerScene);

@@ -1,5 +1,6 @@
 #pragma once
-// The first scene: plays the title clip, then loads the manager scene.
+// The first scene: plays the title clip, then loads the manager scene. A click, touch,
+// key or controller button skips the rest of the clip.
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Event.h"
@@ -17,10 +18,12 @@ public:
     Ref<AudioSource> audioSource;
 
     void Start() override;
+    void Update() override;
     static void Reflect(TypeBuilder<SplashScene>& t);
 
 private:
     Routine PlayVideo();
     void EndReached(VideoPlayer& vp);
     Subscription endSubscription_;
+    bool ended_ = false;
 };

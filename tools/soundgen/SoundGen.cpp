@@ -350,27 +350,27 @@ Sound MakeWhip() {
 }
 
 // The title sting: a deep drum and a gust of wind, a quick run up the Hijaz scale, and a
-// ringing chord over a low gong that fades as the splash ends.
+// ringing chord over a low gong that fades as the splash ends (1.5 s, the splash's length).
 Sound MakeIntro() {
-    Buf b = Silence(3.0);
+    Buf b = Silence(1.5);
     Doum(b, 0.0, 0.9, false);
     Noise noise(41);
     Svf wind;
-    for (std::size_t k = 0; k < At(1.2); ++k) {
+    for (std::size_t k = 0; k < At(0.6); ++k) {
         const double t = double(k) / kFs;
-        const double e = std::sin(kPi * t / 1.2);
-        b[k] += 0.12 * e * e * wind.Band(noise.Next(), 500 + 900 * t, 0.8);
+        const double e = std::sin(kPi * t / 0.6);
+        b[k] += 0.12 * e * e * wind.Band(noise.Next(), 500 + 1800 * t, 0.8);
     }
     const double run[] = {D4, Eb4, Fs4, G4, A4, Bb4};
-    for (int i = 0; i < 6; ++i) Pluck(b, 0.25 + 0.09 * i, run[i], 0.32, 0.25, false, 100 + i);
-    Clang(b, 0.85, 98.0, 0.25, 0.7);
-    Doum(b, 0.85, 0.8, false);
+    for (int i = 0; i < 6; ++i) Pluck(b, 0.12 + 0.05 * i, run[i], 0.32, 0.2, false, 100 + i);
+    Clang(b, 0.45, 98.0, 0.25, 0.4);
+    Doum(b, 0.45, 0.8, false);
     const double chord[] = {D3, A4 / 2, D4, Fs4, A4, D5};
-    for (int i = 0; i < 6; ++i) Pluck(b, 0.85 + 0.025 * i, chord[i], 0.26, 0.55, false, 200 + i);
-    Brass(b, 0.9, 1.2, D4, 0.1, 0.5);
-    AddEcho(b, 0.27, 0.35, 0.25);
-    AddReverb(b, 0.4, 0.82);
-    FadeOut(b, 0.9);
+    for (int i = 0; i < 6; ++i) Pluck(b, 0.45 + 0.02 * i, chord[i], 0.26, 0.35, false, 200 + i);
+    Brass(b, 0.48, 0.6, D4, 0.1, 0.25);
+    AddEcho(b, 0.18, 0.3, 0.25);
+    AddReverb(b, 0.35, 0.8);
+    FadeOut(b, 0.5);
     return Finish("Sounds/Intro", std::move(b));
 }
 

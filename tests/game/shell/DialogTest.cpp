@@ -4,8 +4,11 @@
 #include <functional>
 #include <set>
 
+#include <SDL.h>
+
 #include "ShellTestSupport.h"
 #include "engine/platform/Dialogs.h"
+#include "engine/render/SdlWindow.h"
 #include "engine/world/AudioSource.h"
 
 namespace {
@@ -314,4 +317,60 @@ TEST_F(ShellTest, SplashWaitsOneSecondAtMostForThePreparedClip) {
     engine->RunFor(0.6f);  // played through: the manager scene, which goes on to the menu
     ASSERT_FALSE(loaded.empty());
     EXPECT_EQ(loaded[0], "InitializingManagers");
+}
+
+// The player skips the title clip with a key or a click: SDL events through the window's
+// loop into the real splash scene, which then goes on at once instead of after the clip.
+TEST_F(ShellTest, SplashSkipsAtAKeyOrAClickInTheWindow) {
+    WindowOptions o;
+    o.videoDriver = "offscreen";
+    o.hidden = true;
+    std::string error;
+    std::unique_ptr<SdlWindow> window = SdlWindow::Open(o, &error);
+    ASSERT_NE(window, nullptr) << error;
+    const struct {
+        const char* what;
+        SDL_Event event;
+    } presses[] = {
+        {"key",
+         [] {
+             SDL_Event e{};
+             e.type = SDL_KEYDOWN;
+             e.key.keysym.sym = SDLK_SPACE;
+             e.key.state = SDL_PRESSED;
+             return e;
+         }()},
+        {"click",
+         [] {
+             SDL_Event e{};
+             e.type = SDL_MOUSEBUTTONDOWN;
+             e.button.button = SDL_BUTTON_LEFT;
+             e.button.state = SDL_PRESSED;
+             e.button.x = 640;
+             e.button.y = 360;
+             return e;
+         }()},
+    };
+    for (const auto& press : presses) {
+        std::vector<std::string> loaded;
+        Subscription s =
+            SceneManager::sceneLoaded.Subscribe([&](Scene sc, LoadSceneMode) { loaded.push_back(sc.name()); });
+        SceneManager::LoadScene(0);
+        for (int i = 0; i < 6; ++i) window->RunFrame(*engine, 1.0f / 60);
+        ASSERT_EQ(loaded, std::vector<std::string>{"Splash"}) << press.what;
+        auto* video = FindObjectOfType<VideoPlayer>();
+        ASSERT_NE(video, nullptr);
+        EXPECT_TRUE(video->isPlaying()) << press.what;
+
+        SDL_Event e = press.event;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        window->RunFrame(*engine, 1.0f / 60);
+        // Well before the clip's end (it plays 1.5 s).
+        ASSERT_EQ(loaded.size(), 2u) << press.what;
+        EXPECT_EQ(loaded[1], "InitializingManagers") << press.what;
+        EXPECT_LT(Time::unscaledTime, 1.0f);
+        engine.reset();
+        engine = std::make_unique<Engine>(EngineSettings{});
+        RegisterShellComponents();
+    }
 }

@@ -71,7 +71,7 @@ const struct Expected {
     double minSeconds, maxSeconds;
 } kExpected[] = {
     {"Sounds/ButtonClick", 0.01, 0.08}, {"Sounds/GameStart", 1.2, 1.8}, {"Sounds/Whip", 0.35, 0.7},
-    {"Sounds/Intro", 2.5, 3.5},         {"Sounds/Music", 19.0, 30.0},   {"Sounds/Countdown", 0.1, 0.5},
+    {"Sounds/Intro", 1.2, 2.0},         {"Sounds/Music", 19.0, 30.0},   {"Sounds/Countdown", 0.1, 0.5},
     {"Sounds/Finish", 1.5, 3.5},
 };
 
