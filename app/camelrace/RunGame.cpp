@@ -9,6 +9,7 @@
 
 #include "app/camelrace/GameWindow.h"
 #include "engine/core/Core.h"
+#include "engine/platform/HttpCache.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/UI.h"
 #include "game/farm/Farm.h"
@@ -63,6 +64,9 @@ int RunGame(const AppOptions& options) {
 
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
+
+    // Downloaded pictures are kept between starts and asked for again only if changed.
+    HttpCache::SetShared(std::make_shared<HttpCache>(HttpCache::DefaultDir()));
 
     Engine engine;
     RegisterGameComponents();

@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <spdlog/spdlog.h>
 
 #include "engine/core/Engine.h"
+#include "engine/platform/HttpCache.h"
 
 namespace {
 
@@ -40,10 +44,14 @@ void GlobalInit() {
 
 struct HttpClient::Impl {
     CURLM* multi = nullptr;
-    std::unordered_map<CURL*, HttpCall*> running;
+    std::unordered_map<CURL*, HttpCall*> running;     // added to the multi handle
+    std::unordered_set<CURL*> background;             // the running ones that are background
+    std::deque<std::pair<CURL*, HttpCall*>> waiting;  // background ones not yet started
 
     void Finish(CURL* easy, CURLcode result);
     void Remove(CURL* easy);
+    bool Start(CURL* easy, HttpCall* call, bool isBackground);
+    void StartWaiting();
     void Poll();
     ~Impl();
 };
@@ -56,6 +64,9 @@ struct HttpCall::Private {
     std::size_t maxBytes = 0;
     HttpCall* call = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
+    // A request that uses the disk cache: the cache and the copy asked about.
+    std::shared_ptr<HttpCache> cache;
+    std::optional<HttpCache::Entry> cached;
 
     ~Private() {
         if (easy) curl_easy_cleanup(easy);
@@ -139,15 +150,45 @@ HttpClient::Impl::~Impl() {
         call->response_.error = "HTTP client shut down";
         call->done_ = true;
     }
+    for (auto& [easy, call] : waiting) {
+        call->response_.error = "HTTP client shut down";
+        call->done_ = true;
+    }
     running.clear();
+    waiting.clear();
     if (multi) curl_multi_cleanup(multi);
 }
 
 void HttpClient::Impl::Remove(CURL* easy) {
+    auto w = std::find_if(waiting.begin(), waiting.end(), [easy](const auto& q) { return q.first == easy; });
+    if (w != waiting.end()) {
+        waiting.erase(w);
+        return;
+    }
     auto it = running.find(easy);
     if (it == running.end()) return;
     curl_multi_remove_handle(multi, easy);
     running.erase(it);
+    background.erase(easy);
+}
+
+bool HttpClient::Impl::Start(CURL* easy, HttpCall* call, bool isBackground) {
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+        call->response_.error = "could not start the transfer";
+        call->done_ = true;
+        return false;
+    }
+    running.emplace(easy, call);
+    if (isBackground) background.insert(easy);
+    return true;
+}
+
+void HttpClient::Impl::StartWaiting() {
+    while (!waiting.empty() && background.size() < MaxBackgroundTransfers) {
+        auto [easy, call] = waiting.front();
+        waiting.pop_front();
+        Start(easy, call, true);
+    }
 }
 
 void HttpClient::Impl::Finish(CURL* easy, CURLcode result) {
@@ -166,18 +207,34 @@ void HttpClient::Impl::Finish(CURL* easy, CURLcode result) {
     }
     long code = 0;
     if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code != 0) r.status = code;
+    if (HttpCall::Private& p = *call->p_; p.cache && result == CURLE_OK) {
+        if (r.status == 304 && p.cached) {
+            r.status = 200;
+            r.body = std::move(p.cached->body);
+            r.fromCache = true;
+        } else if (r.status == 200) {
+            p.cache->Store(call->url_, r);
+        }
+        p.cached.reset();
+    }
     curl_multi_remove_handle(multi, easy);
     running.erase(it);
+    background.erase(easy);
     call->done_ = true;
 }
 
 void HttpClient::Impl::Poll() {
-    if (running.empty()) return;
+    if (running.empty() && waiting.empty()) return;
     int stillRunning = 0;
     curl_multi_perform(multi, &stillRunning);
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
         if (msg->msg == CURLMSG_DONE) Finish(msg->easy_handle, msg->data.result);
+    }
+    // Those that just finished make room for waiting pictures, which start at once.
+    if (!waiting.empty() && background.size() < MaxBackgroundTransfers) {
+        StartWaiting();
+        curl_multi_perform(multi, &stillRunning);
     }
 }
 
@@ -244,6 +301,15 @@ std::shared_ptr<HttpCall> HttpClient::Send(HttpRequest request) {
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpCall::Private::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, p.get());
 
+    if (request.useDiskCache && request.method == HttpRequest::Method::Get) {
+        p->cache = HttpCache::Shared();
+        if (p->cache) p->cached = p->cache->Load(request.url);
+        if (p->cached) {
+            if (!p->cached->etag.empty()) request.headers.emplace_back("If-None-Match", p->cached->etag);
+            if (!p->cached->lastModified.empty())
+                request.headers.emplace_back("If-Modified-Since", p->cached->lastModified);
+        }
+    }
     for (const auto& [name, value] : request.headers) {
         // "Name;" is libcurl's way of sending a header with an empty value.
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
@@ -260,18 +326,17 @@ std::shared_ptr<HttpCall> HttpClient::Send(HttpRequest request) {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }
 
-    if (curl_multi_add_handle(impl_->multi, e) != CURLM_OK) {
-        call->response_.error = "could not start the transfer";
-        call->done_ = true;
-        return call;
-    }
-    impl_->running.emplace(e, call.get());
+    const bool isBackground = request.priority == HttpRequest::Priority::Background;
+    if (isBackground && (impl_->background.size() >= MaxBackgroundTransfers || !impl_->waiting.empty()))
+        impl_->waiting.emplace_back(e, call.get());
+    else
+        impl_->Start(e, call.get(), isBackground);
     return call;
 }
 
 void HttpClient::Poll() { impl_->Poll(); }
 
-std::size_t HttpClient::pending() const { return impl_->running.size(); }
+std::size_t HttpClient::pending() const { return impl_->running.size() + impl_->waiting.size(); }
 
 Subscription HttpClient::AttachTo(Engine& engine) {
     std::weak_ptr<Impl> weak = impl_;

@@ -23,7 +23,9 @@
 //
 // Implemented: GET and POST with headers and body, status line, response headers, body,
 // transport error text, size bound, time-outs, extra CA file, a bound on connections to one
-// server (further requests queue for them).
+// server (further requests queue for them), background requests that leave a connection to
+// the others, and a disk cache with conditional GETs for requests that ask for it
+// (HttpCache.h).
 // Missing: uploads by stream, cookies, proxies beyond libcurl's environment defaults.
 
 #include <chrono>
@@ -53,6 +55,14 @@ struct HttpRequest {
     std::size_t maxResponseBytes = 0;
     // Redirects are followed only when asked (picture links may redirect; API calls do not).
     bool followRedirects = false;
+    // Background requests (pictures) never hold every connection: at most
+    // `HttpClient::MaxBackgroundTransfers` run at once and the rest wait in order, so an
+    // API call sent after a page of pictures starts at once instead of behind them.
+    enum class Priority { Normal, Background };
+    Priority priority = Priority::Normal;
+    // GET only: answer from the shared disk cache (HttpCache::Shared()) when the server says
+    // the stored copy is still current, and keep a new answer that carries validators.
+    bool useDiskCache = false;
 };
 
 struct HttpResponse {
@@ -64,6 +74,9 @@ struct HttpResponse {
     // Empty when the transfer succeeded; otherwise libcurl's description of what failed.
     std::string error;
     bool tooLarge = false;
+    // The server answered "304 Not Modified" and the body is the disk cache's copy; `status`
+    // is then 200, the stored answer's.
+    bool fromCache = false;
 
     bool hasHeaders() const { return !statusLine.empty(); }
     // The first header of that name (case-insensitive), or nullptr.
@@ -105,7 +118,7 @@ public:
     std::shared_ptr<HttpCall> Send(HttpRequest request);
     // Advances every transfer without waiting and marks the finished ones done.
     void Poll();
-    // Transfers still running.
+    // Transfers still running or waiting to start.
     std::size_t pending() const;
     // Registers Poll() as one of the engine's per-frame pollers.
     [[nodiscard]] Subscription AttachTo(Engine& engine);
@@ -117,6 +130,9 @@ public:
     // pictures opening a connection each left every later request hanging until its
     // time-out.
     static constexpr std::size_t MaxConnectionsPerHost = 4;
+    // Background transfers running at once: one connection fewer than a server gets, so
+    // one is always there for the requests a player waits on.
+    static constexpr std::size_t MaxBackgroundTransfers = MaxConnectionsPerHost - 1;
 
     // Whether `url` names an http or https resource (by its scheme, any letter case).
     static bool IsHttpUrl(std::string_view url);

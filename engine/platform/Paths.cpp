@@ -35,10 +35,12 @@ fs::path HomeDir() {
 fs::path DataHome() { return FromEnv("XDG_DATA_HOME", ".local/share"); }
 fs::path ConfigHome() { return FromEnv("XDG_CONFIG_HOME", ".config"); }
 fs::path StateHome() { return FromEnv("XDG_STATE_HOME", ".local/state"); }
+fs::path CacheHome() { return FromEnv("XDG_CACHE_HOME", ".cache"); }
 
 fs::path AppDataDir() { return DataHome() / "camelrace"; }
 fs::path AppConfigDir() { return ConfigHome() / "camelrace"; }
 fs::path AppStateDir() { return StateHome() / "camelrace"; }
+fs::path AppCacheDir() { return CacheHome() / "camelrace"; }
 
 fs::path DefaultPrefsFile() { return AppDataDir() / "prefs.json"; }
 fs::path DefaultSettingsFile() { return AppConfigDir() / "settings.toml"; }

@@ -137,6 +137,9 @@ Routine NetworkManager::GetRequest(std::string url, std::optional<PictureOwner> 
     req.method = HttpRequest::Method::Get;
     req.url = url;
     req.followRedirects = true;
+    // Pictures wait for the requests a player waits on, and are asked again only if changed.
+    req.priority = HttpRequest::Priority::Background;
+    req.useDiskCache = true;
     ApplyTransportSettings(req);
     std::int64_t maxBytes = Settings::Global().GetInt(SettingKeys::MaxPictureBytes, DefaultMaxPictureBytes);
     if (maxBytes <= 0) maxBytes = DefaultMaxPictureBytes;

@@ -51,6 +51,9 @@ TEST(Paths, XdgVariablesWithEmptyMeaningUnset) {
         {"XDG_STATE_HOME", std::nullopt, Paths::StateHome, "~/.local/state"},
         {"XDG_STATE_HOME", "", Paths::StateHome, "~/.local/state"},
         {"XDG_STATE_HOME", "/var/st", Paths::StateHome, "/var/st"},
+        {"XDG_CACHE_HOME", std::nullopt, Paths::CacheHome, "~/.cache"},
+        {"XDG_CACHE_HOME", "relative/cache", Paths::CacheHome, "~/.cache"},
+        {"XDG_CACHE_HOME", "/var/cache/u", Paths::CacheHome, "/var/cache/u"},
     };
     for (const XdgCase& c : cases) {
         ScopedEnv v(c.variable, c.value);
