@@ -144,9 +144,11 @@ void GridLayoutGroup::Shape(int count, float innerWidth, int& columns, int& rows
             columns = std::max(1, (count + fixed - 1) / fixed);
             break;
         case Constraint::Flexible: {
-            const float step = cellSize.x + spacing.x;
-            columns = step > 0.0f ? int(std::floor((innerWidth + spacing.x + 0.001f) / step)) : count;
-            columns = std::max(1, columns);
+            // As many columns as fit; sizes come from files, so a zero, negative or
+            // non-finite size must not turn into a wild column count.
+            const double step = double(cellSize.x) + spacing.x;
+            const double fit = step > 0.0 ? std::floor((double(innerWidth) + spacing.x + 0.001) / step) : count;
+            columns = fit >= 1.0 ? int(std::min<double>(fit, std::max(count, 1))) : 1;
             break;
         }
     }
