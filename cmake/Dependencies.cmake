@@ -34,3 +34,5 @@ pkg_check_modules(SDL2_IMAGE REQUIRED IMPORTED_TARGET SDL2_image)
 pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
 # The login screen's e-mail test: a regular expression with Unicode word characters.
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+# The realtime room service: ENet for reliable and unreliable UDP channels.
+pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)

@@ -1,4 +1,4 @@
-// camelrace-server --listen ADDR:PORT --db FILE --mail-dir DIR [--tls-cert PEM --tls-key PEM]
+// camelrace-server --listen ADDR:PORT --db FILE --mail-dir DIR [--room-ticket-key FILE] [--tls-cert PEM --tls-key PEM]
 //
 // Runs the reference game server until SIGTERM or SIGINT, then finishes the requests in
 // flight and closes the database cleanly.
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -40,7 +41,7 @@ bool ParseListen(const std::string& text, std::string& host, int& port) {
 int main(int argc, char** argv) {
     CLI::App app{"Camel Race game server: accounts, catalogue, races and rewards over HTTP/JSON"};
     std::string listen = "127.0.0.1:8080";
-    std::string db, mailDir, pictureDir, catalogue, publicUrl, cert, key, logLevel = "info";
+    std::string db, mailDir, pictureDir, catalogue, publicUrl, cert, key, roomKey, logLevel = "info";
     int threads = 0;
     bool trustSocial = false;
     gameserver::ServerConfig cfg;
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
     app.add_option("--public-url", publicUrl, "base of picture links when clients reach the server by another name");
     app.add_option("--tls-cert", cert, "PEM certificate: serve HTTPS");
     app.add_option("--tls-key", key, "PEM private key of --tls-cert");
+    app.add_option(
+        "--room-ticket-key", roomKey,
+        "Ed25519 key file that signs room tickets (default: room-ticket.key beside the database; made when absent)");
     app.add_option("--threads", threads, "threads running request handlers (default: sized to the machine)");
     app.add_option("--head-timeout", headTimeout, "seconds a client may take to send a request head")
         ->capture_default_str();
@@ -89,6 +93,8 @@ int main(int argc, char** argv) {
     cfg.dbPath = db;
     cfg.mailDir = mailDir;
     cfg.pictureDir = pictureDir;
+    cfg.roomTicketKeyPath =
+        roomKey.empty() ? std::filesystem::path(db).parent_path() / "room-ticket.key" : std::filesystem::path(roomKey);
     cfg.cataloguePath = catalogue;
     cfg.publicUrl = publicUrl;
     cfg.tlsCertificate = cert;

@@ -42,7 +42,11 @@ struct NetworkConstants {
     static constexpr const char* eventsLeaderboard = "/events/leaderboard";
     static constexpr const char* eventsAddRace = "/events/addRace";
     static constexpr const char* downloadPhoto = "/user/profilePicture";
+    // The realtime room server's admission ticket for the signed-in player.
+    static constexpr const char* RoomTicket = "/rooms/ticket";
 
     // Paths whose answer carries the access token: their answers never reach the log.
-    static bool AnswerCarriesToken(std::string_view path) { return path == SignUp || path == SignIn || path == Login; }
+    static bool AnswerCarriesToken(std::string_view path) {
+        return path == SignUp || path == SignIn || path == Login || path == RoomTicket;
+    }
 };

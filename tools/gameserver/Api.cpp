@@ -1,5 +1,7 @@
 #include "tools/gameserver/Api.h"
 
+#include "engine/realtime/Ticket.h"
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -138,7 +140,8 @@ Api::Api(const ServerConfig& cfg, Database& database, const Catalogue& cat, std:
       mail(cfg.mailDir),
       accountFailures(cfg.signInFailuresPerAccount, std::chrono::seconds(cfg.signInWindowSeconds)),
       addressFailures(cfg.signInFailuresPerAddress, std::chrono::seconds(cfg.signInWindowSeconds)),
-      pictureDir(cfg.pictureDir) {
+      pictureDir(cfg.pictureDir),
+      roomTickets(LoadRoomTicketSigner(cfg)) {
     std::filesystem::create_directories(pictureDir / "users");
 }
 
@@ -180,6 +183,8 @@ const std::map<std::string, Api::Handler>& Api::Routes() {
         {"/events", Events},
         {"/events/leaderboard", EventsLeaderboard},
         {"/events/addRace", EventsAddRace},
+        {"/rooms/ticket", RoomTicket},
+        {"/rooms/key", RoomKey},
     };
     return routes;
 }

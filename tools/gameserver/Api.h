@@ -24,6 +24,10 @@
 #include "tools/gameserver/MailDrop.h"
 #include "tools/gameserver/Security.h"
 
+namespace realtime {
+class TicketSigner;
+}
+
 namespace gameserver {
 
 using Json = nlohmann::ordered_json;
@@ -105,6 +109,8 @@ public:
     FailureLimiter accountFailures;
     FailureLimiter addressFailures;
     std::filesystem::path pictureDir;
+    // Signs room tickets; null when no key file is configured (online play is then refused).
+    std::shared_ptr<const realtime::TicketSigner> roomTickets;
 
     std::int64_t NowMs() const;
 
@@ -182,7 +188,12 @@ std::string Events(Api&, Request&);
 std::string Leaderboard(Api&, Request&);
 std::string EventsLeaderboard(Api&, Request&);
 std::string Reward(Api&, Request&);
+// RoomTicketApi.cpp
+std::string RoomTicket(Api&, Request&);
+std::string RoomKey(Api&, Request&);
 }  // namespace handlers
+
+std::shared_ptr<const realtime::TicketSigner> LoadRoomTicketSigner(const ServerConfig& config);
 
 // Checks a display or camel name: trimmed, 1..32 characters, no control characters.
 std::string CleanName(const std::string& text);

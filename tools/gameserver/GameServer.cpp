@@ -258,6 +258,7 @@ EmbeddedServer StartEmbedded(const std::filesystem::path& dataDir) {
     cfg.dbPath = dataDir / "game.db";
     cfg.mailDir = dataDir / "mail";
     cfg.pictureDir = dataDir / "pictures";
+    cfg.roomTicketKeyPath = dataDir / "room-ticket.key";
     // A single player's own server on loopback: social sign-in works without the social
     // service, since nobody else can reach it.
     cfg.trustUnverifiedSocialIds = true;

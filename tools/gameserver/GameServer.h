@@ -75,6 +75,10 @@ struct ServerConfig {
     std::size_t maxPhotoBytes = 1u << 20;
     int maxPhotoSide = 1024;
 
+    // The Ed25519 key that signs room tickets (64 hex digits; made on first start, readable
+    // by its owner only). Empty: no tickets, so no online play through this server.
+    std::filesystem::path roomTicketKeyPath;
+
     // Milliseconds since the Unix epoch; tests move it to cross days, weeks and code expiry.
     std::function<std::int64_t()> clock;
 };
