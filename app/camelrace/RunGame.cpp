@@ -11,6 +11,7 @@
 #include "engine/core/Core.h"
 #include "engine/platform/HttpCache.h"
 #include "engine/platform/Settings.h"
+#include "engine/realtime/RoomClient.h"
 #include "engine/ui/UI.h"
 #include "game/farm/Farm.h"
 #include "game/race/RaceAssets.h"
@@ -18,6 +19,7 @@
 #include "game/records/UserPrefs.h"
 #include "game/shell/Shell.h"
 #include "tools/gameserver/GameServer.h"
+#include "tools/roomserver/RoomServer.h"
 
 namespace {
 
@@ -42,6 +44,12 @@ void RegisterGameComponents() {
             gm->SetSoundState(s == RaceHooks::Sound::GameStart ? GameManager::SoundState::GameStart
                                                                : GameManager::SoundState::ButtonClick);
     };
+    // A race is online only inside a room of the room server; everything else (offline
+    // mode, no connection) races offline.
+    RaceHooks::offlineMode = [] {
+        const auto& rooms = realtime::Network();
+        return rooms.OfflineMode() || !rooms.InRoom();
+    };
 }
 
 int RunGame(const AppOptions& options) {
@@ -62,6 +70,25 @@ int RunGame(const AppOptions& options) {
     }
     settings.AddOverride("server.base_url=" + baseUrl);
 
+    // The room server: the setting, else one in process beside the embedded game server
+    // (admitting the tickets that server signs). A configured game server without a room
+    // server address leaves online races unavailable.
+    std::unique_ptr<roomserver::RoomServer> rooms;
+    if (settings.GetString("rooms.address", "").empty() && embedded.Running()) {
+        try {
+            roomserver::RoomServerConfig cfg;
+            cfg.listenPort = 0;
+            cfg.ticketKeys = {roomserver::FetchTicketKey(baseUrl)};
+            rooms = std::make_unique<roomserver::RoomServer>(cfg);
+            rooms->Start();
+            settings.AddOverride("rooms.address=127.0.0.1:" + std::to_string(rooms->Port()));
+            spdlog::info("camelrace: embedded room server at 127.0.0.1:{}", rooms->Port());
+        } catch (const std::exception& e) {
+            spdlog::warn("camelrace: no room server, online races are unavailable: {}", e.what());
+            rooms.reset();
+        }
+    }
+
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
 
@@ -69,6 +96,8 @@ int RunGame(const AppOptions& options) {
     HttpCache::SetShared(std::make_shared<HttpCache>(HttpCache::DefaultDir()));
 
     Engine engine;
+    // Room-service callbacks arrive between frames, with the other network events.
+    Subscription roomPoll = engine.AddPoller([] { realtime::Network().Service(); });
     RegisterGameComponents();
     SceneManager::LoadScene(kFirstScene);
 
