@@ -177,7 +177,11 @@ TEST(RoomServer, ChatReachesSubscribersAndKeepsHistoryForLaterOnes) {
     b->ChatSubscribe({"room:Quick:1:1:5"});
     PumpFor(all, 100);
     a->ChatPublish("room:Quick:1:1:5", "salam");
-    b->ChatPublish("room:Quick:1:1:5", "ahlan");
+    ASSERT_TRUE(PumpUntil(all, [&] {
+        auto h = b->ChatHistory("room:Quick:1:1:5");
+        return h && h->size() == 1;
+    }));
+    b->ChatPublish("room:Quick:1:1:5", "ahlan");  // an answer: after the greeting everywhere
     ASSERT_TRUE(PumpUntil(all, [&] {
         auto h = b->ChatHistory("room:Quick:1:1:5");
         return h && h->size() == 2;
@@ -286,20 +290,21 @@ TEST(RoomServer, ReliableCallsArriveOnceAndInOrderThroughALossyNetwork) {
     std::vector<int> got, unreliable;
     auto sub = b->OnCall.Subscribe(
         [&](const realtime::CallInfo& c) { (c.name == "r" ? got : unreliable).push_back(c.args.get<int>()); });
-    for (int i = 0; i < 300; ++i) {
+    // Within the flood limit: 400 messages go out in about a fifth of a second.
+    constexpr int kCalls = 200;
+    for (int i = 0; i < kCalls; ++i) {
         a->Call("r", i, Target::Others);
         a->Call("u", i, Target::Others, false, /*reliable=*/false);
-        if (i % 20 == 0) PumpFor({a.get(), b.get()}, 5);
+        if (i % 10 == 0) PumpFor({a.get(), b.get()}, 10);
     }
-    ASSERT_TRUE(PumpUntil(
-        {a.get(), b.get()}, [&] { return got.size() >= 300; }, 15000))
-        << got.size();
+    ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return got.size() >= kCalls; }, 15000)) << got.size();
     PumpFor({a.get(), b.get()}, 200);
-    ASSERT_EQ(got.size(), 300u);
-    for (int i = 0; i < 300; ++i) ASSERT_EQ(got[i], i);
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(kCalls));
+    for (int i = 0; i < kCalls; ++i) ASSERT_EQ(got[i], i);
     EXPECT_GT(proxy.dropped.load(), 0);
+    EXPECT_TRUE(a->IsConnected());
     // Unreliable calls may be lost, never replayed out of order.
-    EXPECT_LT(unreliable.size(), 300u);
+    EXPECT_LT(unreliable.size(), static_cast<std::size_t>(kCalls));
     EXPECT_TRUE(std::is_sorted(unreliable.begin(), unreliable.end()));
 }
 
