@@ -36,3 +36,5 @@ pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 # The realtime room service: ENet for reliable and unreliable UDP channels.
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
+# Voice frames of the room service's voice channel (Opus).
+pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev libtomlplusplus-dev
-  libsqlite3-dev sqlite3 libsodium-dev libenet-dev libcpp-httplib-dev libboost1.74-dev libpng-dev libjpeg62-turbo-dev libssl-dev libcurl4-openssl-dev ca-certificates
+  libsqlite3-dev sqlite3 libsodium-dev libenet-dev libopus-dev libcpp-httplib-dev libboost1.74-dev libpng-dev libjpeg62-turbo-dev libssl-dev libcurl4-openssl-dev ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libfribidi-dev libharfbuzz-dev libpcre2-dev
   fonts-noto-core xvfb xauth

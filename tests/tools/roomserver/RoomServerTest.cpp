@@ -1,5 +1,8 @@
 // The room server and its network client over real UDP on loopback.
+#include <cmath>
+
 #include "RoomRig.h"
+#include "engine/realtime/VoiceCodec.h"
 
 using namespace roomtest;
 using realtime::Code;
@@ -297,7 +300,9 @@ TEST(RoomServer, ReliableCallsArriveOnceAndInOrderThroughALossyNetwork) {
         a->Call("u", i, Target::Others, false, /*reliable=*/false);
         if (i % 10 == 0) PumpFor({a.get(), b.get()}, 10);
     }
-    ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return got.size() >= kCalls; }, 15000)) << got.size();
+    ASSERT_TRUE(PumpUntil(
+        {a.get(), b.get()}, [&] { return got.size() >= kCalls; }, 15000))
+        << got.size();
     PumpFor({a.get(), b.get()}, 200);
     ASSERT_EQ(got.size(), static_cast<std::size_t>(kCalls));
     for (int i = 0; i < kCalls; ++i) ASSERT_EQ(got[i], i);
@@ -496,7 +501,7 @@ TEST(RoomServer, SyncedPositionsArriveAndInterpolateBetweenStates) {
     EXPECT_NEAR(rot[3], 1.0f, 1e-5);
 }
 
-TEST(RoomServer, VoiceFramesReachTheOthersInTheVoiceRoom) {
+TEST(RoomServer, VoiceFramesReachTheOthersInTheVoiceRoomAndDecodeToSpeech) {
     Rig rig;
     auto a = rig.Client("va"), b = rig.Client("vb"), c = rig.Client("vc");
     std::vector<RoomClient*> all{a.get(), b.get(), c.get()};
@@ -507,12 +512,24 @@ TEST(RoomServer, VoiceFramesReachTheOthersInTheVoiceRoom) {
     std::vector<realtime::VoiceFrameInfo> heardB, heardC;
     auto s1 = b->OnVoiceFrame.Subscribe([&](const realtime::VoiceFrameInfo& f) { heardB.push_back(f); });
     auto s2 = c->OnVoiceFrame.Subscribe([&](const realtime::VoiceFrameInfo& f) { heardC.push_back(f); });
-    for (int i = 0; i < 10; ++i) {
-        a->SendVoiceFrame(std::vector<std::uint8_t>(60, static_cast<std::uint8_t>(i)));
+    // A generated tone stands in for the microphone.
+    realtime::VoiceEncoder encoder;
+    std::vector<std::int16_t> pcm(realtime::VoiceEncoder::kFrameSamples);
+    for (int frame = 0; frame < 10; ++frame) {
+        for (std::size_t i = 0; i < pcm.size(); ++i) {
+            const double t = static_cast<double>(frame * pcm.size() + i) / realtime::VoiceEncoder::kSampleRate;
+            pcm[i] = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * t));
+        }
+        a->SendVoiceFrame(encoder.Encode(pcm.data()));
         PumpFor(all, 5);
     }
     ASSERT_TRUE(PumpUntil(all, [&] { return heardB.size() >= 8; }));
     EXPECT_EQ(heardB[0].userId, "va");
-    EXPECT_EQ(heardB[0].frame.size(), 60u);
     EXPECT_TRUE(heardC.empty());
+    realtime::VoiceDecoder decoder;
+    double energy = 0;
+    for (const auto& f : heardB)
+        for (auto s : decoder.Decode(f.frame)) energy += static_cast<double>(s) * s;
+    EXPECT_GT(energy / (heardB.size() * realtime::VoiceEncoder::kFrameSamples), 1e6);  // a tone, not silence
+    EXPECT_EQ(decoder.Decode({}).size(), static_cast<std::size_t>(realtime::VoiceEncoder::kFrameSamples));
 }
