@@ -6,6 +6,8 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/world/World.h"
+#include "game/race/CamelController.h"
+#include "game/race/GameplayScript.h"
 #include "game/race/RaceHooks.h"
 #include "game/records/UserPrefs.h"
 
@@ -87,7 +89,7 @@ Routine AIController::RandomWhipAction() {
 void AIController::IncreaseSpeed() {
     if (whipController) whipController->Play("Whip");
     const float inc = Race() ? Race()->defaultIncreaseCamelSpeed : 0.0f;
-    currentSpeed = std::min(defaultCamelSpeed, currentSpeed + inc / 100.0f * defaultCamelSpeed);
+    currentSpeed = GameplayScript::WhippedSpeed(currentSpeed, defaultCamelSpeed, inc);
     ++whipsUsed_;
 }
 
@@ -128,7 +130,7 @@ void AIController::GotoNextPoint() {
 
 void AIController::Update() {
     const float dt = Time::deltaTime;
-    if (animatorCamel) animatorCamel->speed = currentSpeed > 3 ? 2.5f : (currentSpeed > 2 ? 2.0f : 1.5f);
+    if (animatorCamel) animatorCamel->speed = CamelController::RunAnimationSpeed(currentSpeed);
 
     CurrentRaceBO* race = Race();
     if (race && race->isRaceStarted && !RemainsConstantSpeed && !isStopRace) {
@@ -141,18 +143,8 @@ void AIController::Update() {
             GotoNextPoint();
         return;
     }
-    if (currentSpeed > 2) {
-        currentSpeed -= 5 * dt;
-    } else if (currentSpeed > 0) {
-        currentSpeed -= 2 * dt;
-    } else {
-        if (dustParticles) dustParticles->SetActive(false);
-        if (movementCamel) {
-            movementCamel->Stop();
-            movementCamel->speed = 0;
-        }
-        if (animatorCamel) animatorCamel->SetBool("Run", false);
-    }
+    CamelController::SlowDownAfterFinish(currentSpeed, dt, dustParticles.Get(), movementCamel.Get(),
+                                         animatorCamel.Get());
 }
 
 void AIController::Reflect(TypeBuilder<AIController>& t) {

@@ -6,6 +6,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/world/World.h"
+#include "game/race/GameplayScript.h"
 #include "game/race/RaceHooks.h"
 #include "game/race/UserTimerScript.h"
 #include "game/records/UserPrefs.h"
@@ -55,8 +56,8 @@ void CamelController::IncreaseSpeed() {
     if (!race) return;
     if (whipController) whipController->Play("Whip");
     // The base speed is a hard cap: a whip near the top is partly wasted.
-    race->currentSpeed = std::min(race->defaultCamelSpeed, race->currentSpeed + race->defaultIncreaseCamelSpeed /
-                                                                                    100.0f * race->defaultCamelSpeed);
+    race->currentSpeed =
+        GameplayScript::WhippedSpeed(race->currentSpeed, race->defaultCamelSpeed, race->defaultIncreaseCamelSpeed);
     StartCoroutine(WhipSoundRoutine());
 }
 
@@ -112,7 +113,7 @@ void CamelController::Update() {
     CurrentRaceBO* race = Race();
     if (!race) return;
     const float dt = Time::deltaTime;
-    if (animatorCamel) animatorCamel->speed = race->currentSpeed > 3 ? 2.5f : (race->currentSpeed > 2 ? 2.0f : 1.5f);
+    if (animatorCamel) animatorCamel->speed = RunAnimationSpeed(race->currentSpeed);
 
     if (GameObject* c = cam.Get()) {
         const bool held = Pointer::primaryHeld;
@@ -125,17 +126,24 @@ void CamelController::Update() {
             GotoNextPoint();
         return;
     }
-    if (race->currentSpeed > 2) {
-        race->currentSpeed -= 5 * dt;
-    } else if (race->currentSpeed > 0) {
-        race->currentSpeed -= 2 * dt;
+    SlowDownAfterFinish(race->currentSpeed, dt, dustParticles.Get(), movementCamel.Get(), animatorCamel.Get());
+}
+
+float CamelController::RunAnimationSpeed(float speed) { return speed > 3 ? 2.5f : (speed > 2 ? 2.0f : 1.5f); }
+
+void CamelController::SlowDownAfterFinish(float& speed, float dt, GameObject* dust, NavMeshAgent* agent,
+                                          Animator* animator) {
+    if (speed > 2) {
+        speed -= 5 * dt;
+    } else if (speed > 0) {
+        speed -= 2 * dt;
     } else {
-        if (dustParticles) dustParticles->SetActive(false);
-        if (movementCamel) {
-            movementCamel->Stop();
-            movementCamel->speed = 0;
+        if (dust) dust->SetActive(false);
+        if (agent) {
+            agent->Stop();
+            agent->speed = 0;
         }
-        if (animatorCamel) animatorCamel->SetBool("Run", false);
+        if (animator) animator->SetBool("Run", false);
     }
 }
 

@@ -48,8 +48,16 @@ public:
     bool isMine = true;
 
     void StartRace();
+    // A whip: GameplayScript::WhippedSpeed on the race's current speed.
     void IncreaseSpeed();
     void JustWhip();
+
+    // Shared with the computer camels (AIController).
+    // The run animation's speed for a camel speed.
+    static float RunAnimationSpeed(float speed);
+    // After the finish line: brakes 5 a second above speed 2, 2 a second above 0, then
+    // stops the agent, the dust and the run animation.
+    static void SlowDownAfterFinish(float& speed, float dt, GameObject* dust, NavMeshAgent* agent, Animator* animator);
     void ChangeSpeed();
     void GotoNextPoint();
     Routine CameraLook();

@@ -76,7 +76,7 @@ const char* GameplayScript::ToString(ClickState s) {
 }
 
 float GameplayScript::WhippedSpeed(float current, float base, float increasePercent) {
-    return std::min(base, current + increasePercent / 100.0f * base);
+    return std::min(base, current + WhipGain(base, increasePercent));
 }
 
 // ---- set-up ------------------------------------------------------------------------------

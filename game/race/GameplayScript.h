@@ -118,7 +118,10 @@ public:
     static WhipZone WhipZoneOf(float yTemp);
     static const char* ToString(ClickState s);
     // The speed after a whip that counts: up by `increasePercent` of the base, capped at it.
+    // Both kinds of camel whip by it (CamelController, AIController).
     static float WhippedSpeed(float current, float base, float increasePercent);
+    // What one whip adds before the cap.
+    static float WhipGain(float base, float increasePercent) { return increasePercent / 100.0f * base; }
 
     void Awake() override;
     void Start() override;

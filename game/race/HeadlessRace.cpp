@@ -179,7 +179,8 @@ Result Run(const Options& o) {
 namespace {
 bool WhipWouldCount(const CurrentRaceBO& r) {
     return r.numberOfStaminaStepsLeft > 0 &&
-           r.currentSpeed + r.defaultIncreaseCamelSpeed / 100.0f * r.defaultCamelSpeed <= r.defaultCamelSpeed + 1e-4f;
+           r.currentSpeed + GameplayScript::WhipGain(r.defaultCamelSpeed, r.defaultIncreaseCamelSpeed) <=
+               r.defaultCamelSpeed + 1e-4f;
 }
 bool Usable(const Ref<Button>& b) { return b && b->isActiveAndEnabled() && b->IsInteractable(); }
 }  // namespace
