@@ -7,6 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "app/camelrace/GameServices.h"
 #include "app/camelrace/GameWindow.h"
 #include "engine/core/Core.h"
 #include "engine/platform/HttpCache.h"
@@ -31,26 +32,6 @@ constexpr int kFirstScene = 0;
 constexpr float kFrameStep = 1.0f / 60.0f;
 
 }  // namespace
-
-void RegisterGameComponents() {
-    RegisterShellComponents();
-    RegisterFarmComponents();
-    RaceAssets::RegisterRaceComponents();
-    RaceAssets::RegisterPrefabs();
-    // The race's clicks and start fanfare go through the sound manager like every other
-    // sound, so the player's sound setting holds for them too.
-    RaceHooks::playSound = [](RaceHooks::Sound s) {
-        if (GameManager* gm = GameManager::Instance())
-            gm->SetSoundState(s == RaceHooks::Sound::GameStart ? GameManager::SoundState::GameStart
-                                                               : GameManager::SoundState::ButtonClick);
-    };
-    // A race is online only inside a room of the room server; everything else (offline
-    // mode, no connection) races offline.
-    RaceHooks::offlineMode = [] {
-        const auto& rooms = realtime::Network();
-        return rooms.OfflineMode() || !rooms.InRoom();
-    };
-}
 
 int RunGame(const AppOptions& options) {
     // The server address, in order: the flag, the settings file, else our own server.
@@ -98,7 +79,8 @@ int RunGame(const AppOptions& options) {
     Engine engine;
     // Room-service callbacks arrive between frames, with the other network events.
     Subscription roomPoll = engine.AddPoller([] { realtime::Network().Service(); });
-    RegisterGameComponents();
+    InstallGameServices();
+    if (!CheckGameServices()) return 1;
     SceneManager::LoadScene(kFirstScene);
 
     if (!options.headless) {

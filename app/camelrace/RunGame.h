@@ -5,5 +5,3 @@
 #include "app/camelrace/AppOptions.h"
 
 int RunGame(const AppOptions& options);
-// Registers every component type the game's scenes use; needs a live Engine.
-void RegisterGameComponents();

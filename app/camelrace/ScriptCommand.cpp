@@ -1,4 +1,5 @@
 #include "app/camelrace/ScriptCommand.h"
+#include "app/camelrace/GameServices.h"
 
 #include <unistd.h>
 #include <cstdlib>
@@ -103,7 +104,8 @@ int RunScript(const CLI::App& /*cmd*/, const AppOptions& options) {
     int code = 0;
     {
         Engine engine;
-        RegisterGameComponents();
+        InstallGameServices();
+        if (!CheckGameServices()) return 1;
         Random::InitState(f.seed);
         ScriptOptions so;
         so.mailDir = dataDir / "server" / "mail";

@@ -1,4 +1,5 @@
 #include "app/camelrace/SimulateCommand.h"
+#include "app/camelrace/GameServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -162,7 +163,7 @@ HeadlessRace::Result RunOne(const SimulateOptions& o, const HeadlessRace::Option
     EngineSettings settings;
     settings.fixedDeltaTime = ro.step;
     Engine engine(settings);
-    RegisterGameComponents();
+    InstallGameServices();
     // The control panel's labels read the term tables.
     static const bool tables = [&o] {
         Localization::LoadTables(Resources::assetsRoot() / "locale");

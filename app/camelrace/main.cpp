@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/camelrace/AppOptions.h"
+#include "app/camelrace/GameServices.h"
 #include "app/camelrace/RaceInfoCommand.h"
 #include "app/camelrace/RunGame.h"
 #include "app/camelrace/ScreenshotCommand.h"
@@ -15,7 +16,6 @@
 #include "engine/platform/Paths.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Settings.h"
-#include "game/server/ParseManager.h"
 
 int main(int argc, char** argv) {
     // Logs go to stderr so that tools can print their results on stdout.
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     if (!scriptCmd->parsed() || !options.prefsFile.empty())
         PlayerPrefs::Open(options.prefsFile.empty() ? Paths::DefaultPrefsFile()
                                                     : std::filesystem::path(options.prefsFile));
-    ParseManager::Install();
+    InstallGameServices();
 
     int code = 0;
     if (scriptCmd->parsed())
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     else if (simulateCmd->parsed())
         code = RunSimulate(*simulateCmd);
     else if (shotCmd->parsed())
-        code = RunScreenshot(shot, RegisterGameComponents);
+        code = RunScreenshot(shot, InstallGameServices);
     else
         code = RunGame(options);
 

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "app/camelrace/RunGame.h"
+#include "app/camelrace/GameServices.h"
 #include "engine/core/Core.h"
 #include "engine/ui/UI.h"
 #include "game/race/Race.h"
@@ -49,7 +49,7 @@ struct RunningRace {
         s.fixedDeltaTime = kStep;
         engine = std::make_unique<Engine>(s);
         // Every component the game has, skins included: the scene is the game's own.
-        RegisterGameComponents();
+        InstallGameServices();
         SceneManager::LoadScene(UserPrefs::currentRaceInfo->sceneNo);
         engine->Tick(kStep);
         engine->Tick(kStep);
@@ -91,7 +91,7 @@ void WholeRace8km(benchmark::State& state) {
         EngineSettings s;
         s.fixedDeltaTime = kStep;
         Engine engine(s);
-        RegisterGameComponents();
+        InstallGameServices();
         const HeadlessRace::Result r = HeadlessRace::Run({});
         if (!r.completed) state.SkipWithError(r.error.c_str());
         simulated += r.gameSeconds;

@@ -9,6 +9,7 @@
 // offscreen driver); the accelerated ones only where a display with a GPU renderer is.
 
 #include <benchmark/benchmark.h>
+#include "app/camelrace/GameServices.h"
 
 #include <SDL.h>
 
@@ -46,11 +47,11 @@ struct Game {
         dataDir = std::filesystem::temp_directory_path() / ("camelrace-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dataDir);
         PlayerPrefs::OpenInMemory();
-        ParseManager::Install();
+        InstallGameServices();
         UserPrefs::InitDefaultValues();
         Random::InitState(7);
         engine = std::make_unique<Engine>(EngineSettings{});
-        RegisterGameComponents();
+        InstallGameServices();
         Localization::LoadTables(Resources::assetsRoot() / "locale");
         Localization::SetCurrentLanguage("ENGLISH");
     }

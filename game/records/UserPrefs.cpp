@@ -29,15 +29,46 @@ std::int32_t UserPrefs::AdShowOnSell = 1;
 std::shared_ptr<Texture2D> UserPrefs::ProfilePicImg;
 bool UserPrefs::isStartedGame = false;
 UserPrefs::Mode UserPrefs::modeSelected = UserPrefs::Mode::QUICK;
-std::vector<std::string> UserPrefs::botLists = {
-    "James", "Big Papa", "Freddie", "Alfie", "Shoaib", "Jacob", "Leo", "Henry", "Psycho", "Noah", "Layla",
-};
-std::vector<std::string> UserPrefs::botCamelLists = {
-    "Phantom", "Freak", "Axe-Camel", "The Unholy", "Lynch",  "Ranger",
-    "Clink",   "Colt",  "Cobra",     "Rigs",       "Bruise", "Venom",
-};
+namespace {
+std::vector<std::string> DefaultBotNames() {
+    return {"James", "Big Papa", "Freddie", "Alfie", "Shoaib", "Jacob", "Leo", "Henry", "Psycho", "Noah", "Layla"};
+}
+std::vector<std::string> DefaultBotCamelNames() {
+    return {"Phantom", "Freak", "Axe-Camel", "The Unholy", "Lynch",  "Ranger",
+            "Clink",   "Colt",  "Cobra",     "Rigs",       "Bruise", "Venom"};
+}
+}  // namespace
+
+std::vector<std::string> UserPrefs::botLists = DefaultBotNames();
+std::vector<std::string> UserPrefs::botCamelLists = DefaultBotCamelNames();
 std::vector<PlayerPropertiesHandler> UserPrefs::bots;
 std::function<void(const std::string&)> UserPrefs::currentCamelLoader;
+
+void UserPrefs::ResetState() {
+    AuthToken.clear();
+    PlayerProfile = std::make_shared<PlayerProfileBO>();
+    currentRaceInfo.reset();
+    billboardsInfo.reset();
+    dailyReward.reset();
+    totalEvents.reset();
+    UserId.clear();
+    PushToken.clear();
+    Store.clear();
+    isNewInstance = true;
+    sound = true;
+    language = true;
+    music = false;
+    vibration = true;
+    graphics = true;
+    AdShowOnSingleRace = AdShowOnTournamentRace = AdShowOnMultiplayerRace = 1;
+    AdShowOnTraining = AdShowOnUpgrade = AdShowOnSell = 1;
+    ProfilePicImg.reset();
+    isStartedGame = false;
+    modeSelected = Mode::QUICK;
+    botLists = DefaultBotNames();
+    botCamelLists = DefaultBotCamelNames();
+    bots.clear();
+}
 
 std::string UserPrefs::Keys::UnlockTierLevels(std::int32_t tier) {
     return "UnlockTier" + std::to_string(tier) + "Levels";

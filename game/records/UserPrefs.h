@@ -88,6 +88,10 @@ public:
     static std::vector<PlayerPropertiesHandler> bots;
 
     // ---- Start state and stored preferences (UserPrefs.cpp) -----------------------------
+    // Puts every field above back to its value at process start (the store is not read or
+    // touched; installed readers such as currentCamelLoader stay). Tests start from it, so
+    // none depends on what an earlier one left behind.
+    static void ResetState();
     static void InitDefaultValues();
     // Writes AuthToken and UserId to the store and saves it.
     static void SaveAccessToken();

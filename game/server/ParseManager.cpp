@@ -1054,6 +1054,8 @@ void ParseManager::Install() {
 
 void ParseManager::SetDialogs(ServerDialogs* dialogs) { Dialogs() = dialogs; }
 
+ServerDialogs* ParseManager::GetDialogs() { return Dialogs(); }
+
 void ParseManager::Awake() { KeepAcrossScenesAndRegister(); }
 
 void ParseManager::RefreshProfile(GameObject* target) {

@@ -92,8 +92,10 @@ public:
     // camel through LoadCurrentCamel). Call once at start-up, before
     // UserPrefs::InitDefaultValues().
     static void Install();
-    // Where the parsers show their error dialogs (the shell's GameManager); null: log only.
+    // Where the parsers show their error dialogs (the shell's, installed with the game's
+    // services); null: log only.
     static void SetDialogs(ServerDialogs* dialogs);
+    static ServerDialogs* GetDialogs();
 
     // ---- Dispatch ----------------------------------------------------------------------
     static ParseOutcome ParseResponse(std::string_view response, ParserType parserType, GameObject* target);

@@ -25,19 +25,11 @@ void GameManager::Reflect(TypeBuilder<GameManager>& t) {
         .Field("currentSoundState", &GameManager::currentSoundState);
 }
 
-void GameManager::Awake() {
-    KeepAcrossScenes();
-    ParseManager::SetDialogs(this);
-}
+void GameManager::Awake() { KeepAcrossScenes(); }
 
 void GameManager::Start() {
     UserPrefs::InitDefaultValues();
     SetSoundState(SoundState::Start);
-}
-
-void GameManager::OnDestroy() {
-    // The parsers must not reach a dialog maker that is gone.
-    if (Instance() == this || !HasInstance()) ParseManager::SetDialogs(nullptr);
 }
 
 void GameManager::SetSoundState(SoundState state) {
@@ -94,6 +86,12 @@ void GameManager::PlayClick() {
     if (GameManager* gm = Instance()) gm->ChangeState(SoundState::ButtonClick);
 }
 
-void GameManager::ShowDialog(Transform& parent, const std::string& title, const std::string& message) {
-    CreateDialogue(&parent, title, message, {Note::ButtonType::Ok});
+ServerDialogs& GameManager::ServerErrorDialogs() {
+    struct Dialogs : ServerDialogs {
+        void ShowDialog(Transform& parent, const std::string& title, const std::string& message) override {
+            CreateDialogue(&parent, title, message, {Note::ButtonType::Ok});
+        }
+    };
+    static Dialogs dialogs;
+    return dialogs;
 }

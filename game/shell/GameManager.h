@@ -6,8 +6,8 @@
 //   Subscription s = note->OKClickEvent.Subscribe([](GameObject&) { ... });
 //
 // At its first frame the manager builds the start state (UserPrefs::InitDefaultValues) and
-// raises the sound state Start, so the sound manager applies the stored volumes. It is
-// also where the server client shows its error dialogs (ServerDialogs).
+// raises the sound state Start, so the sound manager applies the stored volumes. Its
+// dialogs are also where the server client shows its errors (ServerErrorDialogs).
 
 #include <memory>
 #include <string>
@@ -20,7 +20,7 @@
 
 struct Texture2D;
 
-class GameManager : public SingeltonBase<GameManager>, public ServerDialogs {
+class GameManager : public SingeltonBase<GameManager> {
 public:
     static constexpr const char* ObjectName = "GameManager";
     enum class GameState : std::int32_t { None, MainMenu, MultiPlayer, GamePlay };
@@ -67,10 +67,11 @@ public:
     // Plays the click sound through the shared manager (no-op without an engine).
     static void PlayClick();
 
-    void ShowDialog(Transform& parent, const std::string& title, const std::string& message) override;
+    // The server client's error dialogs, made with CreateDialogue (one Ok button). Installed
+    // with the game's services (ParseManager::SetDialogs).
+    static ServerDialogs& ServerErrorDialogs();
 
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
     static void Reflect(TypeBuilder<GameManager>& t);
 };

@@ -18,10 +18,7 @@ protected:
     static void Reset() {
         PlayerPrefs::OpenInMemory();
         ParseManager::Install();
-        UserPrefs::PlayerProfile = std::make_shared<PlayerProfileBO>();
-        UserPrefs::Store.clear();
-        UserPrefs::currentRaceInfo.reset();
-        UserPrefs::bots.clear();
+        UserPrefs::ResetState();
         Random::InitState(1234);
     }
 

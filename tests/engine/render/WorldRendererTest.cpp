@@ -33,7 +33,7 @@ void SetUpPlayer() {
     camel.Name = "Camel";
     camel.Speed = 15.0f;
     camel.Gender = "M";
-    UserPrefs::PlayerProfile = std::make_shared<PlayerProfileBO>();
+    UserPrefs::ResetState();
     UserPrefs::PlayerProfile->ChangeInSpeed = 15.0f;
     auto& hired = UserPrefs::PlayerProfile->currentHiredCamel;
     hired.isCurrentlyHired = true;

@@ -289,15 +289,7 @@ protected:
     static void ResetState() {
         PlayerPrefs::OpenInMemory();
         ParseManager::Install();
-        UserPrefs::PlayerProfile = std::make_shared<PlayerProfileBO>();
-        UserPrefs::Store.clear();
-        UserPrefs::billboardsInfo.reset();
-        UserPrefs::dailyReward.reset();
-        UserPrefs::totalEvents.reset();
-        UserPrefs::ProfilePicImg.reset();
-        UserPrefs::AuthToken.clear();
-        UserPrefs::UserId.clear();
-        UserPrefs::PushToken.clear();
+        UserPrefs::ResetState();
     }
 
     // A screen object named as the parsers know it.

@@ -1,8 +1,6 @@
 // The menu hub against a small scripted HTTP server on loopback: the automatic login, a
 // refused profile load in both languages, and the return from another scene.
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -13,49 +11,6 @@
 #include "engine/platform/SocialLogin.h"
 
 namespace {
-
-// Answers each path from a table and keeps what it was asked, in order.
-class ScriptedServer {
-public:
-    ScriptedServer() {
-        server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex_);
-            paths_.push_back(req.path);
-            bodies_.push_back(req.body);
-            auto it = answers_.find(req.path);
-            res.set_content(it == answers_.end() ? R"({"status":false,"result":"no such path"})" : it->second,
-                            "application/json");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
-    }
-    ~ScriptedServer() {
-        server_.stop();
-        thread_.join();
-    }
-    void On(const std::string& path, const std::string& json) {
-        std::lock_guard lock(mutex_);
-        answers_[path] = json;
-    }
-    std::vector<std::string> paths() const {
-        std::lock_guard lock(mutex_);
-        return paths_;
-    }
-    std::string body(std::size_t i) const {
-        std::lock_guard lock(mutex_);
-        return i < bodies_.size() ? bodies_[i] : std::string();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
-    mutable std::mutex mutex_;
-    std::map<std::string, std::string> answers_;
-    std::vector<std::string> paths_, bodies_;
-};
 
 class MenusHubTest : public ShellTest {
 protected:
@@ -78,16 +33,6 @@ protected:
     bool Showing(const char* name) {
         GameObject* go = Menu(name);
         return go && go->activeSelf();
-    }
-    // Frames until `done`, giving the server real time to answer (bounded, never asserted).
-    bool RunUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            Frames();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
     }
     ScriptedServer server;
 };

@@ -78,7 +78,7 @@ TEST_F(ShellScreenshotTest, AccountScreensDrawInsideTheirRectsInBothLanguages) {
         // A fresh engine per case: the screen is reached the way a player reaches it.
         engine.reset();
         engine = std::make_unique<Engine>(EngineSettings{});
-        RegisterShellComponents();
+        InstallGameServices();
         Show(c);
         if (HasFatalFailure()) return;
         EXPECT_EQ(Localization::IsArabic(), c.arabic);

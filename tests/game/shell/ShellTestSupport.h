@@ -4,13 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
+#include "app/camelrace/GameServices.h"
 #include "engine/core/Core.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/PlayerPrefs.h"
@@ -36,16 +45,59 @@ private:
     std::shared_ptr<spdlog::logger> previous_;
 };
 
+// Answers each path from a table and keeps what it was asked, in order.
+class ScriptedServer {
+public:
+    ScriptedServer() {
+        server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            paths_.push_back(req.path);
+            bodies_.push_back(req.body);
+            auto it = answers_.find(req.path);
+            res.set_content(it == answers_.end() ? R"({"status":false,"result":"no such path"})" : it->second,
+                            "application/json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::yield();
+    }
+    ~ScriptedServer() {
+        server_.stop();
+        thread_.join();
+    }
+    void On(const std::string& path, const std::string& json) {
+        std::lock_guard lock(mutex_);
+        answers_[path] = json;
+    }
+    std::vector<std::string> paths() const {
+        std::lock_guard lock(mutex_);
+        return paths_;
+    }
+    std::string body(std::size_t i) const {
+        std::lock_guard lock(mutex_);
+        return i < bodies_.size() ? bodies_[i] : std::string();
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> answers_;
+    std::vector<std::string> paths_, bodies_;
+};
+
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
         PlayerPrefs::OpenInMemory();
-        ParseManager::Install();
-        UserPrefs::InitDefaultValues();
+        UserPrefs::ResetState();
         Settings::Global().ClearOverrides();
         Random::InitState(7);
         engine = std::make_unique<Engine>(EngineSettings{});
-        RegisterShellComponents();
+        InstallGameServices();
+        UserPrefs::InitDefaultValues();
         Localization::ClearTables();
         ShellUi::EnsureTables();
         Localization::SetCurrentLanguage("ENGLISH");
@@ -58,6 +110,16 @@ protected:
     }
     void Frames(int n = 1) {
         for (int i = 0; i < n; ++i) engine->Tick(1.0f / 60.0f);
+    }
+    // Frames until `done`, giving a server real time to answer (bounded, never asserted).
+    bool RunUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            Frames();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
     }
     // A canvas with an event system, as the menu scene has.
     GameObject* MakeCanvas() {

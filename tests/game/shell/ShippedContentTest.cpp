@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ShellTestSupport.h"
-#include "app/camelrace/RunGame.h"
+#include "app/camelrace/GameServices.h"
 #include "engine/core/AssetLoader.h"
 #include "game/records/Localize.h"
 
@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         RegisterUiComponents();
-        RegisterGameComponents();
+        InstallGameServices();
     }
 
     // The problems of one scene or prefab file, one line each.

@@ -1,0 +1,87 @@
+#include "app/camelrace/GameServices.h"
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/Core.h"
+#include "engine/platform/ImageDecoder.h"
+#include "engine/realtime/RoomClient.h"
+#include "game/farm/Farm.h"
+#include "game/race/RaceAssets.h"
+#include "game/race/RaceHooks.h"
+#include "game/records/UserPrefs.h"
+#include "game/server/ParseManager.h"
+#include "game/shell/Shell.h"
+
+namespace {
+
+void PlayRaceSound(RaceHooks::Sound s) {
+    GameManager* gm = GameManager::Instance();
+    if (!gm) return;
+    switch (s) {
+        case RaceHooks::Sound::ButtonClick:
+            gm->SetSoundState(GameManager::SoundState::ButtonClick);
+            break;
+        case RaceHooks::Sound::GameStart:
+            gm->SetSoundState(GameManager::SoundState::GameStart);
+            break;
+        case RaceHooks::Sound::Silence:
+            gm->SetSoundState(GameManager::SoundState::None);
+            break;
+    }
+}
+
+bool Registered(const char* name) { return ComponentRegistry::Find(name) != nullptr; }
+
+const GameService kServices[] = {
+    {"scene components (shell, farm, race)",
+     [] { return Registered("Menus") && Registered("AssignUserCamelSkins") && Registered("GameplayScript"); }, nullptr},
+    {"stored camel reader (UserPrefs::currentCamelLoader)", [] { return bool(UserPrefs::currentCamelLoader); },
+     [] { UserPrefs::currentCamelLoader = nullptr; }},
+    {"server error dialogs (ParseManager::SetDialogs)", [] { return ParseManager::GetDialogs() != nullptr; },
+     [] { ParseManager::SetDialogs(nullptr); }},
+    {"race sounds (RaceHooks::playSound)", [] { return bool(RaceHooks::playSound); },
+     [] { RaceHooks::playSound = nullptr; }},
+    {"online or offline race (RaceHooks::offlineMode)", [] { return bool(RaceHooks::offlineMode); },
+     [] { RaceHooks::offlineMode = nullptr; }},
+};
+
+}  // namespace
+
+void InstallGameServices() {
+    // Component types build on the engine's own (Transform, Behaviour), which a running
+    // engine registers first.
+    if (Engine::Current()) {
+        RegisterShellComponents();
+        RegisterFarmComponents();
+        RaceAssets::RegisterRaceComponents();
+        RaceAssets::RegisterPrefabs();
+    }
+    ImageDecoder::InstallAsTextureLoader();
+    ParseManager::Install();
+    ParseManager::SetDialogs(&GameManager::ServerErrorDialogs());
+    // The race's clicks, start fanfare and silence go through the sound manager like every
+    // other sound, so the player's sound setting holds for them too.
+    RaceHooks::playSound = PlayRaceSound;
+    // A race is online only inside a room of the room server; everything else (offline
+    // mode, no connection) races offline.
+    RaceHooks::offlineMode = [] {
+        const auto& rooms = realtime::Network();
+        return rooms.OfflineMode() || !rooms.InRoom();
+    };
+}
+
+std::span<const GameService> GameServices() { return kServices; }
+
+std::vector<std::string> MissingGameServices() {
+    std::vector<std::string> missing;
+    for (const GameService& s : kServices)
+        if (!s.installed()) missing.emplace_back(s.name);
+    return missing;
+}
+
+bool CheckGameServices() {
+    const std::vector<std::string> missing = MissingGameServices();
+    for (const std::string& name : missing)
+        spdlog::error("camelrace: the game cannot start without {}; InstallGameServices() installs it", name);
+    return missing.empty();
+}
