@@ -285,6 +285,33 @@ TEST_F(CanvasDrawTest, TextsAlignWrapAndTruncateInTheirBoxes) {
     EXPECT_FLOAT_EQ(rtl.lines[0].runs.back().topLeft.x + rtl.lines[0].runs.back().width, 200);
 }
 
+TEST_F(CanvasDrawTest, LaidOutRowsAreDrawnWhereTheirGroupPutsThem) {
+    // A list in the canvas's top-left corner; its rows are made far from where they belong.
+    GameObject* list = GameObject::Create("Stack", &GameObject::Find("Canvas")->transform());
+    auto* rt = list->AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = rt->pivot = {0, 1};
+    rt->sizeDelta = {300, 400};
+    auto* group = list->AddComponent<VerticalLayoutGroup>();
+    group->padding = {10, 10, 20, 0};
+    group->spacing = 5;
+    group->childControlWidth = true;
+    for (int i = 0; i < 3; ++i) {
+        GameObject* row = GameObject::Create("Row" + std::to_string(i), &list->transform());
+        auto* r = row->AddComponent<RectTransform>();
+        r->anchoredPosition = {500, -500};
+        r->sizeDelta = {50, 40};
+        row->AddComponent<Image>()->color = Color(0.2f, 0.4f, 0.6f, 1);
+    }
+    engine->Tick(1.0f / 60);
+    Draw();
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = "Canvas/Stack/Row" + std::to_string(i);
+        const auto* d = Drawn(path.c_str());
+        ASSERT_NE(d, nullptr) << path;
+        ExpectRect(d->rect, {10, 20 + i * 45.0f, 280, 40}, path.c_str());
+    }
+}
+
 TEST_F(CanvasDrawTest, SortingOrderPutsLaterCanvasesOnTop) {
     GameObject* top = GameObject::Create("Overlay");
     top->AddComponent<RectTransform>();
