@@ -1,3 +1,9 @@
+// The script driver: reads a script of commands and plays them against the running game.
+//
+// Sections: tokens, numbers and object helpers · parsing a script · resolving paths and
+// dumping objects · frames and waiting · expanding variables · executing one command ·
+// running a script.
+
 #include "app/camelrace/ScriptDriver.h"
 
 #include <chrono>

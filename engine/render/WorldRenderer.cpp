@@ -1,3 +1,8 @@
+// The world view: the race seen from the camera, drawn from the scene's objects.
+//
+// Sections: colours and light · projection · the track (corridor, strips, rails,
+// billboards) · camels, cars, gates, finish and dust · the frame.
+
 #include "engine/render/WorldRenderer.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include "engine/platform/Localization.h"
 #include "engine/platform/TextShaping.h"
 #include "engine/ui/UI.h"
+#include "game/records/Constants.h"
 
 void Localize::Reflect(TypeBuilder<Localize>& t) { t.Field("Term", &Localize::Term); }
 
@@ -28,3 +29,13 @@ void Localize::SetText(Text* label, const std::string& text) {
     label->text = text;
     label->isRightToLeftText = Localization::IsRightToLeft() || TextShaping::ContainsArabic(text);
 }
+
+const Words Words::ErrorTitle{Constants::Error, "Error"};
+const Words Words::InfoTitle{Constants::Info, "Info"};
+
+std::string Words::Text() const {
+    if (!term.empty() && Localization::IsArabic()) return Localization::GetTranslation(term);
+    return std::string(english);
+}
+
+std::string Localized(std::string_view english, std::string_view term) { return Words{english, term}.Text(); }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Reflect.h"
@@ -28,3 +29,23 @@ public:
 private:
     std::size_t listener_ = 0;
 };
+
+// A message in both languages: the English text, and the term key whose translation is
+// shown when the language is Arabic. An empty term keeps the English in both languages.
+//
+//   ShowDialog(Words::ErrorTitle, {Constants::UpgradeFailed, "Try_Again_Later"});
+struct Words {
+    std::string_view english;
+    std::string_view term;
+
+    // The text for the current language.
+    std::string Text() const;
+    // Data used as its own term key (a validation message, a server "result" text).
+    static Words SameKey(std::string_view text) { return {text, text}; }
+
+    static const Words ErrorTitle;  // "Error"
+    static const Words InfoTitle;   // "Info"
+};
+
+// English text, or the translation of `term` when the language is Arabic.
+std::string Localized(std::string_view english, std::string_view term);

@@ -11,16 +11,6 @@
 #include "game/shell/GameManager.h"
 #include "game/shell/ShellUi.h"
 
-const Words Words::ErrorTitle{Constants::Error, "Error"};
-const Words Words::InfoTitle{Constants::Info, "Info"};
-
-std::string Words::Text() const {
-    if (!term.empty() && Localization::IsArabic()) return Localization::GetTranslation(term);
-    return std::string(english);
-}
-
-std::string Localized(std::string_view english, std::string_view term) { return Words{english, term}.Text(); }
-
 void MenuScreen::Bind(const Ref<Button>& button, std::function<void()> handler, Click click) {
     Button* b = button.Get();
     if (!b) return;

@@ -38,30 +38,13 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
+#include "game/records/Localize.h"
 #include "game/server/ServerRequests.h"
 #include "game/shell/Note.h"
 
 class Button;
 class InputField;
 class Transform;
-
-// A message in both languages: the English text, and the term key whose translation is
-// shown when the language is Arabic. An empty term keeps the English in both languages.
-struct Words {
-    std::string_view english;
-    std::string_view term;
-
-    // The text for the current language.
-    std::string Text() const;
-    // Data used as its own term key (a validation message, a server "result" text).
-    static Words SameKey(std::string_view text) { return {text, text}; }
-
-    static const Words ErrorTitle;  // "Error"
-    static const Words InfoTitle;   // "Info"
-};
-
-// English text, or the translation of `term` when the language is Arabic.
-std::string Localized(std::string_view english, std::string_view term);
 
 class MenuScreen : public Behaviour {
 public:

@@ -5,6 +5,7 @@
 #include "engine/core/Core.h"
 #include "engine/platform/Localization.h"
 #include "engine/ui/UI.h"
+#include "game/records/Localize.h"
 #include "game/shell/GameManager.h"
 
 namespace {
@@ -20,7 +21,8 @@ void Walk(Transform& t, const std::function<void(GameObject&)>& fn) {
 }
 
 void SetLabel(GameObject& button, const std::string& name) {
-    std::string label = Localization::IsArabic() ? Localization::GetTranslation(name) : name;
+    // A button's kind names its label and is its own term key.
+    const std::string label = Words::SameKey(name).Text();
     if (Transform* lbl = button.transform().Find("Lbl"))
         if (auto* text = lbl->gameObject().GetComponent<Text>()) {
             text->text = label;

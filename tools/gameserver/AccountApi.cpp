@@ -2,6 +2,10 @@
 // codes for e-mail change and password recovery, password change, name, photo, logo and
 // the tutorial flag.
 //
+// Sections: helpers (passwords, sessions, photos, new accounts, one-time codes) · sign-up,
+// sign-in and login · the profile · e-mail, name and password maintenance · photo, tutorial
+// and logo.
+//
 // Password and code hashes are computed outside database transactions: they take tens of
 // milliseconds each and must not hold the write lock.
 

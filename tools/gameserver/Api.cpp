@@ -1,3 +1,8 @@
+// The game server's shared request handling.
+//
+// Sections: Body (reading a request's values within bounds) · Api: routes, accounts and
+// sessions, camels, coins and items, the profile answer, answers and text rules.
+
 #include "tools/gameserver/Api.h"
 
 #include "engine/realtime/Ticket.h"

@@ -1,6 +1,9 @@
 // The sound backend on SDL's real "disk" audio driver: the mixer's output goes to a file
 // we read back, so "heard" and "silent" are checked on the samples that would reach the
 // speakers. Clips are small WAV files written to a temporary assets root.
+//
+// Sections: WAV writing and the fixture · playing, looping, restarting, volume and mute ·
+// sources that go away · bad, cut and other-format clips · the WAV reader · no device.
 
 #include <gtest/gtest.h>
 

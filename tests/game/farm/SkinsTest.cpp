@@ -1,6 +1,9 @@
 // The skin appliers on camel and farm objects built in code: which look each catalogue id,
 // level and type selects, the random looks of computer and preview camels, the offline
 // creation and show rules, and the texture tables taken from the skin manifest.
+//
+// Sections: the fixture · the player's camel · computer camels and the store's preview ·
+// the farm · texture tables.
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,9 @@
 // The response parsers: what each writes into the records and UserPrefs, whom it tells, the
 // dialogs it shows, the follow-up requests it sends (to the loopback server), and where a
 // bad answer stops it.
+//
+// Sections: dispatch · account · profile · catalogue · the camel in use · item transactions ·
+// events, race bookkeeping, leaderboards · account maintenance · screens missing an interface.
 
 #include "ServerTestSupport.h"
 
@@ -644,6 +647,8 @@ TEST_F(ParseManagerTest, TutorialPhotoAndDeviceTokenAnswersWriteOnlyTheirField) 
 }
 
 }  // namespace
+
+// ---- screens missing an interface ---------------------------------------------------------
 
 namespace {
 
