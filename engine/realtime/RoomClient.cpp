@@ -374,7 +374,19 @@ void RoomClient::SetOfflineMode(bool on) {
 
 void RoomClient::Local(std::function<void()> fn) { local_.push_back(std::move(fn)); }
 
+void RoomClient::RunLocal() {
+    for (int round = 0; round < 16 && !local_.empty(); ++round) {
+        auto work = std::move(local_);
+        local_.clear();
+        for (auto& fn : work) fn();
+    }
+}
+
 void RoomClient::Service() {
+    // What this client answered itself since the last call comes before anything the server
+    // sent since: a call to all made before a call through the server is heard first, however
+    // quickly the server answers.
+    RunLocal();
     // Answers to requests made inside a handler (the offline service answers at once) are
     // delivered in the same call.
     for (int round = 0; round < 16 && backend_; ++round) {
@@ -399,11 +411,7 @@ void RoomClient::Service() {
     }
     // Answers this client gives itself (calls to all, its own objects, scene loads), in
     // the order they were made; handlers may queue more.
-    for (int round = 0; round < 16 && !local_.empty(); ++round) {
-        auto work = std::move(local_);
-        local_.clear();
-        for (auto& fn : work) fn();
-    }
+    RunLocal();
     if (backend_ && !offline_ && IsConnected() && NowMs() - lastPing_ >= 1000) PingNow();
     if (backend_) backend_->Flush();
 }

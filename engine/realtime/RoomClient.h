@@ -245,6 +245,7 @@ public:
 private:
     void SendOp(const Value& message, Channel channel = kReliable, bool reliable = true);
     void Local(std::function<void()> fn);
+    void RunLocal();
     void Handle(int op, const Value& m);
     void HandleJoined(const Value& m);
     void ResetRoom();

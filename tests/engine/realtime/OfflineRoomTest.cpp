@@ -42,8 +42,9 @@ TEST(OfflineRooms, ARoomOfOneAnswersOnTheNextServiceAsTheNetworkWould) {
     c.SetRoomProperties({{"StartTime", 5.0}});
     c.LoadLevel("AlWathba");
     c.Service();
-    EXPECT_EQ(seen, (std::vector<std::string>{"call toMaster", "call viaServer", R"(room {"StartTime":5.0})",
-                                              "call toAll", "scene AlWathba"}));
+    // What the client answers itself comes first, as it would beside a real server.
+    EXPECT_EQ(seen, (std::vector<std::string>{"call toAll", "scene AlWathba", "call toMaster", "call viaServer",
+                                              R"(room {"StartTime":5.0})"}));
     EXPECT_EQ(c.CurrentRoom()->options.customRoomProperties["StartTime"], 5.0);
 
     // The expected-value check holds offline too.
