@@ -333,6 +333,24 @@ ActorInfo DecodeActor(const Value& v) {
     return a;
 }
 
+void ApplyChanges(Value& current, const Value& changes) {
+    if (!current.is_object()) current = Value::object();
+    for (const auto& [k, v] : changes.items()) {
+        if (v.is_null())
+            current.erase(k);
+        else
+            current[k] = v;
+    }
+}
+
+bool ExpectedValuesHold(const Value& current, const Value& expected) {
+    for (const auto& [k, v] : expected.items()) {
+        auto it = current.find(k);
+        if ((it == current.end() ? Value() : *it) != v) return false;
+    }
+    return true;
+}
+
 // ---- encoding -----------------------------------------------------------------------------
 
 std::vector<std::uint8_t> Encode(const Value& message) { return Value::to_msgpack(message); }

@@ -184,6 +184,11 @@ struct ActorInfo {
 Value EncodeActor(const ActorInfo& a);
 ActorInfo DecodeActor(const Value& v);
 
+// Properties: `changes` applied to `current` (a null value removes its key), and whether
+// every expected key still holds its expected value (a missing key counts as null).
+void ApplyChanges(Value& current, const Value& changes);
+bool ExpectedValuesHold(const Value& current, const Value& expected);
+
 // ---- encoding --------------------------------------------------------------------------
 
 std::vector<std::uint8_t> Encode(const Value& message);

@@ -231,16 +231,16 @@ public:
                 reply(Sv::Left, Value::array());
                 break;
             case Op::SetRoomProps:
-                if (!Holds(props_, m[2]))
+                if (!ExpectedValuesHold(props_, m[2]))
                     return error(Code::ExpectedValueDiffers, "The room's properties changed meanwhile");
-                Apply(props_, m[1]);
+                ApplyChanges(props_, m[1]);
                 reply(Sv::RoomProps, {m[1], 1});
                 break;
             case Op::SetPlayerProps:
                 if (m[1].get<int>() != 1) return error(Code::NotAllowed, "No such player in the room");
-                if (!Holds(playerProps_, m[3]))
+                if (!ExpectedValuesHold(playerProps_, m[3]))
                     return error(Code::ExpectedValueDiffers, "The player's properties changed meanwhile");
-                Apply(playerProps_, m[2]);
+                ApplyChanges(playerProps_, m[2]);
                 reply(Sv::PlayerProps, {1, m[2], 1});
                 break;
             case Op::Call: {
@@ -287,21 +287,6 @@ public:
     }
 
 private:
-    static bool Holds(const Value& current, const Value& expected) {
-        for (const auto& [k, v] : expected.items()) {
-            auto it = current.find(k);
-            if ((it == current.end() ? Value() : *it) != v) return false;
-        }
-        return true;
-    }
-    static void Apply(Value& target, const Value& changes) {
-        for (const auto& [k, v] : changes.items()) {
-            if (v.is_null())
-                target.erase(k);
-            else
-                target[k] = v;
-        }
-    }
     std::string nick_;
     std::vector<Incoming> out_;
     bool inRoom_ = false;
@@ -441,23 +426,25 @@ void RoomClient::SendOp(const Value& message, Channel channel, bool reliable) {
 }
 
 void RoomClient::Fail(Op op, Code code, const std::string& why) {
-    Local([this, op, code, why] {
-        switch (op) {
-            case Op::CreateRoom:
-                OnCreateRoomFailed.Invoke(code, why);
-                break;
-            case Op::JoinRoom:
-            case Op::JoinOrCreate:
-                OnJoinRoomFailed.Invoke(code, why);
-                break;
-            case Op::JoinRandom:
-                OnJoinRandomFailed.Invoke(code, why);
-                break;
-            default:
-                OnError.Invoke(op, code, why);
-                break;
-        }
-    });
+    Local([this, op, code, why] { RaiseFailure(op, code, why); });
+}
+
+void RoomClient::RaiseFailure(Op op, Code code, const std::string& why) {
+    switch (op) {
+        case Op::CreateRoom:
+            OnCreateRoomFailed.Invoke(code, why);
+            break;
+        case Op::JoinRoom:
+        case Op::JoinOrCreate:
+            OnJoinRoomFailed.Invoke(code, why);
+            break;
+        case Op::JoinRandom:
+            OnJoinRandomFailed.Invoke(code, why);
+            break;
+        default:
+            OnError.Invoke(op, code, why);
+            break;
+    }
 }
 
 void RoomClient::PingNow() {
@@ -728,15 +715,6 @@ void RoomClient::SendVoiceFrame(const std::vector<std::uint8_t>& frame) {
 // ---- 4. Messages from the service ------------------------------------------------------------
 
 namespace {
-void ApplyProps(Value& target, const Value& changes) {
-    if (!target.is_object()) target = Value::object();
-    for (const auto& [k, v] : changes.items()) {
-        if (v.is_null())
-            target.erase(k);
-        else
-            target[k] = v;
-    }
-}
 int Nr(const Value& v) { return static_cast<int>(std::min<std::uint64_t>(v.get<std::uint64_t>(), 1u << 30)); }
 }  // namespace
 
@@ -785,21 +763,7 @@ void RoomClient::Handle(int op, const Value& m) {
                  forOp == Op::JoinRandom) &&
                 state_ == ClientState::Joining)
                 state_ = ClientState::ConnectedToMaster;
-            switch (forOp) {
-                case Op::CreateRoom:
-                    OnCreateRoomFailed.Invoke(code, why);
-                    break;
-                case Op::JoinRoom:
-                case Op::JoinOrCreate:
-                    OnJoinRoomFailed.Invoke(code, why);
-                    break;
-                case Op::JoinRandom:
-                    OnJoinRandomFailed.Invoke(code, why);
-                    break;
-                default:
-                    OnError.Invoke(forOp, code, why);
-                    break;
-            }
+            RaiseFailure(forOp, code, why);
             break;
         }
         case Sv::Pong: {
@@ -915,13 +879,13 @@ void RoomClient::Handle(int op, const Value& m) {
             break;
         }
         case Sv::RoomProps:
-            ApplyProps(room_.options.customRoomProperties, m[1]);
+            ApplyChanges(room_.options.customRoomProperties, m[1]);
             OnRoomPropertiesUpdate.Invoke(m[1]);
             break;
         case Sv::PlayerProps: {
             auto it = room_.players.find(Nr(m[1]));
             if (it == room_.players.end()) break;
-            ApplyProps(it->second.customProperties, m[2]);
+            ApplyChanges(it->second.customProperties, m[2]);
             OnPlayerPropertiesUpdate.Invoke(it->second, m[2]);
             break;
         }

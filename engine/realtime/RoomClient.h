@@ -250,7 +250,8 @@ private:
     void HandleJoined(const Value& m);
     void ResetRoom();
     void LostConnection(DisconnectCause cause);
-    void Fail(Op op, Code code, const std::string& why);
+    void Fail(Op op, Code code, const std::string& why);  // raised on the next Service
+    void RaiseFailure(Op op, Code code, const std::string& why);
     void PingNow();
 
     std::unique_ptr<Backend> backend_;

@@ -932,29 +932,17 @@ void RoomServer::Impl::RoomMessage(Loop& loop, const SessionRef& s, int op, cons
         Fanout(Members(*room), realtime::kReliable, true,
                std::make_shared<const Bytes>(realtime::Message(sv, fields...)));
     };
-    auto expectedHolds = [&](const Value& current, const Value& expected) {
-        for (const auto& [k, v] : expected.items()) {
-            auto it = current.find(k);
-            const Value have = it == current.end() ? Value() : *it;
-            if (have != v) return false;
-        }
-        return true;
-    };
+    // The changes apply whole or not at all, and never past the property limit.
     auto apply = [&](Value& target, const Value& changes) {
         Value next = target;
-        for (const auto& [k, v] : changes.items()) {
-            if (v.is_null())
-                next.erase(k);
-            else
-                next[k] = v;
-        }
+        realtime::ApplyChanges(next, changes);
         if (next.size() > Limits::kMaxProperties) return false;
         target = std::move(next);
         return true;
     };
     switch (static_cast<Op>(op)) {
         case Op::SetRoomProps: {
-            if (!expectedHolds(room->props, m[2]))
+            if (!realtime::ExpectedValuesHold(room->props, m[2]))
                 return SendError(s, op, Code::ExpectedValueDiffers, "The room's properties changed meanwhile");
             if (!apply(room->props, m[1]))
                 return SendError(s, op, Code::TooMuch, "Too many room properties (at most 64)");
@@ -970,7 +958,7 @@ void RoomServer::Impl::RoomMessage(Loop& loop, const SessionRef& s, int op, cons
             if (target == room->actors.end()) return SendError(s, op, Code::NotAllowed, "No such player in the room");
             if (who != me && !isMaster)
                 return SendError(s, op, Code::NotMaster, "Only the master client may set another player's properties");
-            if (!expectedHolds(target->second.props, m[3]))
+            if (!realtime::ExpectedValuesHold(target->second.props, m[3]))
                 return SendError(s, op, Code::ExpectedValueDiffers, "The player's properties changed meanwhile");
             if (!apply(target->second.props, m[2]))
                 return SendError(s, op, Code::TooMuch, "Too many player properties (at most 64)");
