@@ -55,6 +55,7 @@ struct Rig {
     realtime::TicketSigner signer = realtime::TicketSigner::Generate();
     std::unique_ptr<roomserver::RoomServer> server;
     std::string address;
+    int clientTimeoutMs = 5000;
 
     explicit Rig(int threads = 2, std::function<void(roomserver::RoomServerConfig&)> tune = {}) {
         spdlog::set_level(spdlog::level::warn);
@@ -78,7 +79,7 @@ struct Rig {
     // A connected client signed in as `uid` (nick "Nick-<uid>"), or a failed test.
     std::unique_ptr<RoomClient> Client(const std::string& uid, const std::string& via = "") {
         auto c = std::make_unique<RoomClient>();
-        c->Connect({via.empty() ? address : via, Ticket(uid, "Nick-" + uid), "test"});
+        c->Connect({via.empty() ? address : via, Ticket(uid, "Nick-" + uid), "test", clientTimeoutMs});
         EXPECT_TRUE(
             PumpUntil({c.get()}, [&] { return c->IsConnected() || c->State() == realtime::ClientState::Disconnected; }))
             << uid << " did not connect";

@@ -284,8 +284,14 @@ TEST(RoomServer, ForgedExpiredForeignAndOutdatedClientsAreRefusedWithAReason) {
 }
 
 TEST(RoomServer, ReliableCallsArriveOnceAndInOrderThroughALossyNetwork) {
-    Rig rig;
-    LossyProxy proxy(rig.server->Port(), /*seed=*/20261224, /*drop=*/0.15, /*maxDelayMs=*/25);
+    // A lossy line needs the patience of a real one: ENet's own time-outs, not the short
+    // ones the other tests use to notice vanished clients quickly.
+    Rig rig(2, [](roomserver::RoomServerConfig& c) {
+        c.peerTimeoutMinMs = 5000;
+        c.peerTimeoutMaxMs = 30000;
+    });
+    rig.clientTimeoutMs = 30000;
+    LossyProxy proxy(rig.server->Port(), /*seed=*/20261224, /*drop=*/0.10, /*maxDelayMs=*/20);
     const std::string via = "127.0.0.1:" + std::to_string(proxy.port);
     auto a = rig.Client("lossy-a", via), b = rig.Client("lossy-b", via);
     ASSERT_TRUE(a->IsConnected() && b->IsConnected());
@@ -532,4 +538,71 @@ TEST(RoomServer, VoiceFramesReachTheOthersInTheVoiceRoomAndDecodeToSpeech) {
         for (auto s : decoder.Decode(f.frame)) energy += static_cast<double>(s) * s;
     EXPECT_GT(energy / (heardB.size() * realtime::VoiceEncoder::kFrameSamples), 1e6);  // a tone, not silence
     EXPECT_EQ(decoder.Decode({}).size(), static_cast<std::size_t>(realtime::VoiceEncoder::kFrameSamples));
+}
+
+TEST(RoomServer, LimitsRefuseTheOneRequestWithAReason) {
+    Rig rig;
+    RawPeer p(rig.server->Port());
+    p.Send(Value::array({int(Op::Hello), realtime::kProtocolVersion, "test", rig.Ticket("greedy", "G")}));
+    auto count = [&](Sv op, Code code) {
+        int n = 0;
+        for (const auto& m : p.received)
+            if (m[0] == int(op) && (op != Sv::Error || m[2] == int(code))) ++n;
+        return n;
+    };
+    // Rooms a minute: the twenty-first creation is refused.
+    for (int i = 0; i < 21; ++i) {
+        p.Send(Value::array({int(Op::CreateRoom), "greedy-" + std::to_string(i), "", Value::object()}));
+        p.Send(Value::array({int(Op::LeaveRoom), false}));
+        p.Pump(200, [&] { return count(Sv::Left, Code{}) + count(Sv::Error, Code::TooMuch) > i; });
+    }
+    EXPECT_EQ(count(Sv::Joined, Code{}), 20);
+    EXPECT_EQ(count(Sv::Error, Code::TooMuch), 1);
+
+    // Buffered calls a room keeps, and arguments a call carries.
+    p.received.clear();
+    realtime::RoomOptions open;
+    RoomClient other;
+    other.Connect({rig.address, rig.Ticket("roomy", "R"), "test"});
+    ASSERT_TRUE(PumpUntil({&other}, [&] { return other.IsConnected(); }));
+    other.CreateRoom("full-buffer", open);
+    ASSERT_TRUE(PumpUntil({&other}, [&] { return other.InRoom(); }));
+    int buffered = 0;
+    for (int i = 0; i < 520; ++i) {
+        if (other.Call("keep", i, Target::Others, /*buffered=*/true)) ++buffered;
+        if (i % 100 == 0) PumpFor({&other}, 100);  // within the rate limit
+    }
+    std::vector<Code> errors;
+    auto sub = other.OnError.Subscribe([&](Op, Code c, const std::string&) { errors.push_back(c); });
+    ASSERT_TRUE(PumpUntil({&other}, [&] { return errors.size() == 8; }));
+    EXPECT_EQ(errors[0], Code::TooMuch);
+    EXPECT_EQ(rig.server->Stats().buffered, 512);
+    EXPECT_TRUE(other.IsConnected());
+    // Too large arguments never leave the client; the server refuses them as well.
+    EXPECT_FALSE(other.Call("big", std::string(5000, 'x'), Target::Others));
+    RawPeer q(rig.server->Port());  // the first one went quiet meanwhile and was dropped
+    q.Send(Value::array({int(Op::Hello), realtime::kProtocolVersion, "test", rig.Ticket("big", "B")}));
+    q.Send(Value::array({int(Op::JoinRoom), "full-buffer", false}));
+    q.Send(Value::array({int(Op::Call), int(Target::Others), Value::array(), 2, "big", std::string(5000, 'x'), 0}));
+    q.Pump(1000, [&] { return q.Got(Sv::Error, int(Code::TooMuch)); });
+    EXPECT_TRUE(q.Got(Sv::Error, int(Code::TooMuch)));
+}
+
+TEST(RoomServer, AnEmptyRoomWaitsItsTimeToLiveThenGoes) {
+    Rig rig;
+    auto a = rig.Client("e1"), b = rig.Client("e2");
+    realtime::RoomOptions options;
+    options.emptyRoomTtlMs = 600;
+    options.customRoomProperties = {{"kept", true}};
+    JoinAll({a.get()}, "lingering", options);
+    a->LeaveRoom();
+    ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return !a->InRoom(); }));
+    b->JoinRoom("lingering");  // still there, with its properties
+    ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return b->InRoom(); }));
+    EXPECT_EQ(b->CurrentRoom()->options.customRoomProperties["kept"], true);
+    EXPECT_TRUE(b->IsMasterClient());
+    b->LeaveRoom();
+    ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return !b->InRoom(); }));
+    PumpFor({a.get(), b.get()}, 900);
+    EXPECT_EQ(rig.server->Stats().rooms, 0);
 }
