@@ -6,6 +6,7 @@
 #include "engine/platform/ImageDecoder.h"
 #include "engine/realtime/RoomClient.h"
 #include "game/farm/Farm.h"
+#include "game/progression/Progression.h"
 #include "game/race/RaceAssets.h"
 #include "game/race/RaceHooks.h"
 #include "game/records/UserPrefs.h"
@@ -34,7 +35,11 @@ bool Registered(const char* name) { return ComponentRegistry::Find(name) != null
 
 const GameService kServices[] = {
     {"scene components (shell, farm, race)",
-     [] { return Registered("Menus") && Registered("AssignUserCamelSkins") && Registered("GameplayScript"); }, nullptr},
+     [] {
+         return Registered("Menus") && Registered("AssignUserCamelSkins") && Registered("GameplayScript") &&
+                Registered("TiersMenue") && Registered("RaceResult");
+     },
+     nullptr},
     {"stored camel reader (UserPrefs::currentCamelLoader)", [] { return bool(UserPrefs::currentCamelLoader); },
      [] { UserPrefs::currentCamelLoader = nullptr; }},
     {"server error dialogs (ParseManager::SetDialogs)", [] { return ParseManager::GetDialogs() != nullptr; },
@@ -43,6 +48,12 @@ const GameService kServices[] = {
      [] { RaceHooks::playSound = nullptr; }},
     {"online or offline race (RaceHooks::offlineMode)", [] { return bool(RaceHooks::offlineMode); },
      [] { RaceHooks::offlineMode = nullptr; }},
+    {"race cost report (RaceHooks::raceCostsDue)", [] { return bool(RaceHooks::raceCostsDue); },
+     [] { RaceHooks::raceCostsDue = nullptr; }},
+    {"race result report (RaceHooks::raceResultDue)", [] { return bool(RaceHooks::raceResultDue); },
+     [] { RaceHooks::raceResultDue = nullptr; }},
+    {"pause dialog (RaceHooks::pauseDialog)", [] { return bool(RaceHooks::pauseDialog); },
+     [] { RaceHooks::pauseDialog = nullptr; }},
 };
 
 }  // namespace
@@ -53,6 +64,7 @@ void InstallGameServices() {
     if (Engine::Current()) {
         RegisterShellComponents();
         RegisterFarmComponents();
+        RegisterProgressionComponents();
         RaceAssets::RegisterRaceComponents();
         RaceAssets::RegisterPrefabs();
     }
@@ -62,6 +74,8 @@ void InstallGameServices() {
     // The race's clicks, start fanfare and silence go through the sound manager like every
     // other sound, so the player's sound setting holds for them too.
     RaceHooks::playSound = PlayRaceSound;
+    // The race's server reports, pause dialog, advert breaks and analytics.
+    InstallRaceServices();
     // A race is online only inside a room of the room server; everything else (offline
     // mode, no connection) races offline.
     RaceHooks::offlineMode = [] {

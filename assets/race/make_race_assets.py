@@ -221,6 +221,7 @@ def race_controller():
         "StartingRaceSpots": "StartingRaceSpots",
         "StartingCarSpots": "StartingCarSpots",
         "loadingScreen": "RaceController/Canvas/LoadingScreen",
+        "PauseBtn": P + "PauseBtn",
     }
     def image(colour, **extra):
         return dict({"$type": "Image", "color": colour}, **extra)
@@ -267,16 +268,98 @@ def race_controller():
                 {"$type": "Localize", "Term": "SPEED"}])]),
         ui("CameraSwitch", 560, 300, 120, 56, components=button([0.15, 0.15, 0.18, 0.75]),
            children=[label("CAMERA", 120, 56, 20)]),
+        ui("PauseBtn", 420, 300, 120, 56, components=button([0.15, 0.15, 0.18, 0.75]),
+           children=[label("PAUSE", 120, 56, 20)]),
         ui("CameraFreeLook-Region", 0, 0, 1280, 720, components=[image(clear)], active=False),
     ])
     canvas = obj("Canvas", components=[{"$type": "Canvas", "referenceResolution": [1280, 720]}],
                  children=[panel,
-                           ui("RaceResult", 0, 0, 1280, 720, active=False),
+                           result_panel(image, button, label),
                            ui("LoadingScreen", 0, 0, 1280, 720, components=[image([0.12, 0.09, 0.06, 1])],
                               children=[label("Loading Race Please Wait!", 900, 80, 36)])])
     canvas["transform"] = {"$type": "RectTransform"}
     canvas["layer"] = 5
+    # The intro cut-scene shows the canvas when it ends (at once for races without one).
+    canvas["active"] = False
     return obj("RaceController", components=[gameplay], children=[canvas])
+
+
+def result_panel(image, button, label):
+    """The result panel: six rows in place order, the player's XP and place badge, the
+    podium banners and the way back to the menu."""
+    R = "RaceController/Canvas/RaceResult/"
+    columns = [("Rank", -390, 80), ("Name", -150, 380), ("Time", 110, 120), ("Coins", 250, 140), ("Gems", 380, 100)]
+
+    def text(name, x, w, value, size=24, anchor="MiddleCenter", term=None):
+        comps = [{"$type": "Text", "text": value, "fontSize": size, "alignment": anchor, "color": [1, 1, 1, 1]}]
+        if term:
+            comps.append({"$type": "Localize", "Term": term})
+        return ui(name, x, 0, w, 48, components=comps)
+
+    header = ui("Header", 0, 215, 920, 44, children=[
+        text(n + "Title", x, w, n.upper(), 20, term=n.upper()) for n, x, w in columns])
+    rows = []
+    for i in range(6):
+        cells = [text(n, x, w, "", 24, "MiddleLeft" if n == "Name" else "MiddleCenter") for n, x, w in columns]
+        rows.append(ui("Row%d" % (i + 1), 0, 160 - 58 * i, 920, 52, children=cells,
+                       components=[image([0.1, 0.07, 0.04, 0.75] if i % 2 else [0.16, 0.11, 0.06, 0.75])]))
+    result = {
+        "$type": "RaceResult",
+        "imagePosition": R + "Badge",
+        "textXp": R + "Xp/Value",
+        "gameObjectPlayers": [R + "Rows/Row%d" % (i + 1) for i in range(6)],
+        "camels": [R + "NoPodium", R + "Podium"],
+        "NextBtn": R + "NextBtn",
+    }
+    return ui("RaceResult", 0, 0, 1280, 720, active=False, components=[image([0.05, 0.04, 0.03, 0.82]), result],
+              children=[
+                  ui("Title", 0, 290, 800, 70, components=[
+                      {"$type": "Text", "text": "RACE RESULT", "fontSize": 44, "alignment": "MiddleCenter",
+                       "color": [0.99, 0.73, 0.05, 1]}, {"$type": "Localize", "Term": "RACE RESULT"}]),
+                  header,
+                  ui("Rows", 0, 0, 920, 400, children=rows),
+                  ui("Badge", -540, 160, 90, 90, active=False, components=[image([0.99, 0.73, 0.05, 1])]),
+                  ui("Xp", -330, -250, 300, 60, components=[image([0.16, 0.11, 0.06, 0.9])], children=[
+                      text("Label", -60, 140, "XP", 26, term="XP"),
+                      text("Value", 70, 120, "0", 30)]),
+                  ui("Podium", 60, -250, 420, 60, active=False, children=[label("ON THE PODIUM!", 420, 60, 30)]),
+                  ui("NoPodium", 60, -250, 420, 60, active=False,
+                     children=[label("BETTER LUCK NEXT TIME", 420, 60, 26)]),
+                  ui("NextBtn", 470, -250, 220, 80, components=button([0.95, 0.72, 0.18, 0.95]),
+                     children=[label("NEXT", 220, 80, 32, (0.25, 0.14, 0.04, 1))]),
+              ])
+
+
+def cut_scene(venue):
+    """The intro: a camera sweeps from above the course back over the gates and settles
+    behind the field, then the race's canvas comes up."""
+    group, s0 = next(iter(venue.starts.items()))[0], 0.0
+    for g, (s, kms) in venue.starts.items():
+        if 4 in kms:
+            s0 = s
+    h = venue.yaw(s0)
+
+    def key(t, s, lateral, y, yaw, pitch):
+        p = venue.point(s, lateral)
+        return {"time": t, "position": [p[0], y, p[2]], "euler": [pitch, r(yaw), 0]}
+
+    keys = [key(0.0, s0 + 140, 0, 45, h + 180, 18), key(2.5, s0 + 40, 30, 14, h + 215, 10),
+            key(4.5, s0 - 28, 0, 7, h, 8)]
+    skip = ui("SkipBtn", 0, 0, 1280, 720, components=[{"$type": "Image", "color": [1, 1, 1, 0]}, {"$type": "Button"}],
+              children=[ui("Label", 500, -320, 240, 50, components=[
+                  {"$type": "Text", "text": "TAP TO SKIP", "fontSize": 22, "alignment": "MiddleRight",
+                   "color": [1, 1, 1, 0.85]}, {"$type": "Localize", "Term": "TAP TO SKIP"}])])
+    canvas = obj("Canvas", components=[{"$type": "Canvas", "referenceResolution": [1280, 720]}], children=[skip])
+    canvas["transform"] = {"$type": "RectTransform"}
+    canvas["layer"] = 5
+    return obj("CutScene", children=[
+        obj("CutSceneCamera", components=[{"$type": "Camera", "depth": 2}]),
+        canvas,
+    ], components=[
+        {"$type": "PlayableDirector", "duration": 4.5,
+         "motions": [{"target": "CutScene/CutSceneCamera", "keys": keys}]},
+        {"$type": "CutSceneHandler", "GameCanvas": "RaceController/Canvas", "skipButton": "CutScene/Canvas/SkipBtn"},
+    ])
 
 
 def scene(venue):
@@ -286,6 +369,7 @@ def scene(venue):
         obj("MultiPurposeCamera", active=False,
             components=[{"$type": "Camera", "depth": 1}, {"$type": "OrbitCamera", "enabled": False}]),
         obj("EventSystem", components=[{"$type": "EventSystem"}]),
+        cut_scene(venue),
     ] + venue_objects(venue)}
 
 

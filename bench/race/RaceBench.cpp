@@ -53,6 +53,7 @@ struct RunningRace {
         SceneManager::LoadScene(UserPrefs::currentRaceInfo->sceneNo);
         engine->Tick(kStep);
         engine->Tick(kStep);
+        CutSceneHandler::SkipAll();
         gps = FindObjectOfType<GameplayScript>();
         gps->tapToStartBtn->Press();
         for (int i = 0; i < 3; ++i) gps->tapforStartingRaceBtn->Press();

@@ -79,6 +79,7 @@ struct Game {
         SceneManager::LoadScene(UserPrefs::currentRaceInfo ? UserPrefs::currentRaceInfo->sceneNo : 1);
         engine->Tick(kStep);
         engine->Tick(kStep);
+        CutSceneHandler::SkipAll();
         GameplayScript* gps = FindObjectOfType<GameplayScript>();
         if (!gps || !gps->tapToStartBtn) {
             *error = "the race scene did not build";

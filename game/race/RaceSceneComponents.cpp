@@ -33,17 +33,27 @@ void CutSceneHandler::Start() {
 void CutSceneHandler::OnEnable() {
     if (!director) director = GetComponentInChildren<PlayableDirector>(true);
     if (PlayableDirector* d = director.Get()) stopped_ = d->stopped.Subscribe([this] { EndCutScene(); });
+    if (Button* b = skipButton.Get()) skip_ = b->onClick.Subscribe([this] { EndCutScene(); });
 }
 
-void CutSceneHandler::OnDisable() { stopped_.Reset(); }
+void CutSceneHandler::OnDisable() {
+    stopped_.Reset();
+    skip_.Reset();
+}
 
 void CutSceneHandler::EndCutScene() {
     if (GameObject* canvas = GameCanvas.Get()) canvas->SetActive(true);
     gameObject().SetActive(false);
 }
 
+void CutSceneHandler::SkipAll() {
+    for (CutSceneHandler* c : FindObjectsOfType<CutSceneHandler>()) c->EndCutScene();
+}
+
 void CutSceneHandler::Reflect(TypeBuilder<CutSceneHandler>& t) {
-    t.Field("director", &CutSceneHandler::director).Field("GameCanvas", &CutSceneHandler::GameCanvas);
+    t.Field("director", &CutSceneHandler::director)
+        .Field("GameCanvas", &CutSceneHandler::GameCanvas)
+        .Field("skipButton", &CutSceneHandler::skipButton);
 }
 
 // ---- SetStatesFromRaceInfo ---------------------------------------------------------------

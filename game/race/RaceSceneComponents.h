@@ -13,12 +13,19 @@
 #include "engine/core/Reflect.h"
 #include "game/records/CurrentRaceBO.h"
 
+class Button;
 class PlayableDirector;
 
 class CutSceneHandler : public Behaviour {
 public:
     Ref<PlayableDirector> director;  // found among the children when not set
     Ref<GameObject> GameCanvas;
+    Ref<Button> skipButton;  // a tap on the cut-scene ends it
+
+    // Ends the cut-scene now: the player tapped it away.
+    void EndCutScene();
+    // Ends every cut-scene that is playing (tests and tools that go straight to the race).
+    static void SkipAll();
 
     void Start() override;
     void OnEnable() override;
@@ -26,8 +33,8 @@ public:
     static void Reflect(TypeBuilder<CutSceneHandler>& t);
 
 private:
-    void EndCutScene();
     Subscription stopped_;
+    Subscription skip_;
 };
 
 class SetStatesFromRaceInfo : public Behaviour {

@@ -40,6 +40,9 @@ public:
     void DialogueShow(const std::string& Title, const std::string& Message, const std::vector<ButtonType>& Button);
     // The click handler of every dialog button: acts on the selected UI element's name.
     void OnClick();
+    // Keeps a subscription to one of this dialog's events for as long as the dialog lives,
+    // for callers that have no object of their own to hold it.
+    void Keep(Subscription s) { kept_.push_back(std::move(s)); }
 
     void Awake() override;
     static void Reflect(TypeBuilder<Note>& t);
@@ -47,6 +50,7 @@ public:
 private:
     void Pressed(GameObject& button);
     std::vector<Subscription> wiring_;
+    std::vector<Subscription> kept_;
     std::string pressed_;  // the button being pressed, when no event system selects it
     bool closing_ = false;
 };

@@ -173,6 +173,7 @@ TEST_F(WorldRendererTest, EveryVenueAtTheStartTapsShowsAllSixCamelsFromBehindThe
         SceneManager::LoadScene(scene);
         engine->Tick(kStep);
         engine->Tick(kStep);
+        CutSceneHandler::SkipAll();
         GameplayScript* gps = FindObjectOfType<GameplayScript>();
         ASSERT_TRUE(gps && gps->tapToStartBtn);
         gps->tapToStartBtn->Press();
@@ -274,6 +275,7 @@ TEST_F(WorldRendererTest, TheStartDialsNeedlesTurnAsTheirAnimationsSay) {
     SceneManager::LoadScene(UserPrefs::currentRaceInfo->sceneNo);
     engine->Tick(kStep);
     engine->Tick(kStep);
+    CutSceneHandler::SkipAll();
     GameplayScript* gps = FindObjectOfType<GameplayScript>();
     ASSERT_TRUE(gps && gps->tapToStartBtn);
     gps->tapToStartBtn->Press();

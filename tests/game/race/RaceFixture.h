@@ -43,6 +43,7 @@ protected:
         SceneManager::LoadScene(UserPrefs::currentRaceInfo->sceneNo);
         engine->Tick(kStep);
         engine->Tick(kStep);
+        CutSceneHandler::SkipAll();  // straight to the start taps
         GameplayScript* g = FindObjectOfType<GameplayScript>();
         EXPECT_TRUE(g);
         return *g;

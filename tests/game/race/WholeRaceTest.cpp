@@ -112,3 +112,80 @@ TEST_F(WholeRaceTest, ARaceWithoutAScenePlaysNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a race tells the world outside it, caught at the hooks the shell installs.
+class RaceReportsTest : public WholeRaceTest {
+protected:
+    void SetUp() override {
+        WholeRaceTest::SetUp();
+        RaceHooks::raceCostsDue = [this](GameplayScript&) { ++costReports; };
+        RaceHooks::raceResultDue = [this](GameObject& target, const CurrentRaceBO& race, int place) {
+            results.push_back({target.name, place, race.rewardCoins, race.rewardGems, race.rewardXP});
+        };
+    }
+    void TearDown() override {
+        RaceHooks::raceCostsDue = nullptr;
+        RaceHooks::raceResultDue = nullptr;
+        WholeRaceTest::TearDown();
+    }
+    struct Report {
+        std::string target;
+        int place;
+        std::int32_t coins, gems, xp;
+    };
+    int costReports = 0;
+    std::vector<Report> results;
+};
+
+TEST_F(RaceReportsTest, TheResultPanelListsTheFinishersPaysThePlaceAndReportsIt) {
+    UserPrefs::PlayerProfile->SetName("Mona");
+    UserPrefs::botLists = {"Saeed", "Hamad", "Rashid", "Majid", "Khalid"};
+    const HeadlessRace::Result r = Race(1, 1, 42);  // 150 coins, 2 gems, 5 XP
+    ASSERT_TRUE(r.completed) << r.error;
+    ASSERT_GE(r.place, 1);
+    EXPECT_EQ(costReports, 1);
+
+    RaceResult* panel = FindObjectOfType<RaceResult>();
+    ASSERT_TRUE(panel) << "the result panel opens when the player crosses the line";
+    const auto& rows = panel->rows();
+    ASSERT_GE(rows.size(), static_cast<std::size_t>(r.place));
+    const auto& mine = rows[static_cast<std::size_t>(r.place - 1)];
+    EXPECT_EQ(mine.name, "Mona \"YOU\"");
+    const auto prize = RacePrizes::OfflinePrize(r.place, false, 5, 150, 2);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].target, "RaceResult");
+    EXPECT_EQ(results[0].place, r.place);
+    EXPECT_EQ(results[0].coins, prize.coins);
+    EXPECT_EQ(results[0].gems, prize.gems);
+    EXPECT_EQ(results[0].xp, prize.xp);
+
+    // The rows show what the panel computed, in the scene's labels.
+    GameObject* row = panel->gameObjectPlayers[static_cast<std::size_t>(r.place - 1)].Get();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->transform().Find("Name")->gameObject().GetComponent<Text>()->text, "Mona \"YOU\"");
+    EXPECT_EQ(row->transform().Find("Coins")->gameObject().GetComponent<Text>()->text, std::to_string(prize.coins));
+    // A top-three place opens level 2.
+    EXPECT_EQ(PlayerPrefs::GetInt("UnlockTier1Levels", 1), r.place <= 3 ? 2 : 1);
+
+    // Next leaves for the menu scene.
+    panel->NextBtn->Press();
+    EXPECT_TRUE(SceneManager::isLoadPending());
+}
+
+TEST_F(RaceReportsTest, APracticeRaceReportsNothingAndPaysNothing) {
+    NewEngine();
+    ASSERT_TRUE(RaceSetup::SetUpPracticeRace(CurrentRaceBO::Track::AlWathba4KM));
+    Random::InitState(7);
+    const HeadlessRace::Result r = HeadlessRace::Run({});
+    ASSERT_TRUE(r.completed) << r.error;
+    EXPECT_EQ(costReports, 0);
+    EXPECT_TRUE(results.empty());
+    RaceResult* panel = FindObjectOfType<RaceResult>();
+    ASSERT_TRUE(panel);
+    for (const auto& row : panel->rows()) EXPECT_EQ(row.prize.coins, 0);
+    EXPECT_FALSE(PlayerPrefs::HasKey("UnlockTier0Levels"));
+}
+
+}  // namespace

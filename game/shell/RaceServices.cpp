@@ -1,0 +1,70 @@
+#include "game/shell/RaceServices.h"
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/Core.h"
+#include "engine/platform/Localization.h"
+#include "game/race/GameplayScript.h"
+#include "game/race/RaceHooks.h"
+#include "game/records/Constants.h"
+#include "game/records/UserPrefs.h"
+#include "game/server/NetworkConstants.h"
+#include "game/server/NetworkManager.h"
+#include "game/server/ServerRequests.h"
+#include "game/shell/AdsManager.h"
+#include "game/shell/GameManager.h"
+#include "game/shell/ShellUi.h"
+
+namespace {
+
+using PT = ParseManager::ParserType;
+
+// Race reports run on the long-lived transport rather than on the race's objects: leaving
+// the scene (Next, Exit) must not cut off a report the server needs to pay or charge.
+void Send(RequestData body, const char* path, PT parser, bool token, GameObject* target) {
+    NetworkManager* nm = NetworkManager::Instance();
+    if (!nm) {
+        spdlog::error("No transport for {}: the engine is not running", path);
+        return;
+    }
+    nm->StartCoroutine(nm->PostRequest(std::move(body), path, parser, token, Ref<GameObject>(target)));
+}
+
+}  // namespace
+
+void InstallRaceServices() {
+    RaceHooks::raceCostsDue = [](GameplayScript& race) {
+        CurrentRaceBO* record = UserPrefs::currentRaceInfo.get();
+        if (!record) return;
+        Send(ServerRequests::Gameplay(*record, !RaceHooks::IsOfflineMode()), NetworkConstants::Gameplay, PT::Gameplay,
+             false, &race.gameObject());
+    };
+
+    RaceHooks::raceResultDue = [](GameObject& panel, const CurrentRaceBO& race, int place) {
+        const bool online = !RaceHooks::IsOfflineMode();
+        Send(ServerRequests::GameplayUpdate(race, online, place), NetworkConstants::GameplayUpdate, PT::Gameplay, false,
+             &panel);
+        if (race.isEvent && place == 1)
+            Send(ServerRequests::EventsAddRace(race.isDailyEvent), NetworkConstants::eventsAddRace, PT::EventsAddRace,
+                 true, &panel);
+    };
+
+    RaceHooks::pauseDialog = [](Transform& parent, std::function<void()> onExit) {
+        const bool ar = Localization::IsArabic();
+        Note* note =
+            GameManager::CreateDialogue(&parent, ar ? Localization::GetTranslation("Pause") : std::string("Paused"),
+                                        ar ? Localization::GetTranslation("Do you really want to exit game?")
+                                           : std::string("Do you really want to Exit Game?"),
+                                        {Note::ButtonType::Resume, Note::ButtonType::Exit});
+        if (!note) return;
+        note->Keep(note->ExitClickEvent.Subscribe([onExit](GameObject&) { onExit(); }));
+    };
+
+    RaceHooks::advertBreak = [](const std::string& kind) {
+        AdsManager::LogEvent(kind.empty() ? "Advert break" : "Advert break: " + kind);
+    };
+
+    RaceHooks::analytics = [](const std::string& event, const std::string& key, const std::string& value) {
+        AdsManager::LogEvent(event + " " + key + " = " + value);
+    };
+}
