@@ -27,6 +27,7 @@
 #include "engine/render/Render.h"
 #include "engine/render/WorldRenderer.h"
 #include "engine/ui/UI.h"
+#include "game/race/HeadlessRace.h"
 #include "game/shell/AdsManager.h"
 
 namespace {
@@ -178,7 +179,7 @@ constexpr Shape kShapes[] = {
     {"type", 2, -1},      {"choose", 2, 2},         {"key", 1, 1},          {"pause", 0, 0},        {"resume", 0, 0},
     {"quit", 0, 0},       {"expect", 2, 2},         {"expect-text", 2, -1}, {"expect-pref", 2, -1}, {"dump", 0, 1},
     {"pick-photo", 1, 1}, {"answer-native", 1, -1}, {"setting", 2, -1},     {"set-pref", 2, -1},    {"mail-code", 1, 1},
-    {"screenshot", 1, 1},
+    {"screenshot", 1, 1}, {"race-autoplay", 2, 2},
 };
 
 }  // namespace
@@ -280,6 +281,14 @@ ScriptParse ScriptDriver::Parse(const std::string& text) {
         } else if (line.command == "choose") {
             double v;
             if (!ParseNumber(line.args[1], v)) why = "choose wants an option number";
+        } else if (line.command == "race-autoplay") {
+            std::vector<std::optional<GameplayScript::ClickState>> taps;
+            HeadlessRace::WhipPolicy policy;
+            float every = 0;
+            if (!HeadlessRace::ParseTaps(line.args[0], taps))
+                why = "race-autoplay wants three taps, each perfect, good, ok, bad or late";
+            else if (!HeadlessRace::ParseWhipPolicy(line.args[1], policy, every))
+                why = "race-autoplay wants a whip policy: none, plain, bar-green or every-N-seconds";
         }
         if (!why.empty()) {
             p.error = "line " + std::to_string(number) + ": " + why;
@@ -365,6 +374,16 @@ std::string ScriptDriver::DumpLine(const GameObject& go) {
 
 void ScriptDriver::Frame() {
     const auto start = std::chrono::steady_clock::now();
+    // The scripted player takes its turn between frames, as the simulator's does.
+    if (autopilot_) {
+        if (autopilot_->controller() || !autopilotSeenRace_) {
+            autopilotSeenRace_ = autopilotSeenRace_ || autopilot_->controller();
+            autopilot_->Step();
+            autopilotSeenRace_ = autopilotSeenRace_ || autopilot_->controller();
+        } else {
+            autopilot_.reset();  // that race's scene has gone
+        }
+    }
     engine_.Tick(options_.step);
     ++frames_;
     if (options_.speed > 0) {
@@ -516,6 +535,14 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
             ads->OnBackKey();
         else
             return std::string("no advert manager takes the back key");
+        return std::nullopt;
+    }
+    if (cmd == "race-autoplay") {
+        HeadlessRace::Options o;
+        HeadlessRace::ParseTaps(a[0], o.taps);
+        HeadlessRace::ParseWhipPolicy(a[1], o.whipPolicy, o.whipEverySeconds);
+        autopilot_ = std::make_shared<HeadlessRace::Autopilot>(std::move(o));
+        autopilotSeenRace_ = false;
         return std::nullopt;
     }
     if (cmd == "pause" || cmd == "resume") {

@@ -15,6 +15,10 @@
 // and, for the platform services a script stands in for:
 //   pick-photo FILE | answer-native LABEL | setting KEY VALUE | set-pref KEY VALUE
 //   mail-code NAME   (the one-time code of the newest mail, later written ${NAME})
+// and for races:
+//   race-autoplay TAPS WHIP-POLICY   plays the race in progress or the next one to start
+//                  as `camelrace simulate --taps --whip-policy` does (perfect,good,late
+//                  every-8-seconds); without it a race waits for the script's clicks
 //
 // PATH: "/"-separated names from a root object of any loaded scene; "//NAME" is the first
 // active object of that name anywhere, or below the path before it.
@@ -31,6 +35,9 @@
 
 class Engine;
 class GameObject;
+namespace HeadlessRace {
+class Autopilot;
+}
 
 struct ScriptLine {
     int number = 0;
@@ -89,4 +96,6 @@ private:
     std::map<std::string, std::string> vars_;
     std::int64_t frames_ = 0;
     bool quit_ = false;
+    std::shared_ptr<HeadlessRace::Autopilot> autopilot_;
+    bool autopilotSeenRace_ = false;
 };
