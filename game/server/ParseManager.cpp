@@ -141,6 +141,7 @@ struct Route {
     Tell trained = nullptr;                    // "/training", either way: the answer's "result"
     Tell renamed = nullptr;                    // "/modification/camel", either way
     Refresh currencyRefresh = Refresh::Never;  // "/updatecurrency": reload the profile
+    Tell currencyFailed = nullptr;             // "/updatecurrency" refused, when not reloaded
     // Events, rewards, leaderboards, account maintenance.
     Tell events = nullptr;
     Tell leaderboard = nullptr;
@@ -177,6 +178,8 @@ constexpr Route kRoutes[] = {
      .profileDone = ProfileTrue,
      .profileFailed = ProfileTrue,
      .currencyRefresh = Refresh::OnSuccess,
+     // The screen took the price off on screen and waits with its overlay up.
+     .currencyFailed = Call<&CurrencyFailureReply::UpdateCurrencyFailed>,
      .medicalReport = SayObject<&ObjectReply::APIResponse>},
     {.target = "Leaderboard", .leaderboard = SayObject<&ObjectReply::APIResponse>},
     {.target = "DailyReward",
@@ -555,6 +558,8 @@ void UpdateCurrencyResponse(std::string_view response, GameObject* target) {
     const Refresh refresh = route ? route->currencyRefresh : Refresh::Never;
     if (refresh == Refresh::Always || (refresh == Refresh::OnSuccess && map.status.value_or(false)))
         ParseManager::RefreshProfile(target);
+    else
+        Deliver(target, &Route::currencyFailed);
 }
 
 void UpdateResponse(std::string_view response, GameObject* target) {

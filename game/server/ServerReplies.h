@@ -96,6 +96,14 @@ struct CleanReply {
     virtual void CleanResponse(const std::string& result) = 0;
 };
 
+// A refused or failed "/updatecurrency" that the screen must recover from (it took the
+// price off on screen before asking).
+struct CurrencyFailureReply {
+    static constexpr const char* InterfaceName = "CurrencyFailureReply";
+    virtual ~CurrencyFailureReply() = default;
+    virtual void UpdateCurrencyFailed() = 0;
+};
+
 // "/modification/camel", and the camel market's profile refresh when it fails.
 struct ChangeNameReply {
     static constexpr const char* InterfaceName = "ChangeNameReply";

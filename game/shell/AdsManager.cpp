@@ -88,6 +88,11 @@ void AdsManager::ShowRateUsDialog() {
                                   [] { spdlog::info("Rate-us dialog dismissed"); });
 }
 
+void AdsManager::ShowRewardedVideo() {
+    spdlog::info("Rewarded advert: the local advert service has none to show and reports it watched");
+    OnRewardedAdCompleted.Invoke();
+}
+
 void PushMessaging::Start() {
     Object::DontDestroyOnLoad(&gameObject());
     if (!obj) obj = this;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Event.h"
 
 class AdsManager : public Behaviour {
 public:
@@ -33,6 +34,11 @@ public:
     static bool IsOnline() { return true; }
     // An analytics event without parameters (the analytics service logs it).
     static void LogEvent(const std::string& name);
+
+    // Rewarded adverts. Until the advert services arrive, the local service has no advert
+    // to show and reports the advert watched to the end at once.
+    Event<> OnRewardedAdCompleted;
+    void ShowRewardedVideo();
 };
 
 // The push-message component: on a desktop there is no push service, so it only keeps

@@ -17,17 +17,15 @@
 
 namespace {
 
-using PT = ParseManager::ParserType;
-
 // Race reports run on the long-lived transport rather than on the race's objects: leaving
 // the scene (Next, Exit) must not cut off a report the server needs to pay or charge.
-void Send(RequestData body, const char* path, PT parser, bool token, GameObject* target) {
+void Send(ServerRequests::Request request, GameObject* target) {
     NetworkManager* nm = NetworkManager::Instance();
     if (!nm) {
-        spdlog::error("No transport for {}: the engine is not running", path);
+        spdlog::error("No transport for {}: the engine is not running", request.endpoint->path);
         return;
     }
-    nm->StartCoroutine(nm->PostRequest(std::move(body), path, parser, token, Ref<GameObject>(target)));
+    NetworkManager::Send(*nm, std::move(request), target);
 }
 
 }  // namespace
@@ -36,17 +34,13 @@ void InstallRaceServices() {
     RaceHooks::raceCostsDue = [](GameplayScript& race) {
         CurrentRaceBO* record = UserPrefs::currentRaceInfo.get();
         if (!record) return;
-        Send(ServerRequests::Gameplay(*record, !RaceHooks::IsOfflineMode()), NetworkConstants::Gameplay, PT::Gameplay,
-             false, &race.gameObject());
+        Send(ServerRequests::Gameplay(*record, !RaceHooks::IsOfflineMode()), &race.gameObject());
     };
 
     RaceHooks::raceResultDue = [](GameObject& panel, const CurrentRaceBO& race, int place) {
         const bool online = !RaceHooks::IsOfflineMode();
-        Send(ServerRequests::GameplayUpdate(race, online, place), NetworkConstants::GameplayUpdate, PT::Gameplay, false,
-             &panel);
-        if (race.isEvent && place == 1)
-            Send(ServerRequests::EventsAddRace(race.isDailyEvent), NetworkConstants::eventsAddRace, PT::EventsAddRace,
-                 true, &panel);
+        Send(ServerRequests::GameplayUpdate(race, online, place), &panel);
+        if (race.isEvent && place == 1) Send(ServerRequests::EventsAddRace(race.isDailyEvent), &panel);
     };
 
     RaceHooks::pauseDialog = [](Transform& parent, std::function<void()> onExit) {

@@ -18,6 +18,7 @@ void RegisterShellComponents() {
     ComponentRegistry::Register<VideoPlayer, Behaviour>("VideoPlayer");
     ComponentRegistry::Register<SplashScene, Behaviour>("SplashScene");
     ComponentRegistry::Register<Menus, Behaviour>("Menus");
+    ComponentRegistry::Register<MainMenu, Behaviour>("MainMenu");
     ComponentRegistry::Register<Note, Behaviour>("Note");
     ComponentRegistry::Register<GenericButtons, Behaviour>("GenericButtons");
     Localize::Register();

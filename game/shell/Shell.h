@@ -11,6 +11,7 @@
 #include "game/shell/GameManager.h"
 #include "game/shell/GenericButtons.h"
 #include "game/shell/LoginMenu.h"
+#include "game/shell/MainMenu.h"
 #include "game/shell/MenuManager.h"
 #include "game/shell/MenuScreen.h"
 #include "game/shell/Menus.h"

@@ -5,7 +5,7 @@
 
 #include "GameState.h"
 #include "engine/platform/PlayerPrefs.h"
-#include "game/progression/RaceGates.h"
+#include "game/race/RaceGates.h"
 #include "game/progression/TierProgress.h"
 #include "game/records/UserPrefs.h"
 

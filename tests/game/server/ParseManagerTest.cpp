@@ -530,7 +530,8 @@ TEST_F(ParseManagerTest, RefusedChangesTellTheScreensTheirWay) {
          "",
          {"CamelTrainingHandler.ApiResponse(Unable To Ugrade\nTry Again Later!)"}},
         {PT::UpdateName, "Camels", refused, {"CamelsOnSale.ChangeNameResponse(false)"}},
-        {PT::UpdateCurrency, "Tiers", refused, {}},
+        // The screen recovers from a refused purchase (it had taken the price off on screen).
+        {PT::UpdateCurrency, "Tiers", refused, {"TiersMenue.UpdateCurrencyFailed()"}},
         {PT::DailyRewards, "DailyReward", refused, {"DailyRewardMenu.ApiResponse(Not enough coins)"}},
     };
     for (const Case& c : cases) {

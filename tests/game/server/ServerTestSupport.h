@@ -184,7 +184,8 @@ class AnyScreen : public Behaviour,
                   public ObjectReply,
                   public StatusReply,
                   public OtpReply,
-                  public SendOtpReply {
+                  public SendOtpReply,
+                  public CurrencyFailureReply {
 public:
     void SignUpResponse(const std::string& r) override { Say("SignUpResponse(" + r + ")"); }
     void SignInResponse(const std::string& r) override { Say("SignInResponse(" + r + ")"); }
@@ -201,6 +202,7 @@ public:
     void APIResponse(bool s) override { Say("APIResponse(" + B(s) + ")"); }
     void OtpAPIResponse(bool s) override { Say("OtpAPIResponse(" + B(s) + ")"); }
     void SendOtpResponse(bool s) override { Say("SendOtpResponse(" + B(s) + ")"); }
+    void UpdateCurrencyFailed() override { Say("UpdateCurrencyFailed()"); }
 
 private:
     // The screen class behind each object name the parsers know.

@@ -1,11 +1,25 @@
-#include "game/progression/RaceGates.h"
+#include "game/race/RaceGates.h"
 
 #include "engine/platform/Localization.h"
 #include "game/records/AttributesBO.h"
 #include "game/records/Constants.h"
 #include "game/records/CurrentRaceBO.h"
+#include "game/records/UserPrefs.h"
 
 namespace RaceGates {
+
+AttributesBO* CurrentCamel(bool orFirst) {
+    StoreBO* own = UserPrefs::FindStore("CamelsOnSale");
+    if (!own || own->Attributes.empty() || !UserPrefs::PlayerProfile) return nullptr;
+    CurrentHiredCamelBO& hired = UserPrefs::PlayerProfile->currentHiredCamel;
+    for (AttributesBO& a : own->Attributes)
+        if (hired.CamelId != 0 && a.Id == hired.CamelId && a.SubId == hired.CamelSubId) return &a;
+    if (!orFirst) return nullptr;
+    AttributesBO& first = own->Attributes.front();
+    hired.CamelId = first.Id;
+    hired.CamelSubId = first.SubId;
+    return &first;
+}
 
 bool MedicalPasses(const AttributesBO& camel, const CurrentRaceBO& race) {
     return camel.Energy >= static_cast<float>(race.deductEnergy) &&

@@ -33,6 +33,11 @@ inline constexpr std::int64_t LobbyCoins = 500;
 inline constexpr std::int64_t SkipGems = 50;
 inline constexpr std::int64_t SkipCoins = 500;
 
+// The camel in use: the entry of "CamelsOnSale" whose Id and SubId are the profile's
+// currentHiredCamel. When none matches and `orFirst` is set, the category's first camel
+// becomes the camel in use. Null when there is no such camel (or no profile).
+AttributesBO* CurrentCamel(bool orFirst);
+
 // The camel passes when its energy, health and cleanliness each cover the race's costs.
 bool MedicalPasses(const AttributesBO& camel, const CurrentRaceBO& race);
 // The jockey level a tier or tournament level needs: 0 for level 1, then 1 for 2..3,

@@ -1,0 +1,15 @@
+#include "game/shell/PlayerLogo.h"
+
+namespace PlayerLogo {
+
+Color Colour(std::int32_t n) {
+    static constexpr unsigned char kRgb[ColourCount][3] = {
+        {0, 0, 0},       {245, 242, 140}, {67, 79, 255}, {255, 255, 255}, {186, 74, 0},  {255, 0, 30},  {255, 59, 229},
+        {200, 200, 200}, {90, 84, 56},    {25, 142, 0},  {121, 247, 255}, {239, 181, 0}, {140, 0, 238}, {174, 255, 0},
+    };
+    if (n < 1 || n > ColourCount) n = 1;
+    const unsigned char* c = kRgb[n - 1];
+    return Color(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f);
+}
+
+}  // namespace PlayerLogo
