@@ -8,5 +8,6 @@
 
 #include "game/farm/AssignEzbaSkins.h"
 #include "game/farm/AssignUserCamelSkins.h"
+#include "game/farm/MedicalReport.h"
 
 void RegisterFarmComponents();

@@ -7,4 +7,5 @@ void RegisterFarmComponents() {
     ImageDecoder::InstallAsTextureLoader();  // the skins are pictures on disk
     ComponentRegistry::Register<AssignUserCamelSkins, Behaviour>("AssignUserCamelSkins");
     ComponentRegistry::Register<AssignEzbaSkins, Behaviour>("AssignEzbaSkins");
+    ComponentRegistry::Register<MedicalReport, Behaviour>("MedicalReport");
 }

@@ -4,6 +4,7 @@
 
 #include "game/progression/TierProgress.h"
 #include "game/progression/TiersMenue.h"
+#include "game/progression/TrackSelection.h"
 
 // Makes the progression screens known to the scene loader.
 void RegisterProgressionComponents();

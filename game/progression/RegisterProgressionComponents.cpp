@@ -5,4 +5,5 @@
 void RegisterProgressionComponents() {
     ComponentRegistry::Register<TiersMenue, Behaviour>("TiersMenue");
     ComponentRegistry::Register<TierUnlockingMech, Behaviour>("TierUnlockingMech");
+    ComponentRegistry::Register<TrackSelection, Behaviour>("TrackSelection");
 }

@@ -20,7 +20,6 @@
 #include "game/shell/GameManager.h"
 #include "game/shell/ShellUi.h"
 
-
 namespace {
 
 constexpr int kLobbyScene = 5;
@@ -468,9 +467,7 @@ void TiersMenue::StartRace() {
     SceneManager::LoadScene(UserPrefs::currentRaceInfo->sceneNo);
 }
 
-void TiersMenue::UpdateTutorial() {
-    Send(ServerRequests::UpdateTutorial());
-}
+void TiersMenue::UpdateTutorial() { Send(ServerRequests::UpdateTutorial()); }
 
 void TiersMenue::MultiplayerBtn() {
     using RaceGates::Gate;
@@ -603,8 +600,7 @@ void TiersMenue::UpdateCurrencyFailed() {
     // the one that counts, so take it back from there and say the purchase did not go.
     ShellUi::HideLoading(loadingScreen.Get());
     ParseManager::RefreshProfile(nullptr);
-    Refuse(Localized(Constants::Error, Constants::Error),
-           Localized(Constants::UpgradeFailed, "Try_Again_Later"));
+    Refuse(Localized(Constants::Error, Constants::Error), Localized(Constants::UpgradeFailed, "Try_Again_Later"));
 }
 
 void TiersMenue::APIResponse(const nlohmann::json* report) {

@@ -35,6 +35,7 @@ void MainMenu::Reflect(TypeBuilder<MainMenu>& t) {
         .Field("trainingBtn", &MainMenu::trainingBtn)
         .Field("myFarmBtn", &MainMenu::myFarmBtn)
         .Field("achievementBtn", &MainMenu::achievementBtn)
+        .Field("practiceBtn", &MainMenu::practiceBtn)
         .Field("settingBtn", &MainMenu::settingBtn)
         .Field("settingBtn2", &MainMenu::settingBtn2)
         .Field("dailyRewardBtn", &MainMenu::dailyRewardBtn)
@@ -76,6 +77,8 @@ void MainMenu::Awake() {
     bind(trainingBtn, [this] { Open("Training", true); });
     bind(myFarmBtn, [this] { Open("MyFarm", true); });
     bind(achievementBtn, [this] { Open("Achievements", false); });
+    // A practice race: the camel's medical report first, then the track.
+    bind(practiceBtn, [this] { Open("MedicalReport", true); });
     bind(settingBtn, [this] { Open("Settings", false); });
     bind(settingBtn2, [this] { Open("Settings", false); });
     bind(dailyRewardBtn, [this] { Open("DailyReward", false); });
@@ -192,17 +195,16 @@ void MainMenu::EventResponse(bool isEventLaunched) {
     }
     Transform* parent = transform().parent() ? transform().parent() : &transform();
     Ok(parent, Localized(Constants::Error, Constants::Error),
-                    Localized(Constants::FailedToLoadEvents, "FailedLoadEvents"));
+       Localized(Constants::FailedToLoadEvents, "FailedLoadEvents"));
 }
 
 void MainMenu::OnRewardedAdCompleted() {
     isRewardedcalled = false;
     Transform* parent = transform().parent() ? transform().parent() : &transform();
     const bool ar = Localization::IsArabic();
-    Ok(parent,
-                    ar ? Localization::GetTranslation("Congratulation") : std::string(Constants::Congratulation),
-                    ar ? Localization::GetTranslation("You have successfully Claimed 100 Coins")
-                       : Localization::Format(Constants::RewardClaimed, {"100 Coins"}));
+    Ok(parent, ar ? Localization::GetTranslation("Congratulation") : std::string(Constants::Congratulation),
+       ar ? Localization::GetTranslation("You have successfully Claimed 100 Coins")
+          : Localization::Format(Constants::RewardClaimed, {"100 Coins"}));
     if (UserPrefs::PlayerProfile) UserPrefs::PlayerProfile->SetCoins(UserPrefs::PlayerProfile->Coins() + 100);
     Send(ServerRequests::AddCurrency());
     AdsManager::LogEvent("Rewarded advert watched; coins now " +

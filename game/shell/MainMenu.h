@@ -24,7 +24,8 @@ public:
     inline static Ref<MainMenu> instance;
 
     Ref<Button> playBtn, MultiBtn, eventsBtn, leaderboardBtn, UserProfileBtn, storeBtn, upgradeBtn, trainingBtn,
-        myFarmBtn, achievementBtn, settingBtn, settingBtn2, dailyRewardBtn, RewardedVideoBtn, TermsLink, OkBtn;
+        myFarmBtn, achievementBtn, practiceBtn, settingBtn, settingBtn2, dailyRewardBtn, RewardedVideoBtn, TermsLink,
+        OkBtn;
     Ref<GameObject> Terms_ConditionPopup;
     Ref<GameObject> shapesObj;  // children named by shape number
     Ref<RawImage> pickedImage;

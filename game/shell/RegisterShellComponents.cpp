@@ -19,6 +19,7 @@ void RegisterShellComponents() {
     ComponentRegistry::Register<SplashScene, Behaviour>("SplashScene");
     ComponentRegistry::Register<Menus, Behaviour>("Menus");
     ComponentRegistry::Register<MainMenu, Behaviour>("MainMenu");
+    ComponentRegistry::Register<PlaceholderScreen, Behaviour>("PlaceholderScreen");
     ComponentRegistry::Register<Note, Behaviour>("Note");
     ComponentRegistry::Register<GenericButtons, Behaviour>("GenericButtons");
     Localize::Register();

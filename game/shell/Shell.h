@@ -16,6 +16,7 @@
 #include "game/shell/MenuScreen.h"
 #include "game/shell/Menus.h"
 #include "game/shell/Note.h"
+#include "game/shell/PlaceholderScreen.h"
 #include "game/shell/RaceServices.h"
 #include "game/shell/ShellUi.h"
 #include "game/shell/SignUpMenu.h"
