@@ -16,6 +16,7 @@
 #include "game/records/Constants.h"
 #include "game/records/UserPrefs.h"
 #include "game/server/NetworkConstants.h"
+#include "game/server/NetworkManager.h"
 #include "game/server/ServerRequests.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/ShellUi.h"
@@ -467,7 +468,11 @@ void TiersMenue::StartRace() {
     SceneManager::LoadScene(UserPrefs::currentRaceInfo->sceneNo);
 }
 
-void TiersMenue::UpdateTutorial() { Send(ServerRequests::UpdateTutorial()); }
+void TiersMenue::UpdateTutorial() {
+    // The race scene loads right after: the request must outlive this screen.
+    if (NetworkManager* nm = NetworkManager::Instance())
+        NetworkManager::Send(*nm, ServerRequests::UpdateTutorial(), &gameObject());
+}
 
 void TiersMenue::MultiplayerBtn() {
     using RaceGates::Gate;
