@@ -52,35 +52,47 @@ void Transform::RefreshWorld() const {
     const Vector3 lp = localPosition();
     float r[9];
     RotationRows(localRotation_, r);
-    // Local map: rotate the scaled point, then offset. Its inverse: undo the offset,
-    // rotate back (the transpose), divide by the scale.
-    float local[9], localInv[9];
+    // Local map: rotate the scaled point, then offset.
+    float local[9];
     const float s[3] = {localScale_.x, localScale_.y, localScale_.z};
-    const float inv[3] = {SafeInverse(s[0]), SafeInverse(s[1]), SafeInverse(s[2])};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            local[i * 3 + j] = r[i * 3 + j] * s[j];
-            localInv[i * 3 + j] = r[j * 3 + i] * inv[i];
-        }
+    for (int i = 0; i < 9; ++i) local[i] = r[i] * s[i % 3];
     if (!p) {
         worldPosition_ = lp;
         worldRotation_ = localRotation_;
         worldScale_ = localScale_;
         std::copy(local, local + 9, toWorld_.m);
         toWorld_.t = lp;
-        std::copy(localInv, localInv + 9, toLocal_.m);
-        toLocal_.t = Apply(localInv, Vector3{} - lp);
     } else {
         Multiply(p->toWorld_.m, local, toWorld_.m);
         toWorld_.t = p->toWorld_.Apply(lp);
         worldPosition_ = toWorld_.t;
         worldRotation_ = (p->worldRotation_ * localRotation_).normalized();
         worldScale_ = Vector3::Scale(p->worldScale_, localScale_);
-        // world -> parent's local -> this local
-        Multiply(localInv, p->toLocal_.m, toLocal_.m);
-        toLocal_.t = Apply(localInv, p->toLocal_.t - lp);
     }
+    toLocalDirty_ = true;
     worldDirty_ = false;
+}
+
+const Transform::Affine& Transform::ToLocal() const {
+    if (!toLocalDirty_) return toLocal_;
+    // Undo the offset, rotate back (the transpose), divide by the scale; from the world,
+    // through the parent's local space first.
+    const Vector3 lp = localPosition();
+    float r[9], localInv[9];
+    RotationRows(localRotation_, r);
+    const float inv[3] = {SafeInverse(localScale_.x), SafeInverse(localScale_.y), SafeInverse(localScale_.z)};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) localInv[i * 3 + j] = r[j * 3 + i] * inv[i];
+    if (const Transform* p = parent()) {
+        const Affine& up = p->ToLocal();
+        Multiply(localInv, up.m, toLocal_.m);
+        toLocal_.t = Apply(localInv, up.t - lp);
+    } else {
+        std::copy(localInv, localInv + 9, toLocal_.m);
+        toLocal_.t = Apply(localInv, Vector3{} - lp);
+    }
+    toLocalDirty_ = false;
+    return toLocal_;
 }
 
 Vector3 Transform::position() const {
@@ -119,7 +131,7 @@ Vector3 Transform::TransformPoint(Vector3 local) const {
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
-    if (WorldCached()) return toLocal_.Apply(world);
+    if (WorldCached()) return ToLocal().Apply(world);
     const Transform* p = parent();
     const Vector3 inParent = p ? p->InverseTransformPoint(world) : world;
     const Vector3 v = Quaternion::Inverse(localRotation_) * (inParent - localPosition());

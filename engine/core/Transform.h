@@ -130,4 +130,8 @@ private:
     mutable Vector3 worldScale_{1, 1, 1};
     mutable Affine toWorld_;  // local point -> world point
     mutable Affine toLocal_;  // world point -> local point (a zero scale maps its axis to 0)
+    mutable bool toLocalDirty_ = true;
+    // The world-to-local map, made on first need after a refresh (most moving objects are
+    // placed and turned every step but never asked where a world point is for them).
+    const Affine& ToLocal() const;
 };

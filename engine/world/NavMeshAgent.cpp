@@ -37,6 +37,8 @@ void NavMeshAgent::Step(float dt) {
     if (isStopped || !(dt > 0.0f)) return;
     Transform& t = transform();
     const Vector3 here = t.position();
+    // Read before the move: moving leaves the rotation as it is but makes it stale.
+    const Quaternion turned = t.rotation();
     const Vector3 toGoal = destination_ - here;
     const float dist = toGoal.magnitude();
     const float walkable = dist - stoppingDistance;
@@ -52,8 +54,7 @@ void NavMeshAgent::Step(float dt) {
         const Vector3 flat{dir.x, 0.0f, dir.z};
         if (flat.sqrMagnitude() > 1e-8f) {
             const Quaternion want = Quaternion::LookRotation(flat.normalized());
-            t.SetRotation(angularSpeed > 0.0f ? Quaternion::RotateTowards(t.rotation(), want, angularSpeed * dt)
-                                              : want);
+            t.SetRotation(angularSpeed > 0.0f ? Quaternion::RotateTowards(turned, want, angularSpeed * dt) : want);
         }
     }
 }
