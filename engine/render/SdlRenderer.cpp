@@ -1,7 +1,10 @@
 #include "engine/render/SdlRenderer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -57,7 +60,14 @@ struct CachedTexture {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
     std::int64_t lastFrame = 0;
+    bool opaque = false;  // every alpha is 255: drawn without a translucent tint it needs no blending
 };
+
+bool AllOpaque(const std::vector<std::uint8_t>& rgba) {
+    for (std::size_t i = 3; i < rgba.size(); i += 4)
+        if (rgba[i] != 255) return false;
+    return true;
+}
 }  // namespace
 
 struct SdlRenderer::Impl {
@@ -77,12 +87,57 @@ struct SdlRenderer::Impl {
     std::unordered_map<std::string, CachedRun> runs;
     std::unordered_map<std::string, float> widths;
     std::unordered_map<const Texture2D*, CachedTexture> textures;
+    // Pictures drawn scaled or tinted the same way frame after frame, kept at their drawn
+    // size with the tint applied, so a frame copies them instead of scaling and tinting
+    // each pixel again (the software renderer's slowest path).
+    struct ScaledKey {
+        SDL_Texture* source;
+        int sx, sy, sw, sh, dw, dh;
+        Uint32 tint;
+        Uint32 overlay;  // a translucent fill drawn over it at once (0: none)
+        bool operator==(const ScaledKey&) const = default;
+    };
+    struct ScaledHash {
+        std::size_t operator()(const ScaledKey& k) const {
+            std::size_t h = std::hash<const void*>()(k.source);
+            for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh, int(k.tint), int(k.overlay)})
+                h = h * 1000003u ^ std::hash<int>()(v);
+            return h;
+        }
+    };
+    struct Scaled {
+        SDL_Texture* texture = nullptr;  // null until the second frame it is drawn in
+        std::int64_t lastFrame = 0;
+        bool opaque = false;
+    };
+    std::unordered_map<ScaledKey, Scaled, ScaledHash> scaled;
+    // An opaque scaled copy is drawn one call late: when the next call is a translucent
+    // fill of the same rectangle (a screen's tint over the backdrop), both come from one
+    // copy with the fill baked in.
+    struct Pending {
+        const CachedTexture* source = nullptr;
+        SDL_Rect sourceRect{};
+        int dw = 0, dh = 0;
+        Color tint;
+        SDL_FRect at{};
+        SDL_Texture* copy = nullptr;
+    };
+    std::optional<Pending> pending;
+    void FlushPending() {
+        if (!pending) return;
+        SDL_RenderCopyF(renderer, pending->copy, nullptr, &pending->at);
+        ++stats.drawCalls;
+        pending.reset();
+    }
+    std::vector<SDL_Vertex> vertexScratch;
+    std::vector<int> indexScratch;
     std::unordered_map<char32_t, bool> arabicCoverage;
     std::unordered_map<std::string, fs::path> customFaces;
 
     bool Setup(const FontFiles& fonts, const SdlRendererOptions& opts, std::string* error);
 
     ~Impl() {
+        DropScaled([](const ScaledKey&, const Scaled&) { return true; });
         for (auto& [k, t] : textures)
             if (t.texture) SDL_DestroyTexture(t.texture);
         for (auto& [k, r] : runs)
@@ -171,25 +226,100 @@ struct SdlRenderer::Impl {
         }
         for (auto it = textures.begin(); it != textures.end();) {
             if (it->second.owner.expired() || it->second.lastFrame < horizon) {
-                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                SDL_Texture* gone = it->second.texture;
+                DropScaled([gone](const ScaledKey& k, const Scaled&) { return k.source == gone; });
+                if (gone) SDL_DestroyTexture(gone);
                 it = textures.erase(it);
             } else {
                 ++it;
             }
         }
+        DropScaled([horizon](const ScaledKey&, const Scaled& s) { return s.lastFrame < horizon; });
         if (widths.size() > 20000) widths.clear();
     }
 
+    template <typename Pred>
+    void DropScaled(Pred drop) {
+        for (auto it = scaled.begin(); it != scaled.end();) {
+            if (drop(it->first, it->second)) {
+                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                it = scaled.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    // The picture `source` of `c` scaled to `dw` x `dh` with `tint` applied, once it has
+    // been drawn so in the frame before; null while it has not (or cannot be made).
+    static Uint32 Pack(Color c) {
+        return Uint32(To8(c.r)) | Uint32(To8(c.g)) << 8 | Uint32(To8(c.b)) << 16 | Uint32(To8(c.a)) << 24;
+    }
+    const Scaled* ScaledCopy(const CachedTexture& c, const SDL_Rect& source, int dw, int dh, Color tint,
+                             Color overlay = Color::clear()) {
+        static constexpr std::size_t kMaxScaled = 32;
+        const ScaledKey key{c.texture, source.x, source.y, source.w, source.h, dw, dh, Pack(tint), Pack(overlay)};
+        auto it = scaled.find(key);
+        if (it == scaled.end()) {
+            if (scaled.size() < kMaxScaled) scaled.emplace(key, Scaled{nullptr, frame, false});
+            return nullptr;
+        }
+        Scaled& s = it->second;
+        if (!s.texture) {
+            if (s.lastFrame != frame - 1) {
+                s.lastFrame = frame;
+                return nullptr;
+            }
+            s.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, dw, dh);
+            if (!s.texture) {
+                scaled.erase(it);
+                return nullptr;
+            }
+            SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+            SDL_Rect clip;
+            SDL_RenderGetClipRect(renderer, &clip);
+            const bool clipped = SDL_RenderIsClipEnabled(renderer);
+            SDL_SetRenderTarget(renderer, s.texture);
+            SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+            SDL_RenderClear(renderer);
+            SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
+            SDL_SetTextureColorMod(c.texture, To8(tint.r), To8(tint.g), To8(tint.b));
+            SDL_SetTextureAlphaMod(c.texture, To8(tint.a));
+            SDL_RenderCopy(renderer, c.texture, &source, nullptr);
+            SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+            if (To8(overlay.a) > 0) {
+                SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+                SDL_SetRenderDrawColor(renderer, To8(overlay.r), To8(overlay.g), To8(overlay.b), To8(overlay.a));
+                SDL_RenderFillRect(renderer, nullptr);
+            }
+            SDL_SetRenderTarget(renderer, previous);
+            SDL_RenderSetClipRect(renderer, clipped ? &clip : nullptr);
+            s.opaque = c.opaque && To8(tint.a) == 255;
+            SDL_SetTextureBlendMode(s.texture, s.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        }
+        s.lastFrame = frame;
+        return &s;
+    }
+
     SDL_Texture* Upload(const std::shared_ptr<Texture2D>& tex) {
+        const CachedTexture* c = UploadEntry(tex);
+        return c ? c->texture : nullptr;
+    }
+    const CachedTexture* UploadEntry(const std::shared_ptr<Texture2D>& tex) {
         if (!tex || !tex->IsValid()) return nullptr;
         CachedTexture& c = textures[tex.get()];
         const bool stale =
             c.owner.expired() || c.owner.lock() != tex || c.width != tex->width || c.height != tex->height;
         if (c.texture && !stale) {
             c.lastFrame = frame;
-            return c.texture;
+            return &c;
         }
-        if (c.texture) SDL_DestroyTexture(c.texture);
+        if (c.texture) {
+            SDL_Texture* gone = c.texture;
+            DropScaled([gone](const ScaledKey& k, const Scaled&) { return k.source == gone; });
+            SDL_DestroyTexture(gone);
+        }
         c = {};
         c.texture =
             SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, tex->width, tex->height);
@@ -199,13 +329,14 @@ struct SdlRenderer::Impl {
             return nullptr;
         }
         SDL_UpdateTexture(c.texture, nullptr, tex->pixels.data(), tex->width * 4);
+        c.opaque = AllOpaque(tex->pixels);
         SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
         c.owner = tex;
         c.width = tex->width;
         c.height = tex->height;
         c.lastFrame = frame;
         ++stats.textureUploads;
-        return c.texture;
+        return &c;
     }
 };
 
@@ -273,6 +404,7 @@ Vector2 SdlRenderer::outputSize() const {
 
 void SdlRenderer::BeginFrame(Color clear) {
     Impl& m = *impl_;
+    m.pending.reset();
     ++m.frame;
     const std::int64_t frames = m.stats.frames + 1;
     m.stats = {};
@@ -285,6 +417,7 @@ void SdlRenderer::BeginFrame(Color clear) {
 }
 
 void SdlRenderer::SetClip(const PixelRect* clip) {
+    impl_->FlushPending();
     if (!clip) {
         SDL_RenderSetClipRect(impl_->renderer, nullptr);
         return;
@@ -299,6 +432,20 @@ void SdlRenderer::SetClip(const PixelRect* clip) {
 }
 
 void SdlRenderer::FillRect(const PixelRect& r, Color c) {
+    Impl& m = *impl_;
+    if (m.pending && To8(c.a) < 255 && !r.empty() && c.a > 0) {
+        const Impl::Pending p = *m.pending;
+        const bool same = std::fabs(r.x - p.at.x) < 0.01f && std::fabs(r.y - p.at.y) < 0.01f &&
+                          std::fabs(r.w - p.at.w) < 0.01f && std::fabs(r.h - p.at.h) < 0.01f;
+        if (same)
+            if (const auto* copy = m.ScaledCopy(*p.source, p.sourceRect, p.dw, p.dh, p.tint, c)) {
+                m.pending.reset();
+                SDL_RenderCopyF(m.renderer, copy->texture, nullptr, &p.at);
+                m.stats.drawCalls += 2;  // the picture and the fill, as drawn apart
+                return;
+            }
+    }
+    m.FlushPending();
     if (r.empty() || c.a <= 0) return;
     // Opaque fills need no blending; the software renderer then fills rows directly.
     const Uint8 a = To8(c.a);
@@ -311,55 +458,99 @@ void SdlRenderer::FillRect(const PixelRect& r, Color c) {
 
 void SdlRenderer::DrawTexture(const std::shared_ptr<Texture2D>& texture, const PixelRect& source, const PixelRect& dest,
                               Color tint) {
+    impl_->FlushPending();
     if (dest.empty() || tint.a <= 0) return;
-    SDL_Texture* t = impl_->Upload(texture);
-    if (!t) return;
+    Impl& m = *impl_;
+    const CachedTexture* c = m.UploadEntry(texture);
+    if (!c) return;
+    SDL_Texture* t = c->texture;
+    const SDL_FRect d = ToSdl(dest);
+    const SDL_Rect s = source.empty()
+                           ? SDL_Rect{0, 0, c->width, c->height}
+                           : SDL_Rect{static_cast<int>(std::floor(source.x)), static_cast<int>(std::floor(source.y)),
+                                      std::max(1, static_cast<int>(std::lround(source.w))),
+                                      std::max(1, static_cast<int>(std::lround(source.h)))};
+    const bool white = To8(tint.r) == 255 && To8(tint.g) == 255 && To8(tint.b) == 255 && To8(tint.a) == 255;
+    const int dw = static_cast<int>(std::lround(d.w)), dh = static_cast<int>(std::lround(d.h));
+    // Large pictures drawn scaled or tinted at a whole-pixel size (backdrops, panels).
+    const bool steadySize = std::fabs(d.w - float(dw)) < 0.01f && std::fabs(d.h - float(dh)) < 0.01f;
+    if (steadySize && dw * dh >= 128 * 128 && (!white || dw != s.w || dh != s.h)) {
+        if (const auto* copy = m.ScaledCopy(*c, s, dw, dh, tint)) {
+            const SDL_FRect at{d.x, d.y, float(dw), float(dh)};
+            if (copy->opaque) {
+                m.pending = Impl::Pending{c, s, dw, dh, tint, at, copy->texture};
+                return;
+            }
+            SDL_RenderCopyF(m.renderer, copy->texture, nullptr, &at);
+            ++m.stats.drawCalls;
+            return;
+        }
+    }
     SDL_SetTextureColorMod(t, To8(tint.r), To8(tint.g), To8(tint.b));
     SDL_SetTextureAlphaMod(t, To8(tint.a));
-    const SDL_FRect d = ToSdl(dest);
-    if (source.empty()) {
-        SDL_RenderCopyF(impl_->renderer, t, nullptr, &d);
-    } else {
-        const SDL_Rect s{static_cast<int>(std::floor(source.x)), static_cast<int>(std::floor(source.y)),
-                         std::max(1, static_cast<int>(std::lround(source.w))),
-                         std::max(1, static_cast<int>(std::lround(source.h)))};
-        SDL_RenderCopyF(impl_->renderer, t, &s, &d);
-    }
-    ++impl_->stats.drawCalls;
+    // An opaque picture drawn untinted covers what is below: no blending needed.
+    const bool opaque = c->opaque && To8(tint.a) == 255;
+    if (opaque) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    SDL_RenderCopyF(m.renderer, t, source.empty() ? nullptr : &s, &d);
+    if (opaque) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    ++m.stats.drawCalls;
 }
 
 void SdlRenderer::DrawGeometry(const std::shared_ptr<Texture2D>& texture, std::span<const RenderVertex> vertices,
                                std::span<const int> indices) {
+    impl_->FlushPending();
     if (vertices.empty() || indices.size() < 3) return;
-    SDL_Texture* t = texture ? impl_->Upload(texture) : nullptr;
-    if (t) {
-        SDL_SetTextureColorMod(t, 255, 255, 255);
-        SDL_SetTextureAlphaMod(t, 255);
+    Impl& m = *impl_;
+    // Indices outside the vertex list would read past it; such a call is a programming
+    // error, so it is dropped whole. A frame's world keeps one vertex list for several
+    // calls, so only the span this call uses is converted.
+    int lo = std::numeric_limits<int>::max(), hi = -1;
+    for (int i : indices) {
+        if (i < 0 || static_cast<std::size_t>(i) >= vertices.size()) return;
+        lo = std::min(lo, i);
+        hi = std::max(hi, i);
     }
-    // Untextured triangles take the renderer's draw blend mode, which the last FillRect may
-    // have left without blending: translucent vertices (shadows, dust) would then overwrite
-    // the frame, alpha and all.
-    SDL_SetRenderDrawBlendMode(impl_->renderer, SDL_BLENDMODE_BLEND);
-    std::vector<SDL_Vertex> v(vertices.size());
-    for (std::size_t i = 0; i < vertices.size(); ++i) {
-        const RenderVertex& s = vertices[i];
+    const CachedTexture* c = texture ? m.UploadEntry(texture) : nullptr;
+    SDL_Texture* t = c ? c->texture : nullptr;
+    std::vector<SDL_Vertex>& v = m.vertexScratch;
+    v.resize(static_cast<std::size_t>(hi - lo + 1));
+    bool opaque = !texture || (c && c->opaque);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const RenderVertex& s = vertices[static_cast<std::size_t>(lo) + i];
         v[i].position = {s.position.x, s.position.y};
         v[i].color = {To8(s.color.r), To8(s.color.g), To8(s.color.b), To8(s.color.a)};
         v[i].tex_coord = {s.uv.x, s.uv.y};
+        opaque = opaque && v[i].color.a == 255;
     }
-    // Indices outside the vertex list would read past it; such a call is a programming
-    // error, so it is dropped whole.
-    for (int i : indices)
-        if (i < 0 || static_cast<std::size_t>(i) >= vertices.size()) return;
-    SDL_RenderGeometry(impl_->renderer, t, v.data(), static_cast<int>(v.size()), indices.data(),
-                       static_cast<int>(indices.size()));
-    ++impl_->stats.drawCalls;
+    const int* idx = indices.data();
+    if (lo != 0) {
+        m.indexScratch.resize(indices.size());
+        for (std::size_t i = 0; i < indices.size(); ++i) m.indexScratch[i] = indices[i] - lo;
+        idx = m.indexScratch.data();
+    }
+    // Opaque triangles cover what is below, so they are drawn without blending. Translucent
+    // ones must blend: the last FillRect may have left the draw mode without it, and they
+    // would then overwrite the frame, alpha and all.
+    const SDL_BlendMode mode = opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    SDL_SetRenderDrawBlendMode(m.renderer, mode);
+    if (t) {
+        SDL_SetTextureColorMod(t, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t, 255);
+        SDL_SetTextureBlendMode(t, mode);
+    }
+    SDL_RenderGeometry(m.renderer, t, v.data(), static_cast<int>(v.size()), idx, static_cast<int>(indices.size()));
+    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    ++m.stats.drawCalls;
 }
 
 void SdlRenderer::InvalidateTexture(const Texture2D& texture) {
+    impl_->FlushPending();
     auto it = impl_->textures.find(&texture);
     if (it == impl_->textures.end()) return;
-    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    if (SDL_Texture* gone = it->second.texture) {
+        impl_->DropScaled([gone](const Impl::ScaledKey& k, const Impl::Scaled&) { return k.source == gone; });
+        SDL_DestroyTexture(gone);
+    }
     impl_->textures.erase(it);
 }
 
@@ -390,6 +581,7 @@ float SdlRenderer::MeasureRun(const FontRequest& font, const TextShaping::Run& r
 }
 
 void SdlRenderer::DrawRun(const FontRequest& font, const TextShaping::Run& run, Vector2 topLeft, Color color) {
+    impl_->FlushPending();
     if (run.utf8.empty() || color.a <= 0) return;
     Impl& m = *impl_;
     const fs::path file = m.FileFor(font, run.script);
@@ -436,6 +628,7 @@ bool SdlRenderer::ArabicFontHas(char32_t c) {
 }
 
 bool SdlRenderer::ReadPixels(Texture2D& out) {
+    impl_->FlushPending();
     const Vector2 size = outputSize();
     out = Texture2D(static_cast<int>(size.x), static_cast<int>(size.y));
     if (!out.IsValid()) return false;
@@ -446,7 +639,10 @@ bool SdlRenderer::ReadPixels(Texture2D& out) {
     return true;
 }
 
-void SdlRenderer::Present() { SDL_RenderPresent(impl_->renderer); }
+void SdlRenderer::Present() {
+    impl_->FlushPending();
+    SDL_RenderPresent(impl_->renderer);
+}
 
 const RenderStats& SdlRenderer::stats() const { return impl_->stats; }
 

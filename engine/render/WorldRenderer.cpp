@@ -84,6 +84,7 @@ struct Frame {
         int owner = -1;            // index into `owners`
         bool flat = false;         // ground: drawn first, in order
         int texture = -1;          // index into `textures`; -1 plain colour
+        bool translucent = false;  // shadows, dust: blended, so kept out of the opaque batches
     };
     std::vector<RenderVertex> vertices;
     std::vector<Item> items;
@@ -171,7 +172,7 @@ struct Frame {
             vertices.resize(first);
             return;
         }
-        items.push_back({flat ? 0.0f : sumZ / m, first, m, owner, flat, uv ? texture : -1});
+        items.push_back({flat ? 0.0f : sumZ / m, first, m, owner, flat, uv ? texture : -1, color.a < 1.0f});
     }
     void Quad(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Color color, bool flat = false) {
         const Vector3 q[4] = {a, b, c, d};
@@ -600,9 +601,11 @@ void WorldRenderer::Draw(Renderer& renderer) {
     indices.reserve(f.vertices.size() * 3);
     std::vector<PixelRect> bounds(f.owners.size());
     std::vector<bool> seen(f.owners.size(), false);
-    // One draw call for each run of polygons with the same texture, so painter's order
-    // holds across textured and plain ones.
+    // One draw call for each run of polygons with the same texture and the same need of
+    // blending, so painter's order holds across them and the opaque runs (most of the
+    // frame) are drawn without blending.
     int batchTexture = -1;
+    bool batchTranslucent = false;
     auto flush = [&] {
         if (indices.empty()) return;
         static const std::shared_ptr<Texture2D> kNone;
@@ -611,9 +614,10 @@ void WorldRenderer::Draw(Renderer& renderer) {
         indices.clear();
     };
     for (const Frame::Item& it : f.items) {
-        if (it.texture != batchTexture) {
+        if (it.texture != batchTexture || it.translucent != batchTranslucent) {
             flush();
             batchTexture = it.texture;
+            batchTranslucent = it.translucent;
         }
         for (int k = 1; k + 1 < it.count; ++k) {
             indices.push_back(it.first);

@@ -252,3 +252,67 @@ TEST_F(SdlDrawTest, SlicedImagesKeepCornersAndStretchTheMiddle) {
         }
     }
 }
+
+// The backend keeps pictures drawn scaled or tinted frame after frame at their drawn size
+// (with a screen's tint over them baked in), draws opaque things without blending and
+// converts only the vertices a call uses: every frame must still look like the first,
+// drawn the plain way, and a changed picture must show at once.
+TEST(SdlBackendCaches, FramesLookLikeTheFirstAndAChangedPictureShows) {
+    std::string error;
+    auto sdl = SdlRenderer::CreateOffscreen(320, 180, TestFonts(), &error);
+    ASSERT_NE(sdl, nullptr) << error;
+    auto backdrop = std::make_shared<Texture2D>(32, 18);  // opaque, drawn at ten times its size
+    auto glass = std::make_shared<Texture2D>(16, 16);     // translucent, drawn at eight times
+    const auto paint = [&](int seed) {
+        for (int y = 0; y < 18; ++y)
+            for (int x = 0; x < 32; ++x)
+                backdrop->SetPixel(x, y, {float((x * 7 + seed) % 32) / 31, float((y * 5 + seed) % 18) / 17, 0.5f, 1});
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                glass->SetPixel(x, y, {0.2f, float(x) / 15, float(y) / 15, 0.25f + 0.05f * (x % 4)});
+    };
+    paint(0);
+    // Two triangles at the end of a longer vertex list, one opaque and one translucent.
+    std::vector<RenderVertex> verts(40, RenderVertex{{0, 0}, Color::black(), {}});
+    verts.push_back({{10, 10}, {0.9f, 0.2f, 0.1f, 1}, {}});
+    verts.push_back({{150, 20}, {0.9f, 0.2f, 0.1f, 1}, {}});
+    verts.push_back({{40, 160}, {0.9f, 0.2f, 0.1f, 1}, {}});
+    verts.push_back({{300, 170}, {0.1f, 0.3f, 0.9f, 0.5f}, {}});
+    const std::vector<int> opaque = {40, 41, 42}, translucent = {41, 43, 42};
+    const auto draw = [&] {
+        sdl->BeginFrame(Color::black());
+        sdl->DrawTexture(backdrop, {}, {0, 0, 320, 180}, {0.9f, 0.95f, 1.0f, 1});
+        sdl->FillRect({0, 0, 320, 180}, {0.96f, 0.9f, 0.78f, 0.3f});  // the screen's tint
+        sdl->DrawTexture(glass, {}, {160, 0, 128, 128}, Color::white());
+        sdl->DrawGeometry(nullptr, verts, opaque);
+        sdl->DrawGeometry(nullptr, verts, translucent);
+        Texture2D out;
+        EXPECT_TRUE(sdl->ReadPixels(out));
+        sdl->Present();
+        return out;
+    };
+    const auto expectSame = [](const Texture2D& a, const Texture2D& b, const char* when) {
+        ASSERT_EQ(a.pixels.size(), b.pixels.size());
+        int worst = 0;
+        for (std::size_t i = 0; i < a.pixels.size(); ++i)
+            worst = std::max(worst, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+        EXPECT_LE(worst, 2) << when;
+    };
+    const Texture2D first = draw();
+    for (int frame = 2; frame <= 5; ++frame) expectSame(draw(), first, ("frame " + std::to_string(frame)).c_str());
+
+    paint(9);
+    sdl->InvalidateTexture(*backdrop);
+    const Texture2D changed = draw();
+    int differing = 0;
+    for (std::size_t i = 0; i < first.pixels.size(); i += 4) differing += first.pixels[i] != changed.pixels[i];
+    EXPECT_GT(differing, 1000) << "the changed backdrop did not show";
+    // A fresh backend draws the changed picture the plain way: the cached frames match it.
+    auto plain = SdlRenderer::CreateOffscreen(320, 180, TestFonts(), &error);
+    ASSERT_NE(plain, nullptr) << error;
+    std::swap(sdl, plain);
+    const Texture2D reference = draw();
+    std::swap(sdl, plain);
+    expectSame(changed, reference, "after the change");
+    for (int frame = 2; frame <= 3; ++frame) expectSame(draw(), reference, "cached after the change");
+}
