@@ -12,6 +12,7 @@
 #include "app/camelrace/ScriptDriver.h"
 #include "engine/core/AssetLoader.h"
 #include "engine/core/Core.h"
+#include "engine/platform/HttpCache.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Settings.h"
 #include "engine/render/NeedleRenderer.h"
@@ -44,7 +45,8 @@ CLI::App* AddScriptCommand(CLI::App& app) {
     cmd->add_option("FILE", f.file, "The script")->required();
     cmd->add_option("--server", f.server, "Game server base address (default: an embedded server)");
     cmd->add_option("--data-dir", f.dataDir,
-                    "Folder of the embedded server's data and of the preferences (default: a new temporary folder)");
+                    "Folder of the embedded server's data, the preferences and the picture cache (default: a new "
+                    "temporary folder)");
     cmd->add_option("--seed", f.seed, "Seed of the game's random numbers");
     cmd->add_option("--lang", f.lang, "Language at start: en or ar")->check(CLI::IsMember({"en", "ar"}));
     cmd->add_option("--speed", f.speed,
@@ -85,6 +87,8 @@ int RunScript(const CLI::App& /*cmd*/, const AppOptions& options) {
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
     if (options.prefsFile.empty()) PlayerPrefs::Open(dataDir / "prefs.json");
+    // Pictures are kept between runs on the same data folder, as the game keeps them.
+    HttpCache::SetShared(std::make_shared<HttpCache>(dataDir / "cache" / "pictures"));
     if (!f.lang.empty()) PlayerPrefs::SetInt(UserPrefs::Keys::Language, f.lang == "en" ? 1 : 0);
 
     Settings& settings = Settings::Global();
@@ -146,6 +150,7 @@ int RunScript(const CLI::App& /*cmd*/, const AppOptions& options) {
         engine.Shutdown();
     }
     PlayerPrefs::Close();
+    HttpCache::SetShared(nullptr);
     embedded.Stop();
     if (temporary) std::filesystem::remove_all(dataDir, ec);
     return code;

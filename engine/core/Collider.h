@@ -9,4 +9,11 @@ public:
     bool enabled = true;
     bool isTrigger = false;
     static void Reflect(TypeBuilder<Collider>& t);
+
+    // Which shape class this is, so the trigger pass needs no type test per collider.
+    enum class Shape : unsigned char { Other, Box, Sphere };
+    Shape shape() const { return shape_; }
+
+protected:
+    Shape shape_ = Shape::Other;
 };

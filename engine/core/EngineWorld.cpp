@@ -241,8 +241,10 @@ void EngineWorld::RunPendingStarts() {
 }
 
 void EngineWorld::CompactUpdateList() {
+    // Most frames remove nothing: the slots before the first hole stay as they are.
     std::size_t out = 0;
-    for (std::size_t i = 0; i < updateList.size(); ++i) {
+    while (out < updateList.size() && updateList[out]) ++out;
+    for (std::size_t i = out; i < updateList.size(); ++i) {
         Behaviour* b = updateList[i];
         if (!b) continue;
         b->updateSlot_ = static_cast<std::int32_t>(out);

@@ -4,12 +4,8 @@
 
 namespace {
 // One table for the process: handles stay meaningful (as stale) even across engines.
-struct Slot {
-    Object* ptr = nullptr;
-    std::uint32_t generation = 1;
-};
 struct Table {
-    std::vector<Slot> slots;
+    std::vector<Object::Slot> slots;
     std::vector<std::uint32_t> freeList;
     std::int64_t nextInstanceId = 1;
 };
@@ -22,6 +18,7 @@ Table& table() {
 
 Object::Object() {
     Table& t = table();
+    slots_ = &t.slots;
     std::uint32_t index;
     if (!t.freeList.empty()) {
         index = t.freeList.back();
@@ -41,14 +38,6 @@ Object::~Object() {
     s.ptr = nullptr;
     if (++s.generation == 0) s.generation = 1;
     t.freeList.push_back(handle_.index);
-}
-
-Object* Object::Resolve(ObjectHandle h) {
-    if (h.generation == 0) return nullptr;
-    Table& t = table();
-    if (h.index >= t.slots.size()) return nullptr;
-    const Slot& s = t.slots[h.index];
-    return s.generation == h.generation ? s.ptr : nullptr;
 }
 
 // ---- engine-level operations on objects ---------------------------------------------------

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <type_traits>
+#include <vector>
 
 class GameObject;
 class Transform;
@@ -53,11 +54,22 @@ public:
 
     bool IsDestroyMarked() const { return destroyMarked_; }
 
-    // Resolves a handle; null when the object is gone.
-    static Object* Resolve(ObjectHandle h);
+    // An entry of the process's handle table (kept by Object.cpp, never destroyed).
+    struct Slot {
+        Object* ptr = nullptr;
+        std::uint32_t generation = 1;
+    };
+    // Resolves a handle; null when the object is gone. Inline: every Ref read and every
+    // frame hook goes through it.
+    static Object* Resolve(ObjectHandle h) {
+        if (h.generation == 0 || !slots_ || h.index >= slots_->size()) return nullptr;
+        const Slot& s = (*slots_)[h.index];
+        return s.generation == h.generation ? s.ptr : nullptr;
+    }
 
 private:
     friend class EngineWorld;
+    inline static const std::vector<Slot>* slots_ = nullptr;
     ObjectHandle handle_;
     std::int64_t instanceId_;
     bool destroyMarked_ = false;

@@ -9,13 +9,19 @@
 // Text runs are rasterised once in white and tinted when drawn, and kept in a cache keyed
 // by face, size, direction, script and text, so a frame that shows the same labels as the
 // last one rasterises nothing; entries unused for a few seconds of frames are dropped.
-// Pictures are uploaded once per Texture2D while it lives.
+// Pictures are uploaded once per Texture2D while it lives. A large picture drawn scaled or
+// tinted the same way two frames running (a backdrop) is kept at its drawn size with the
+// tint applied, and a translucent fill of the same rectangle drawn straight after it (a
+// screen's tint) is baked into that copy too, so the software renderer copies it instead
+// of scaling, tinting and blending each pixel every frame. Opaque pictures and triangle
+// batches are drawn without blending, which the software renderer does row by row.
 //
 // Missing fonts are not fatal: the text is skipped and one error line says which file to
 // install or which setting to change.
 //
 // Implemented: every Renderer call, window and in-memory (software) targets, output size
-// following the window, text and picture caches, anti-aliased or plain text.
+// following the window, text and picture caches (scaled and tinted copies included),
+// anti-aliased or plain text.
 // Missing: render targets, colour emoji, font fallback beyond the two default faces.
 
 #include <filesystem>

@@ -18,16 +18,23 @@ void Forget(Collider* c) {
 Vector3 Abs(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 }  // namespace
 
-BoxCollider::BoxCollider() { Live().push_back(this); }
+BoxCollider::BoxCollider() {
+    shape_ = Shape::Box;
+    Live().push_back(this);
+}
 BoxCollider::~BoxCollider() { Forget(this); }
-SphereCollider::SphereCollider() { Live().push_back(this); }
+SphereCollider::SphereCollider() {
+    shape_ = Shape::Sphere;
+    Live().push_back(this);
+}
 SphereCollider::~SphereCollider() { Forget(this); }
 
 const std::vector<Collider*>& Colliders::All() { return Live(); }
 
 bool Colliders::BoundsOf(const Collider& c, WorldBounds& out) {
     const Transform& t = c.transform();
-    if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+    if (c.shape() == Collider::Shape::Box) {
+        const auto* box = static_cast<const BoxCollider*>(&c);
         const Vector3 half = Vector3::Scale(box->size * 0.5f, Abs(t.lossyScale()));
         const Quaternion r = t.rotation();
         // The box around the rotated box: each world axis gets the projections of the three
@@ -42,7 +49,8 @@ bool Colliders::BoundsOf(const Collider& c, WorldBounds& out) {
         out.ownHalfExtents = half;
         return true;
     }
-    if (auto* sph = dynamic_cast<const SphereCollider*>(&c)) {
+    if (c.shape() == Collider::Shape::Sphere) {
+        const auto* sph = static_cast<const SphereCollider*>(&c);
         const Vector3 s = Abs(t.lossyScale());
         out.sphere = true;
         out.center = t.TransformPoint(sph->center);

@@ -213,7 +213,7 @@ void Autopilot::Whip(const CurrentRaceBO& r) {
         case WhipPolicy::None:
             return;
         case WhipPolicy::Plain:
-            if (Usable(gps->whipBtn) && WhipWouldCount(r)) gps->whipBtn->Press();
+            if (WhipWouldCount(r) && Usable(gps->whipBtn)) gps->whipBtn->Press();
             return;
         case WhipPolicy::EveryN:
             if (UserTimerScript::time >= nextWhipAt_) {
