@@ -340,6 +340,16 @@ std::string Auth(Api& api, Request& r) {
     });
 }
 
+// Ends the session of the token it comes with; the account's other sessions stay.
+std::string SignOut(Api& api, Request& r) {
+    const std::string id = r.body.Text("id");
+    return api.db.Write([&](Connection& c) {
+        api.RequireAccount(c, id, r.token);
+        Api::EndSession(c, r.token);
+        return Api::Ok("Signed out");
+    });
+}
+
 std::string UserProfile(Api& api, Request& r) {
     const std::string id = r.body.Text("id");
     std::optional<std::string> regToken;

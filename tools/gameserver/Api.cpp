@@ -161,6 +161,7 @@ const std::map<std::string, Api::Handler>& Api::Routes() {
     static const std::map<std::string, Handler> routes = {
         {"/signup", SignUp},
         {"/auth", Auth},
+        {"/signout", SignOut},
         {"/signin", SignIn},
         {"/users/id", UserProfile},
         {"/store", Store},
@@ -201,27 +202,62 @@ bool Api::IsRefusal(const std::string& answer) {
     return answer.compare(0, kFalse.size(), kFalse) == 0;
 }
 
+namespace {
+// Sessions whose last use the request handler should move on once its transaction is over
+// (a read transaction cannot write it).
+thread_local std::vector<std::vector<unsigned char>> staleSessions;
+}  // namespace
+
 Account Api::RequireAccount(Connection& c, const std::string& publicId, const std::string& token) {
     auto key = TokenKey(token);
     if (key.empty()) throw Refusal(kSignInAgain);
-    std::int64_t id = 0;
+    std::int64_t id = 0, created = 0, used = 0;
     std::string owner;
     {
         Query q(c,
-                "SELECT a.id, a.public_id FROM sessions s JOIN accounts a ON a.id = s.account_id "
-                "WHERE s.token_hash = ?");
+                "SELECT a.id, a.public_id, s.created_ms, s.used_ms FROM sessions s JOIN accounts a "
+                "ON a.id = s.account_id WHERE s.token_hash = ?");
         q.BindBlob(1, key.data(), key.size());
         if (!q.Step()) throw Refusal(kSignInAgain);
         id = q.Int(0);
         owner = q.Text(1);
+        created = q.Int(2);
+        used = q.Int(3);
     }
     // Compared in constant time so the answer's timing says nothing about the id.
     if (owner.size() != publicId.size() || sodium_memcmp(owner.data(), publicId.data(), owner.size()) != 0) {
         throw Refusal(kSignInAgain);
     }
+    // An expired session stays refused until a new sign-in of the account clears it away.
+    const std::int64_t now = NowMs();
+    const std::int64_t idleMs = config.sessionIdleSeconds * 1000LL;
+    if (now - created > config.sessionLifetimeSeconds * 1000LL || now - used > idleMs) throw Refusal(kSignInAgain);
+    // The last use is kept to within a twentieth of the idle lifetime (at most an hour), so
+    // reads rarely cost a write.
+    if (now - used > std::min<std::int64_t>(idleMs / 20, 3'600'000)) staleSessions.push_back(std::move(key));
     auto account = LoadAccount(c, id);
     if (!account) throw Refusal(kSignInAgain);
     return *account;
+}
+
+void Api::TouchSessions() {
+    if (staleSessions.empty()) return;
+    auto keys = std::move(staleSessions);
+    staleSessions.clear();
+    const std::int64_t now = NowMs();
+    db.Write([&](Connection& c) {
+        for (const auto& key : keys) {
+            Query(c, "UPDATE sessions SET used_ms = ? WHERE token_hash = ?")
+                .Bind(1, now)
+                .BindBlob(2, key.data(), key.size())
+                .Run();
+        }
+    });
+}
+
+void Api::EndSession(Connection& c, const std::string& token) {
+    const auto key = TokenKey(token);
+    Query(c, "DELETE FROM sessions WHERE token_hash = ?").BindBlob(1, key.data(), key.size()).Run();
 }
 
 std::optional<Account> Api::LoadAccount(Connection& c, std::int64_t id) {
@@ -393,12 +429,27 @@ bool Api::TakeItem(Connection& c, std::int64_t accountId, const std::string& cat
 }
 
 std::string Api::OpenSession(Connection& c, std::int64_t accountId) {
+    const std::int64_t now = NowMs();
+    // Expired sessions of the account go, and the least recently used beyond the cap, so
+    // repeated sign-ins never pile up live tokens.
+    Query(c, "DELETE FROM sessions WHERE account_id = ? AND (created_ms < ? OR used_ms < ?)")
+        .Bind(1, accountId)
+        .Bind(2, static_cast<std::int64_t>(now - config.sessionLifetimeSeconds * 1000))
+        .Bind(3, static_cast<std::int64_t>(now - config.sessionIdleSeconds * 1000))
+        .Run();
+    Query(c,
+          "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions WHERE account_id = ? "
+          "ORDER BY used_ms DESC, created_ms DESC LIMIT -1 OFFSET ?)")
+        .Bind(1, accountId)
+        .Bind(2, std::max(0, config.maxSessionsPerAccount - 1))
+        .Run();
     std::string token = NewToken();
     auto key = TokenKey(token);
-    Query(c, "INSERT INTO sessions (token_hash, account_id, created_ms) VALUES (?, ?, ?)")
+    Query(c, "INSERT INTO sessions (token_hash, account_id, created_ms, used_ms) VALUES (?, ?, ?, ?)")
         .BindBlob(1, key.data(), key.size())
         .Bind(2, accountId)
-        .Bind(3, NowMs())
+        .Bind(3, now)
+        .Bind(4, now)
         .Run();
     return token;
 }

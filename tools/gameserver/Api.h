@@ -139,8 +139,14 @@ public:
     static void AddItem(Connection& c, std::int64_t accountId, const std::string& category, std::int64_t itemId,
                         int qty);
     static bool TakeItem(Connection& c, std::int64_t accountId, const std::string& category, std::int64_t itemId);
-    // Creates a session and returns its token (only its hash is stored).
+    // Creates a session and returns its token (only its hash is stored); ends the account's
+    // expired sessions and the least recently used ones beyond the cap.
     std::string OpenSession(Connection& c, std::int64_t accountId);
+    // Ends the session of a token (sign-out).
+    static void EndSession(Connection& c, const std::string& token);
+    // Records the use of the sessions RequireAccount found stale on this thread; called by
+    // the request wrapper once the handler's transactions are over.
+    void TouchSessions();
     // Gives a camel of the catalogue to the account; returns its sub id.
     std::int64_t AddCamel(Connection& c, std::int64_t accountId, const CatalogueItem& item);
     Json CamelJson(const Camel& camel) const;
@@ -158,6 +164,7 @@ namespace handlers {
 std::string SignUp(Api&, Request&);
 std::string SignIn(Api&, Request&);
 std::string Auth(Api&, Request&);
+std::string SignOut(Api&, Request&);
 std::string UserProfile(Api&, Request&);
 std::string CreateOtp(Api&, Request&);
 std::string UpdateEmail(Api&, Request&);

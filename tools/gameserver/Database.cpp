@@ -113,6 +113,12 @@ CREATE TABLE event_wins (
 );
 CREATE INDEX event_wins_period ON event_wins(kind, period, wins DESC);
 )sql",
+    // 2: the shortest time the open race can be run in, and session lifetimes.
+    R"sql(
+ALTER TABLE open_races ADD COLUMN min_ms INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE sessions ADD COLUMN used_ms INTEGER NOT NULL DEFAULT 0;
+UPDATE sessions SET used_ms = created_ms;
+)sql",
 };
 
 void Check(int rc, sqlite3* db, const char* what) {

@@ -64,43 +64,85 @@ const char* ModeName(Mode mode) {
     return "single";
 }
 
-// Tier races pay 150·t·l coins, 2·l gems and 2·t+3 XP (single) or 500·t, 8·t, 2·t+10
-// (tournament) for tiers and levels up to 10; an online win pays twice the room's 1000.
-Amounts MaxPrize(Mode mode, const nlohmann::ordered_json& event) {
-    switch (mode) {
-        case Mode::Single:
-            return {150 * 10 * 10, 2 * 10, 2 * 10 + 3};
-        case Mode::Tournament:
-            return {500 * 10, 8 * 10, 2 * 10 + 10};
-        case Mode::Multi:
-            return {1000, 0, 0};
-        case Mode::Daily:
-        case Mode::Weekly:
-            return {event.value("rewarded_coins", 0), event.value("rewarded_gems", 0), event.value("rewarded_xp", 0)};
-    }
-    return {};
+namespace {
+
+// The track of each tier race, [tier - 1][level - 1], as the game's tier tables set them;
+// values 1, 4, 7 are 4 km tracks, 2, 5, 8 are 6 km and 3, 6, 9 are 8 km.
+constexpr std::int8_t kSingleTracks[10][10] = {
+    {1, 1, 4, 4, 7, 7, 1, 1, 4, 4}, {2, 2, 7, 7, 4, 4, 7, 7, 2, 2}, {5, 5, 2, 2, 7, 7, 1, 1, 5, 5},
+    {8, 8, 5, 5, 8, 8, 4, 4, 2, 2}, {3, 3, 8, 8, 5, 5, 8, 8, 3, 3}, {6, 6, 2, 2, 3, 3, 8, 8, 6, 6},
+    {9, 9, 6, 6, 3, 3, 8, 8, 9, 9}, {3, 3, 6, 6, 9, 9, 3, 3, 6, 6}, {6, 6, 3, 3, 9, 9, 3, 3, 6, 6},
+    {9, 9, 6, 6, 3, 3, 9, 9, 6, 6},
+};
+// Tournaments run levels 1 to 3.
+constexpr std::int8_t kTournamentTracks[10][3] = {
+    {1, 1, 4}, {7, 7, 2}, {2, 8, 8}, {5, 5, 3}, {8, 2, 6}, {3, 3, 6}, {6, 6, 9}, {9, 9, 3}, {6, 9, 3}, {6, 9, 3},
+};
+
+int LengthOfTrack(int track) { return 4 + 2 * ((track - 1) % 3); }
+
+bool Same(const RaceCosts& a, const RaceCosts& b) {
+    return a.coins == b.coins && a.gems == b.gems && a.stamina == b.stamina && a.health == b.health &&
+           a.cleanliness == b.cleanliness;
 }
 
-Amounts MaxCost(Mode mode, const nlohmann::ordered_json& event) {
-    Amounts a;
+// Takes a race of the tables when the reported costs are its own or its skip-entered form.
+void Offer(std::optional<KnownRace>& found, const RaceCosts& reported, const RaceCosts& cost, const Amounts& prize,
+           int lengthKm) {
+    const RaceCosts skipped{cost.coins + kSkipReportCoins, cost.gems + kSkipReportGems, 0, 0, 0};
+    if (!Same(reported, cost) && !Same(reported, skipped)) return;
+    if (!found) {
+        found = KnownRace{prize, lengthKm};
+        return;
+    }
+    found->prize = {std::max(found->prize.coins, prize.coins), std::max(found->prize.gems, prize.gems),
+                    std::max(found->prize.xp, prize.xp)};
+    found->lengthKm = std::min(found->lengthKm, lengthKm);
+}
+
+}  // namespace
+
+std::optional<KnownRace> RecogniseRace(Mode mode, const nlohmann::ordered_json& event, const RaceCosts& costs) {
+    std::optional<KnownRace> found;
     switch (mode) {
         case Mode::Single:
-            a = {75 * 10 * 10, 2 * 10, 0};
+            for (std::int64_t t = 1; t <= 10; ++t) {
+                for (std::int64_t l = 1; l <= 10; ++l) {
+                    const std::int64_t care = 5 * t + l + 15;
+                    Offer(found, costs, {75 * t * l, 2 * l, care + 5, care, care}, {150 * t * l, 2 * l, 2 * t + 3},
+                          LengthOfTrack(kSingleTracks[t - 1][l - 1]));
+                }
+            }
             break;
         case Mode::Tournament:
-            a = {250 * 10, 4 * 10, 0};
+            for (std::int64_t t = 1; t <= 10; ++t) {
+                for (std::int64_t l = 1; l <= 3; ++l) {
+                    const std::int64_t care = 5 * t + l + 25;
+                    Offer(found, costs, {250 * t, 4 * t, care + 5, care, care}, {500 * t, 8 * t, 2 * t + 10},
+                          LengthOfTrack(kTournamentTracks[t - 1][l - 1]));
+                }
+            }
             break;
         case Mode::Multi:
-            a = {500, 0, 0};
+            // The room's track is not reported, so the shortest one bounds the time.
+            Offer(found, costs, {500, 0, 30, 30, 30}, {1000, 0, 0}, 4);
             break;
         case Mode::Daily:
-        case Mode::Weekly:
-            a = {event.value("required_coins", 0), event.value("required_gems", 0), 0};
+        case Mode::Weekly: {
+            // The game asks the event's health requirement of all three conditions.
+            const std::int64_t need = event.value("health", 0);
+            Offer(found, costs, {event.value("required_coins", 0), event.value("required_gems", 0), need, need, need},
+                  {event.value("rewarded_coins", 0), event.value("rewarded_gems", 0), event.value("rewarded_xp", 0)},
+                  event.value("track_length", 4));
             break;
+        }
     }
-    a.coins += kSkipReportCoins;
-    a.gems += kSkipReportGems;
-    return a;
+    return found;
+}
+
+std::int64_t MinRaceMs(int lengthKm, double topSpeed) {
+    if (!(topSpeed > 0.1)) topSpeed = 0.1;
+    return static_cast<std::int64_t>(std::floor(lengthKm * kTrackUnitsPerKm / topSpeed * 1000.0));
 }
 
 Amounts PrizeForPlace(Mode mode, const Amounts& full, int place) {

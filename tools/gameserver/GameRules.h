@@ -50,11 +50,30 @@ struct Amounts {
     std::int64_t gems = 0;
     std::int64_t xp = 0;
 };
-// The largest full prize (first place) of a race of the mode. Event modes take the
-// current event's prize.
-Amounts MaxPrize(Mode mode, const nlohmann::ordered_json& event);
-// The largest cost a race of the mode can report, a skipped medical report included.
-Amounts MaxCost(Mode mode, const nlohmann::ordered_json& event);
+// What "/gameplay" reports a race costs.
+struct RaceCosts {
+    std::int64_t coins = 0, gems = 0, stamina = 0, health = 0, cleanliness = 0;
+};
+// A race of the game's tables: its full prize (first place) and its track length.
+struct KnownRace {
+    Amounts prize;
+    int lengthKm = 0;
+};
+// The race of the mode whose costs are exactly these: a tier race (tiers and levels 1 to
+// 10), a tournament race (tiers 1 to 10, levels 1 to 3), an online race, the current event
+// of an event mode (`event`), or any of them entered by skipping the medical report (500
+// coins and 50 gems more, no care costs). When several share the costs (a skipped
+// tournament race does not tell its level) the prize is theirs and the length the
+// shortest. nullopt when no race costs that.
+std::optional<KnownRace> RecogniseRace(Mode mode, const nlohmann::ordered_json& event, const RaceCosts& costs);
+
+// The race scenes lay 300 units of path per kilometre; the bound counts 240 so the corners
+// a camel's navigation agent cuts never make an honest race look too fast.
+inline constexpr double kTrackUnitsPerKm = 240;
+// The shortest time a race of this length can take at the camel's speed, which is the hard
+// cap of its speed during a race (units per second).
+std::int64_t MinRaceMs(int lengthKm, double topSpeed);
+
 // The prize ceiling for a place: the full prize times the client's share for that place,
 // rounded as the client rounds (to nearest, halves to even).
 Amounts PrizeForPlace(Mode mode, const Amounts& full, int place);

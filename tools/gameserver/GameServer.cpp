@@ -100,6 +100,11 @@ void GameServer::Impl::Routes() {
                 spdlog::error("{} failed: {}", path, e.what());
                 answer.body = Api::Fail(kTryLater);
             }
+            try {
+                api->TouchSessions();
+            } catch (const std::exception& e) {
+                spdlog::warn("cannot record a session's use: {}", e.what());
+            }
             answer.refused = Api::IsRefusal(answer.body);
             return answer;
         });
@@ -262,6 +267,7 @@ EmbeddedServer StartEmbedded(const std::filesystem::path& dataDir) {
     // A single player's own server on loopback: social sign-in works without the social
     // service, since nobody else can reach it.
     cfg.trustUnverifiedSocialIds = true;
+    cfg.checkRaceTime = false;
     // Twice the client's connections to one host: pictures and answers never wait for a worker.
     cfg.threadCount = 8;
     auto server = std::make_unique<GameServer>(cfg);

@@ -57,10 +57,22 @@ struct ServerConfig {
     // service. Off: such sign-ups are refused. On only for development and local play.
     bool trustUnverifiedSocialIds = false;
 
+    // Access tokens end after this long unused, and this long after the sign-in that made
+    // them; an account keeps at most this many sessions (a new sign-in ends the least
+    // recently used).
+    std::int64_t sessionIdleSeconds = 30LL * 24 * 60 * 60;
+    std::int64_t sessionLifetimeSeconds = 180LL * 24 * 60 * 60;
+    int maxSessionsPerAccount = 10;
+
     // Sign-in failures allowed within the window, per account name and per client address.
     int signInFailuresPerAccount = 5;
     int signInFailuresPerAddress = 30;
     int signInWindowSeconds = 15 * 60;
+
+    // A race result reported sooner than the race can be run at the camel's top speed is
+    // refused. The embedded server turns it off: the headless game may run races faster
+    // than real time, and only the local player plays on it.
+    bool checkRaceTime = true;
 
     // Rewarded-advert credits: at most this many a day, each at most these amounts.
     int advertCreditsPerDay = 10;

@@ -1,7 +1,10 @@
-// Race bookkeeping. A race opens with "/gameplay", which takes its costs and remembers the
-// largest prize the race can pay; "/gameplay/after" closes it, paying at most the share of
-// that prize for the reported place. A prize without an open race is refused, so a client
-// cannot mint currency by reporting races it never paid for.
+// Race bookkeeping. A race opens with "/gameplay", whose costs must be exactly those of a
+// race of the game's tables for the mode (the body names no tier or level, so the costs
+// tell the race); it takes the costs and remembers that race's prize and the shortest time
+// it can be run in at the camel's speed. "/gameplay/after" closes it, paying at most the
+// share of that prize for the reported place, and not before that time. A prize without
+// an open race is refused, so a client cannot mint currency by reporting races it never
+// paid for, nor a cheap race's costs with a dear race's prize.
 
 #include <algorithm>
 
@@ -31,15 +34,16 @@ std::string Gameplay(Api& api, Request& r) {
     const rules::Mode mode = ModeOf(r.body);
     const std::int64_t now = api.NowMs();
     const Json event = EventFor(mode, now);
-    const auto maxCost = rules::MaxCost(mode, event);
-    const std::int64_t stamina = r.body.Int("stamina", 0, rules::kConditionMax);
-    const std::int64_t health = r.body.Int("health", 0, rules::kConditionMax);
-    const std::int64_t cleanliness = r.body.Int("cleanliness", 0, rules::kConditionMax);
-    const std::int64_t gems = r.body.Int("gems", 0, INT64_MAX);
-    const std::int64_t coins = r.body.Int("coins", 0, INT64_MAX);
-    if (coins > maxCost.coins || gems > maxCost.gems) return Api::Fail("The race costs are larger than this race asks");
+    rules::RaceCosts costs;
+    costs.stamina = r.body.Int("stamina", 0, rules::kConditionMax);
+    costs.health = r.body.Int("health", 0, rules::kConditionMax);
+    costs.cleanliness = r.body.Int("cleanliness", 0, rules::kConditionMax);
+    costs.gems = r.body.Int("gems", 0, INT64_MAX);
+    costs.coins = r.body.Int("coins", 0, INT64_MAX);
     return api.db.Write([&](Connection& c) {
         Account a = api.RequireAccount(c, id, r.token);
+        const auto race = rules::RecogniseRace(mode, event, costs);
+        if (!race) throw Refusal("These race costs are not those of a race of this mode");
         auto camel = Api::LoadCamel(c, a.id, camelId, subId);
         if (!camel) throw Refusal("This camel is not in your farm");
         if (camel->age < rules::kMinRacingAge) {
@@ -49,17 +53,19 @@ std::string Gameplay(Api& api, Request& r) {
         }
         if (camel->age > rules::kMaxRacingAge)
             throw Refusal("Camel is too Old for Racing.\nMaximum age to Race is 15 Years");
-        Api::Spend(c, a, coins, gems);
-        camel->stamina = std::max<std::int64_t>(0, camel->stamina - stamina);
-        camel->health = std::max<std::int64_t>(0, camel->health - health);
-        camel->cleanliness = std::max<std::int64_t>(0, camel->cleanliness - cleanliness);
+        Api::Spend(c, a, costs.coins, costs.gems);
+        camel->stamina = std::max<std::int64_t>(0, camel->stamina - costs.stamina);
+        camel->health = std::max<std::int64_t>(0, camel->health - costs.health);
+        camel->cleanliness = std::max<std::int64_t>(0, camel->cleanliness - costs.cleanliness);
         Api::SaveCamelCondition(c, *camel);
-        const auto prize = rules::MaxPrize(mode, event);
+        const auto& prize = race->prize;
+        const std::int64_t minMs = api.config.checkRaceTime ? rules::MinRaceMs(race->lengthKm, camel->speed) : 0;
         Query(c,
-              "INSERT INTO open_races (account_id, camel_sub_id, mode, max_coins, max_gems, max_xp, started_ms) "
-              "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT(account_id) DO UPDATE SET "
+              "INSERT INTO open_races (account_id, camel_sub_id, mode, max_coins, max_gems, max_xp, started_ms, "
+              "min_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(account_id) DO UPDATE SET "
               "camel_sub_id = excluded.camel_sub_id, mode = excluded.mode, max_coins = excluded.max_coins, "
-              "max_gems = excluded.max_gems, max_xp = excluded.max_xp, started_ms = excluded.started_ms")
+              "max_gems = excluded.max_gems, max_xp = excluded.max_xp, started_ms = excluded.started_ms, "
+              "min_ms = excluded.min_ms")
             .Bind(1, a.id)
             .Bind(2, subId)
             .Bind(3, rules::ModeName(mode))
@@ -67,6 +73,7 @@ std::string Gameplay(Api& api, Request& r) {
             .Bind(5, prize.gems)
             .Bind(6, prize.xp)
             .Bind(7, now)
+            .Bind(8, minMs)
             .Run();
         return Api::Ok("Race started. Good luck!");
     });
@@ -82,20 +89,23 @@ std::string GameplayAfter(Api& api, Request& r) {
     return api.db.Write([&](Connection& c) {
         Account a = api.RequireAccount(c, id, r.token);
         rules::Amounts full;
-        std::int64_t camelSub = 0, started = 0;
+        std::int64_t camelSub = 0, started = 0, minMs = 0;
         std::string openMode;
         {
             Query q(c,
-                    "SELECT camel_sub_id, mode, max_coins, max_gems, max_xp, started_ms FROM open_races WHERE "
-                    "account_id = ?");
+                    "SELECT camel_sub_id, mode, max_coins, max_gems, max_xp, started_ms, min_ms FROM open_races "
+                    "WHERE account_id = ?");
             q.Bind(1, a.id);
             if (!q.Step()) throw Refusal("There is no race to report. Start a race first");
             camelSub = q.Int(0);
             openMode = q.Text(1);
             full = {q.Int(2), q.Int(3), q.Int(4)};
             started = q.Int(5);
+            minMs = q.Int(6);
         }
         if (openMode != rules::ModeName(mode)) throw Refusal("The race report does not match the race started");
+        // The race stays open: an honest client that reports too early is not robbed of it.
+        if (api.NowMs() - started < minMs) throw Refusal("The race cannot have been run this fast");
         const auto limit = rules::PrizeForPlace(mode, full, static_cast<int>(place));
         if (coins > limit.coins || gems > limit.gems || xp > limit.xp) {
             throw Refusal("The prize is larger than this race pays for that place");

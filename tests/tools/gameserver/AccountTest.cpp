@@ -173,6 +173,49 @@ TEST_F(AccountTest, AuthAnswersTheTokenForItsOwnAccountOnly) {
     EXPECT_FALSE(Ok(Post("/auth", {{"id", a.id}}, std::string(64, 'f'))));
 }
 
+TEST_F(AccountTest, SessionsEndWhenSignedOutIdleTooLongOrTooOld) {
+    Player p = SignUp("sessions");
+    auto works = [&](const std::string& token) { return Ok(Post("/users/id", {{"id", p.id}}, token)); };
+    auto signIn = [&] { return Post("/signin", {{"user_name", "sessions"}, {"password", "secret-pass"}})["token"]; };
+
+    // Signing out ends this session only.
+    const std::string other = signIn();
+    ASSERT_TRUE(Ok(Post("/signout", {{"id", p.id}}, p.token)));
+    EXPECT_FALSE(works(p.token));
+    EXPECT_FALSE(Ok(Post("/signout", {{"id", p.id}}, p.token))) << "already ended";
+    EXPECT_TRUE(works(other));
+    Player stranger = SignUp("stranger");
+    EXPECT_FALSE(Ok(Post("/signout", {{"id", p.id}}, stranger.token))) << "a foreign token ends nothing";
+    EXPECT_TRUE(works(other));
+
+    // Used within the idle lifetime a session lives on, up to its absolute lifetime.
+    for (int step = 1; step <= 6; ++step) {
+        now += 29 * kDayMs;
+        EXPECT_TRUE(works(other)) << "day " << step * 29;
+    }
+    now += 7 * kDayMs;
+    EXPECT_FALSE(works(other)) << "over 180 days old";
+    const std::string idle = signIn();
+    now += 30 * kDayMs + 1000;
+    EXPECT_FALSE(works(idle)) << "unused for over 30 days";
+    EXPECT_TRUE(works(signIn()));
+}
+
+TEST_F(AccountTest, AnAccountKeepsAtMostTenSessions) {
+    Player p = SignUp("crowd");
+    std::vector<std::string> tokens = {p.token};
+    for (int i = 0; i < 49; ++i) {
+        now += 1000;
+        tokens.push_back(Post("/signin", {{"user_name", "crowd"}, {"password", "secret-pass"}})["token"]);
+    }
+    int live = 0;
+    for (const auto& t : tokens) live += Ok(Post("/users/id", {{"id", p.id}}, t));
+    EXPECT_EQ(live, 10);
+    for (std::size_t i = tokens.size() - 10; i < tokens.size(); ++i) {
+        EXPECT_TRUE(Ok(Post("/users/id", {{"id", p.id}}, tokens[i]))) << "the newest ten live";
+    }
+}
+
 TEST_F(AccountTest, GuestSignUpIsANewAccountEveryTime) {
     Json first = Post("/signup", {{"deviceId", "device-123"}});
     Json second = Post("/signup", {{"deviceId", "device-123"}});

@@ -8,17 +8,11 @@ namespace {
 
 class CareTest : public ServerTest {
 protected:
-    // A single race that costs the camel some condition, so care has something to restore.
-    void Tire(const Player& p, const Json& camel, int stamina, int health, int cleanliness) {
-        ASSERT_TRUE(Ok(As(p, "/gameplay",
-                          {{"camel_id", camel["_id"]},
-                           {"camel_sub_id", camel["sub_id"]},
-                           {"mode", "single"},
-                           {"stamina", stamina},
-                           {"health", health},
-                           {"cleanliness", cleanliness},
-                           {"gems", 0},
-                           {"coins", 0}})));
+    // Lowers the camel's condition as races do, so care has something to restore.
+    void Tire(const Json& camel, int stamina, int health, int cleanliness) {
+        Sql("UPDATE camels SET stamina = stamina - " + std::to_string(stamina) + ", health = health - " +
+            std::to_string(health) + ", cleanliness = cleanliness - " + std::to_string(cleanliness) +
+            " WHERE sub_id = " + std::to_string(camel["sub_id"].get<std::int64_t>()));
     }
     Json Eat(const Player& p, const Json& camel, std::int64_t food) {
         return As(
@@ -39,7 +33,7 @@ TEST_F(CareTest, FoodRaisesEnergyAndOverFeedingIsRefusedWithTheReason) {
     EXPECT_FALSE(Ok(full));
     EXPECT_NE(Result(full).find("over-feed"), std::string::npos);
 
-    Tire(p, camel, 30, 0, 0);
+    Tire(camel, 30, 0, 0);
     EXPECT_EQ(FirstCamel(p)["stamina"], 70);
     ASSERT_TRUE(Ok(Eat(p, camel, 10011)));  // water, 10
     ASSERT_TRUE(Ok(Eat(p, camel, 10017)));  // dates, 20
@@ -58,7 +52,7 @@ TEST_F(CareTest, MedicineRaisesHealthUpToTheLimit) {
     Json refused = Medicate(p, camel, 20012);
     EXPECT_FALSE(Ok(refused));
     EXPECT_NE(Result(refused).find("over-medicate"), std::string::npos);
-    Tire(p, camel, 0, 25, 0);
+    Tire(camel, 0, 25, 0);
     ASSERT_TRUE(Ok(Medicate(p, camel, 20012)));
     Json after = FirstCamel(p);
     EXPECT_EQ(after["health"], 95);
@@ -69,7 +63,7 @@ TEST_F(CareTest, ConsumingNeedsTheItemAndYourOwnCamel) {
     Player p = SignUp("owner");
     Player other = SignUp("other");
     Json camel = FirstCamel(p);
-    Tire(p, camel, 50, 50, 0);
+    Tire(camel, 50, 50, 0);
     EXPECT_FALSE(Ok(Eat(p, camel, 10012))) << "milk not owned";
     EXPECT_FALSE(Ok(Medicate(p, camel, 20011))) << "medicine not owned";
     EXPECT_FALSE(Ok(Eat(other, camel, 10011))) << "someone else's camel";
@@ -96,7 +90,7 @@ TEST_F(CareTest, CleaningCostsFiftyCoinsAndTenGems) {
     Json camel = FirstCamel(p);
     const Json clean = {{"camel_id", camel["_id"]}, {"sub_id", camel["sub_id"]}, {"cleanliness", true}};
     EXPECT_FALSE(Ok(As(p, "/cleanliness", clean))) << "already clean";
-    Tire(p, camel, 0, 0, 40);
+    Tire(camel, 0, 0, 40);
     const auto coins = Coins(p), gems = Gems(p);
     ASSERT_TRUE(Ok(As(p, "/cleanliness", clean)));
     EXPECT_EQ(FirstCamel(p)["camelCleanliness"], 100);

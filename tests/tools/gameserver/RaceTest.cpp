@@ -8,21 +8,37 @@ namespace {
 
 class RaceTest : public ServerTest {
 protected:
+    // What the game reports for a race of its tables: a tier race (tier, level), a
+    // tournament race, an online race, the current event, each optionally entered by
+    // skipping the medical report.
+    Json Costs(const std::string& mode, int tier = 1, int level = 1, bool skipped = false) {
+        std::int64_t coins = 0, gems = 0, care = 0, energy = 0;
+        if (mode == "single") {
+            coins = 75 * tier * level, gems = 2 * level, care = 5 * tier + level + 15, energy = care + 5;
+        } else if (mode == "tournament") {
+            coins = 250 * tier, gems = 4 * tier, care = 5 * tier + level + 25, energy = care + 5;
+        } else if (mode == "multi") {
+            coins = 500, care = energy = 30;
+        } else if (mode == "daily" || mode == "weekly") {
+            const Json event = Post("/events", Json::object())[mode];
+            coins = event["required_coins"], gems = event["required_gems"], care = energy = event["health"];
+        }
+        if (skipped)
+            return {{"coins", coins + 500}, {"gems", gems + 50}, {"stamina", 0}, {"health", 0}, {"cleanliness", 0}};
+        return {{"coins", coins}, {"gems", gems}, {"stamina", energy}, {"health", care}, {"cleanliness", care}};
+    }
     Json Start(const Player& p, const std::string& mode, Json costs = {}) {
         Json camel = FirstCamel(p);
-        Json body = {{"camel_id", camel["_id"]},
-                     {"camel_sub_id", camel["sub_id"]},
-                     {"mode", mode},
-                     {"stamina", 0},
-                     {"health", 0},
-                     {"cleanliness", 0},
-                     {"gems", 0},
-                     {"coins", 0}};
+        Json body = {{"camel_id", camel["_id"]}, {"camel_sub_id", camel["sub_id"]}, {"mode", mode}};
+        const Json table = Costs(mode);
+        for (auto& [k, v] : table.items()) body[k] = v;
         for (auto& [k, v] : costs.items()) body[k] = v;
         return As(p, "/gameplay", body);
     }
+    // Reports after the race had time to be run: no camel runs 8 km in ten minutes.
     Json Finish(const Player& p, const std::string& mode, int place, std::int64_t coins, std::int64_t gems,
-                std::int64_t xp) {
+                std::int64_t xp, std::int64_t afterMs = 10 * 60 * 1000) {
+        now += afterMs;
         return As(p, "/gameplay/after",
                   {{"place", place}, {"mode", mode}, {"coins", coins}, {"gems", gems}, {"xp", xp}});
     }
@@ -35,8 +51,7 @@ protected:
 TEST_F(RaceTest, RaceCostsTakeCurrencyAndConditionButNeverBelowZero) {
     Player p = SignUp("racer");
     const auto coins = Coins(p), gems = Gems(p);
-    ASSERT_TRUE(
-        Ok(Start(p, "single", {{"coins", 75}, {"gems", 2}, {"stamina", 26}, {"health", 21}, {"cleanliness", 21}})));
+    ASSERT_TRUE(Ok(Start(p, "single")));
     Json camel = FirstCamel(p);
     EXPECT_EQ(camel["stamina"], 74);
     EXPECT_EQ(camel["health"], 79);
@@ -44,7 +59,8 @@ TEST_F(RaceTest, RaceCostsTakeCurrencyAndConditionButNeverBelowZero) {
     EXPECT_EQ(Coins(p), coins - 75);
     EXPECT_EQ(Gems(p), gems - 2);
 
-    ASSERT_TRUE(Ok(Start(p, "single", {{"stamina", 100}, {"health", 100}, {"cleanliness", 100}})));
+    Sql("UPDATE camels SET stamina = 10, health = 5, cleanliness = 0");
+    ASSERT_TRUE(Ok(Start(p, "single")));
     camel = FirstCamel(p);
     EXPECT_EQ(camel["stamina"], 0);
     EXPECT_EQ(camel["health"], 0);
@@ -54,11 +70,8 @@ TEST_F(RaceTest, RaceCostsTakeCurrencyAndConditionButNeverBelowZero) {
         const char* what;
         Json costs;
     } refusals[] = {
-        {"negative coins", {{"coins", -500}}},
-        {"negative condition", {{"stamina", -50}}},
-        {"condition above 100", {{"health", 101}}},
-        {"more than a race asks", {{"coins", 1'000'000}}},
-        {"more than the balance", {{"coins", 8000}, {"gems", 0}}},
+        {"negative coins", {{"coins", -500}}},      {"negative condition", {{"stamina", -50}}},
+        {"condition above 100", {{"health", 101}}}, {"more than the balance", Costs("single", 10, 10)},
         {"unknown mode", {{"mode", "practice"}}},
     };
     const auto before = Coins(p);
@@ -66,8 +79,77 @@ TEST_F(RaceTest, RaceCostsTakeCurrencyAndConditionButNeverBelowZero) {
     EXPECT_EQ(Coins(p), before);
 }
 
+TEST_F(RaceTest, OnlyRacesOfTheTablesOpenAndEachPaysItsOwnPrize) {
+    Player p = SignUp("tables");
+    GiveCurrency(p, 1'000'000, 10'000);
+    struct Case {
+        const char* what;
+        const char* mode;
+        Json costs;
+    } refused[] = {
+        {"a race that costs nothing",
+         "single",
+         {{"coins", 0}, {"gems", 0}, {"stamina", 0}, {"health", 0}, {"cleanliness", 0}}},
+        {"a tier race's coins with another's gems", "single", {{"coins", 75}, {"gems", 4}}},
+        {"a tier race without its care costs", "single", {{"stamina", 0}, {"health", 0}, {"cleanliness", 0}}},
+        {"a level past the tables", "single", Costs("single", 10, 11)},
+        {"a tournament level past the third", "tournament", Costs("tournament", 2, 4)},
+        {"a tier race reported as a tournament", "tournament", Costs("single", 2, 2)},
+        {"an online race reported as a tier race", "single", Costs("multi")},
+        {"half the skip", "single", {{"coins", 575}, {"gems", 2}, {"stamina", 0}, {"health", 0}, {"cleanliness", 0}}},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(Ok(Start(p, c.mode, c.costs))) << c.what;
+        EXPECT_FALSE(Ok(Finish(p, c.mode, 1, 0, 0, 0))) << c.what << ": no race is open";
+    }
+    EXPECT_EQ(Coins(p), 1'000'000);
+
+    // A cheap race cannot claim a dear one's prize; it pays its own for the place.
+    ASSERT_TRUE(Ok(Start(p, "single")));
+    EXPECT_FALSE(Ok(Finish(p, "single", 1, 15000, 20, 23)));
+    EXPECT_TRUE(Ok(Finish(p, "single", 1, 150, 2, 5)));
+    struct Paid {
+        const char* mode;
+        int tier, level;
+        bool skipped;
+        std::int64_t coins, gems, xp;
+    } paid[] = {
+        {"single", 10, 10, false, 15000, 20, 23},   {"single", 3, 4, true, 1800, 8, 9},
+        {"tournament", 10, 3, false, 5000, 80, 30}, {"tournament", 4, 2, true, 2000, 32, 18},
+        {"multi", 0, 0, false, 2000, 0, 0},         {"multi", 0, 0, true, 2000, 0, 0},
+    };
+    for (const auto& c : paid) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.tier) + "/" + std::to_string(c.level));
+        ASSERT_TRUE(Ok(Start(p, c.mode, Costs(c.mode, c.tier, c.level, c.skipped))));
+        EXPECT_FALSE(Ok(Finish(p, c.mode, 1, c.coins + 1, c.gems, c.xp, 0)));
+        const auto coins = Coins(p);
+        EXPECT_TRUE(Ok(Finish(p, c.mode, 1, c.coins, c.gems, c.xp)));
+        EXPECT_EQ(Coins(p), coins + c.coins);
+    }
+}
+
+TEST_F(RaceTest, AResultSoonerThanTheCamelCanRunTheTrackIsRefused) {
+    Player p = SignUp("sprinter");
+    // The starter camel runs at 8 units a second; tier 1 level 1 is a 4 km race.
+    const double speed = FirstCamel(p)["speed"];
+    const auto minMs = static_cast<std::int64_t>(4 * 240 / speed * 1000);
+    ASSERT_TRUE(Ok(Start(p, "single")));
+    const auto coins = Coins(p);
+    EXPECT_FALSE(Ok(Finish(p, "single", 1, 150, 2, 5, 5000)));
+    EXPECT_FALSE(Ok(Finish(p, "single", 1, 150, 2, 5, minMs - 5000 - 1000)));
+    EXPECT_EQ(Coins(p), coins);
+    EXPECT_TRUE(Ok(Finish(p, "single", 1, 150, 2, 5, 2000))) << "the race stayed open for the honest report";
+    EXPECT_EQ(Coins(p), coins + 150);
+    // A faster camel may finish sooner, never faster than its speed allows.
+    Sql("UPDATE camels SET speed = 20");
+    ASSERT_TRUE(Ok(Start(p, "single")));
+    EXPECT_FALSE(Ok(Finish(p, "single", 2, 0, 0, 0, 4 * 240 * 1000 / 20 - 1000)));
+    EXPECT_TRUE(Ok(Finish(p, "single", 2, 0, 0, 0, 1000)));
+}
+
 TEST_F(RaceTest, PrizesAreBoundedByTheRaceTablesForModeAndPlace) {
     Player p = SignUp("prize");
+    GiveCurrency(p, 1'000'000, 10'000);
     // The daily event's prize bounds a daily race; it comes from "/events".
     const Json daily = Post("/events", Json::object())["daily"];
     const int dc = daily["rewarded_coins"], dg = daily["rewarded_gems"], dx = daily["rewarded_xp"];
@@ -86,7 +168,8 @@ TEST_F(RaceTest, PrizesAreBoundedByTheRaceTablesForModeAndPlace) {
         {"daily", 1, dc + 1, 0, 0, false},     {"single", 7, 1, 0, 0, false},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(Ok(Start(p, c.mode)));
+        const std::string mode = c.mode;
+        ASSERT_TRUE(Ok(Start(p, mode, mode == "single" ? Costs(mode, 10, 10) : Costs(mode, 10, 1))));
         const auto coins = Coins(p), gems = Gems(p);
         Json answer = Finish(p, c.mode, c.place, c.coins, c.gems, c.xp);
         EXPECT_EQ(Ok(answer), c.paid) << c.mode << " place " << c.place << " " << c.coins << "/" << c.gems << "/"
@@ -110,11 +193,12 @@ TEST_F(RaceTest, APrizeNeedsAStartedRaceOfTheSameMode) {
 
 TEST_F(RaceTest, ResultsUpdateStatisticsExperienceLevelAndRank) {
     Player p = SignUp("stats");
+    GiveCurrency(p, 1'000'000, 10'000);
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(Ok(Start(p, "single")));
+        ASSERT_TRUE(Ok(Start(p, "single", Costs("single", 10, 10))));
         ASSERT_TRUE(Ok(Finish(p, "single", 1, 0, 0, 23)));
     }
-    ASSERT_TRUE(Ok(Start(p, "tournament")));
+    ASSERT_TRUE(Ok(Start(p, "tournament", Costs("tournament", 10, 1))));
     ASSERT_TRUE(Ok(Finish(p, "tournament", 1, 0, 0, 30)));
     ASSERT_TRUE(Ok(Start(p, "tournament")));
     ASSERT_TRUE(Ok(Finish(p, "tournament", 5, 0, 0, 0)));

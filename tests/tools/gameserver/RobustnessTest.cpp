@@ -234,7 +234,8 @@ TEST_F(RobustnessTest, AServerKilledMidWriteKeepsEveryCommittedChange) {
     if (child == 0) {
         close(pipefd[0]);
         ServerConfig childCfg = cfg;
-        childCfg.clock = nullptr;
+        // The parent signed in at the test clock's time; the child keeps to it.
+        childCfg.clock = [] { return kStartMs; };
         int port = -1;
         try {
             GameServer s(childCfg);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -135,6 +136,22 @@ protected:
         int n = 0;
         for (const auto& e : profile[group][list]) n += e["_id"].get<std::int64_t>() == id;
         return n;
+    }
+
+    // Runs a statement on the server's database file beside the running server, for state
+    // no endpoint sets directly (a rich account, a tired camel).
+    void Sql(const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.path() / "game.db").c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+    void GiveCurrency(const Player& p, std::int64_t coins, std::int64_t gems) {
+        Sql("UPDATE accounts SET coins = " + std::to_string(coins) + ", gems = " + std::to_string(gems) +
+            " WHERE public_id = '" + p.id + "'");
     }
 
     // The newest code in the mail drop, with the address it went to.
