@@ -215,6 +215,22 @@ void IssueCode(Api& api, std::int64_t accountId, const char* purpose, const std:
                   api.NowMs());
 }
 
+// Every hash of a password or code is counted against the client's address first, so a
+// flood from one address is refused before it costs anything.
+void SpendHash(Api& api, const Request& r, const char* refusal) {
+    if (!api.hashesByAddress.Take(r.address, std::chrono::steady_clock::now())) {
+        spdlog::info("{} refused: too many password or code checks", r.address);
+        throw Refusal(refusal);
+    }
+}
+
+void CountNewAccount(Api& api, const Request& r) {
+    if (!api.newAccountsByAddress.Take(r.address, std::chrono::steady_clock::now())) {
+        spdlog::info("{} refused: too many new accounts", r.address);
+        throw Refusal("Too many new accounts from this network. Please try again later");
+    }
+}
+
 std::string ValidUserName(const std::string& s) {
     if (s.empty()) throw Refusal("Please Enter Username!");
     if (s.size() > 32) throw Refusal("User names are at most 32 characters long");
@@ -244,7 +260,10 @@ std::string SignUp(Api& api, Request& r) {
                 q.BindBlob(1, key.data(), key.size());
                 if (q.Step()) id = q.Int(0);
             }
-            if (!id) id = CreateAccount(api, c, "", "", "Player", "", "", key, "");
+            if (!id) {
+                CountNewAccount(api, r);
+                id = CreateAccount(api, c, "", "", "Player", "", "", key, "");
+            }
             return SessionAnswer("Signed in successfully", api.OpenSession(c, id), PublicId(c, id));
         });
     }
@@ -252,6 +271,7 @@ std::string SignUp(Api& api, Request& r) {
         // A device id is no secret, so it never opens an existing account: every guest
         // sign-up is a new account, reached afterwards by its token.
         const std::string device = b.Text("deviceId", 256);
+        CountNewAccount(api, r);
         return api.db.Write([&](Connection& c) {
             const std::int64_t id = CreateAccount(api, c, "", "", "Guest", "", device, {}, "");
             return SessionAnswer("Account created successfully", api.OpenSession(c, id), PublicId(c, id));
@@ -278,6 +298,8 @@ std::string SignUp(Api& api, Request& r) {
         return nullptr;
     };
     if (const char* why = api.db.Read(taken)) return Api::Fail(why);
+    CountNewAccount(api, r);
+    SpendHash(api, r, kTooManySignIns);
     const std::string hash = HashOrBusy(api, password);
     const std::string photo = photoBytes ? StorePhoto(api, *photoBytes) : std::string();
     try {
@@ -297,12 +319,14 @@ std::string SignIn(Api& api, Request& r) {
     const bool byEmail = b.Has("email");
     const std::string who = byEmail ? b.Text("email", 256) : b.Text("user_name", 256);
     const std::string password = b.Text("password", 256);
-    const auto now = std::chrono::steady_clock::now();
-    const std::string accountKey = "signin:" + Lower(who);
-    const std::string addressKey = "signin:" + r.address;
-    if (api.accountFailures.Blocked(accountKey, now) || api.addressFailures.Blocked(addressKey, now)) {
+    // Keyed on the name and the address together: a stranger's failures slow the
+    // stranger, never the owner signing in from their own address.
+    const std::string key = Lower(who) + "\n" + r.address;
+    if (!api.signIns.Take(key, std::chrono::steady_clock::now())) {
+        spdlog::info("{} refused: sign-in attempts too fast for one account", r.address);
         return Api::Fail(kTooManySignIns);
     }
+    SpendHash(api, r, kTooManySignIns);
     struct Found {
         std::int64_t id = 0;
         std::string hash;
@@ -320,12 +344,8 @@ std::string SignIn(Api& api, Request& r) {
     });
     // Unknown accounts and accounts without a password are checked against a dummy hash,
     // so neither the answer nor its timing tells whether the account exists.
-    if (password.empty() || !api.hasher.Verify(found.hash, password)) {
-        api.accountFailures.Fail(accountKey, now);
-        api.addressFailures.Fail(addressKey, now);
-        return Api::Fail(kBadSignIn);
-    }
-    api.accountFailures.Clear(accountKey);
+    if (password.empty() || !api.hasher.Verify(found.hash, password)) return Api::Fail(kBadSignIn);
+    api.signIns.Succeeded(key);
     return api.db.Write([&](Connection& c) {
         return SessionAnswer("Signed in successfully", api.OpenSession(c, found.id), PublicId(c, found.id));
     });
@@ -388,9 +408,10 @@ std::string CreateOtp(Api& api, Request& r) {
         return acc;
     });
     const auto now = std::chrono::steady_clock::now();
-    const std::string key = "code:" + a.publicId;
-    if (api.accountFailures.Blocked(key, now)) return Api::Fail("Too many codes requested. Please try again later");
-    api.accountFailures.Fail(key, now);
+    constexpr const char* kTooManyCodes = "Too many codes requested. Please try again later";
+    if (!api.codesByAccount.Take(a.publicId, now)) return Api::Fail(kTooManyCodes);
+    if (!api.mailsByRecipient.Take(Lower(email), now)) return Api::Fail(kTooManyCodes);
+    SpendHash(api, r, kTooManyCodes);
     IssueCode(api, a.id, "email", email, "Your Camel Race e-mail code",
               "Use this code to confirm your new e-mail address in Camel Race:");
     return Api::Ok("A code has been sent to your e-mail");
@@ -401,6 +422,7 @@ std::string UpdateEmail(Api& api, Request& r) {
     const std::string email = r.body.Text("email", 256);
     const std::string otp = r.body.Text("otp", 16);
     const Account a = api.db.Read([&](Connection& c) { return api.RequireAccount(c, id, r.token); });
+    SpendHash(api, r, kTooManySignIns);
     auto code = ReserveAttempt(api, a.id, "email", email);
     if (!code || !api.hasher.Verify(code->hash, otp)) return Api::Fail(kBadCode);
     return api.db.Write([&](Connection& c) {
@@ -425,6 +447,7 @@ std::string UpdateName(Api& api, Request& r) {
 
 std::string Forget(Api& api, Request& r) {
     const std::string email = r.body.Text("email", 256);
+    SpendHash(api, r, "Too many codes requested. Please try again later");
     // The same answer whether or not the address is registered.
     const std::string answer = Api::Ok("If this e-mail is registered, a code has been sent to it");
     std::int64_t accountId = api.db.Read([&](Connection& c) -> std::int64_t {
@@ -432,14 +455,11 @@ std::string Forget(Api& api, Request& r) {
         q.Bind(1, email);
         return q.Step() ? q.Int(0) : 0;
     });
-    const auto now = std::chrono::steady_clock::now();
-    const std::string key = "forget:" + Lower(email);
-    if (!accountId || api.accountFailures.Blocked(key, now)) {
+    if (!accountId || !api.mailsByRecipient.Take(Lower(email), std::chrono::steady_clock::now())) {
         // Spend the time a real code would take, so the timing tells nothing either.
         HashOrBusy(api, NewCode());
         return answer;
     }
-    api.accountFailures.Fail(key, now);
     IssueCode(api, accountId, "password", email, "Your Camel Race password code",
               "Use this code to choose a new password for Camel Race:");
     return answer;
@@ -449,6 +469,7 @@ std::string ForgetPassword(Api& api, Request& r) {
     const std::string password = Password(r.body, "password");
     const std::string email = r.body.Text("email", 256);
     const std::string otp = r.body.Text("otp", 16);
+    SpendHash(api, r, kTooManySignIns);
     std::int64_t accountId = api.db.Read([&](Connection& c) -> std::int64_t {
         Query q(c, "SELECT id FROM accounts WHERE email = ?");
         q.Bind(1, email);
@@ -482,13 +503,11 @@ std::string ChangePassword(Api& api, Request& r) {
         if (q.Step()) x.hash = q.Text(0);
         return x;
     });
-    const auto now = std::chrono::steady_clock::now();
-    const std::string key = "signin:change:" + f.a.publicId;
-    if (api.accountFailures.Blocked(key, now)) return Api::Fail(kTooManySignIns);
-    if (!api.hasher.Verify(f.hash, oldPassword)) {
-        api.accountFailures.Fail(key, now);
-        return Api::Fail("The current password is not correct");
-    }
+    const std::string key = "change\n" + f.a.publicId + "\n" + r.address;
+    if (!api.signIns.Take(key, std::chrono::steady_clock::now())) return Api::Fail(kTooManySignIns);
+    SpendHash(api, r, kTooManySignIns);
+    if (!api.hasher.Verify(f.hash, oldPassword)) return Api::Fail("The current password is not correct");
+    api.signIns.Succeeded(key);
     const std::string hash = HashOrBusy(api, newPassword);
     const auto current = TokenKey(r.token);
     return api.db.Write([&](Connection& c) {

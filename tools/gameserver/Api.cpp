@@ -143,11 +143,15 @@ Api::Api(const ServerConfig& cfg, Database& database, const Catalogue& cat, std:
       baseUrl(std::move(base)),
       hasher(cfg.passwordOpsLimit, cfg.passwordMemLimit, cfg.maxConcurrentHashes),
       mail(cfg.mailDir),
-      accountFailures(cfg.signInFailuresPerAccount, std::chrono::seconds(cfg.signInWindowSeconds)),
-      addressFailures(cfg.signInFailuresPerAddress, std::chrono::seconds(cfg.signInWindowSeconds)),
+      signIns(cfg.signInFreeFailures, std::chrono::seconds(cfg.signInMaxDelaySeconds),
+              std::chrono::seconds(cfg.signInWindowSeconds)),
+      hashesByAddress(cfg.hashesPerAddress, std::chrono::seconds(cfg.hashWindowSeconds)),
+      mailsByRecipient(cfg.mailsPerRecipient, std::chrono::seconds(cfg.mailWindowSeconds)),
+      codesByAccount(cfg.mailsPerRecipient, std::chrono::seconds(cfg.mailWindowSeconds)),
+      newAccountsByAddress(cfg.newAccountsPerAddress, std::chrono::seconds(cfg.newAccountWindowSeconds)),
       pictureDir(cfg.pictureDir),
       roomTickets(LoadRoomTicketSigner(cfg)) {
-    std::filesystem::create_directories(pictureDir / "users");
+    CreatePrivateDirectories(pictureDir / "users");
 }
 
 std::int64_t Api::NowMs() const {
@@ -195,7 +199,8 @@ const std::map<std::string, Api::Handler>& Api::Routes() {
     return routes;
 }
 
-bool Api::LargeBody(const std::string& path) { return path == "/profilephoto"; }
+// The photo upload, and the manual sign-up, which may carry the new account's photo.
+bool Api::LargeBody(const std::string& path) { return path == "/profilephoto" || path == "/signup"; }
 
 bool Api::IsRefusal(const std::string& answer) {
     static constexpr std::string_view kFalse = "{\"status\":false";

@@ -106,8 +106,11 @@ public:
     const std::string baseUrl;
     PasswordHasher hasher;
     MailDrop mail;
-    FailureLimiter accountFailures;
-    FailureLimiter addressFailures;
+    SignInBackoff signIns;
+    RateLimiter hashesByAddress;
+    RateLimiter mailsByRecipient;
+    RateLimiter codesByAccount;
+    RateLimiter newAccountsByAddress;
     std::filesystem::path pictureDir;
     // Signs room tickets; null when no key file is configured (online play is then refused).
     std::shared_ptr<const realtime::TicketSigner> roomTickets;
@@ -117,7 +120,7 @@ public:
     // Handlers by path; each returns the answer's JSON text.
     using Handler = std::function<std::string(Api&, Request&)>;
     static const std::map<std::string, Handler>& Routes();
-    // Routes whose bodies may be large (the photo upload); every other takes a few KiB.
+    // Routes whose bodies may be large (they carry a photo); every other takes a few KiB.
     static bool LargeBody(const std::string& path);
     // Whether an answer's text is a refusal ({"status": false, ...}).
     static bool IsRefusal(const std::string& answer);

@@ -1,7 +1,12 @@
 #include "tools/gameserver/Database.h"
 
+#include <fcntl.h>
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
 
 namespace gameserver {
 namespace {
@@ -257,7 +262,33 @@ Database::Lease::~Lease() {
     db.idle_.emplace_back(conn);
 }
 
+namespace {
+
+// SQLite's memory statistics take a global lock on every allocation, which serialises all
+// connections; nothing here reads them. Must precede SQLite's initialisation, so it is
+// done before the first connection (and is ignored when the process started SQLite first).
+void TurnOffMemoryStatistics() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+// The file holds password hashes, e-mail addresses and device ids: the server's user only.
+// SQLite gives its WAL and shared-memory files the mode of the database file.
+void MakePrivate(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;  // the open below reports why
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        ::chmod((path.string() + suffix).c_str(), 0600);  // absent files are no error here
+    }
+}
+
+}  // namespace
+
 Database::Database(const std::filesystem::path& path, int readers) : path_(path) {
+    TurnOffMemoryStatistics();
+    MakePrivate(path);
     writer_ = std::make_unique<Connection>(path);
     writer_->Exec("PRAGMA journal_mode = WAL");
     // In WAL mode NORMAL never corrupts the file and keeps every commit across a crash of

@@ -156,7 +156,7 @@ void GameServer::Start() {
     if (cfg.mailDir.empty()) throw std::runtime_error("no mail-drop folder given (--mail-dir DIR)");
     if (cfg.pictureDir.empty()) cfg.pictureDir = cfg.dbPath.parent_path() / "pictures";
     if (cfg.cataloguePath.empty()) cfg.cataloguePath = CAMELRACE_GAMESERVER_CATALOGUE;
-    if (!cfg.dbPath.parent_path().empty()) std::filesystem::create_directories(cfg.dbPath.parent_path());
+    if (!cfg.dbPath.parent_path().empty()) CreatePrivateDirectories(cfg.dbPath.parent_path());
 
     const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
     // Handlers mostly wait on SQLite or argon2, so twice the cores keeps every core busy.
@@ -257,6 +257,9 @@ std::filesystem::path DefaultDataDir() {
 }
 
 EmbeddedServer StartEmbedded(const std::filesystem::path& dataDir) {
+    // The folder is the game's own: it holds the local account's database.
+    CreatePrivateDirectories(dataDir);
+    std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
     ServerConfig cfg;
     cfg.listenHost = "127.0.0.1";
     cfg.listenPort = 0;

@@ -64,10 +64,22 @@ struct ServerConfig {
     std::int64_t sessionLifetimeSeconds = 180LL * 24 * 60 * 60;
     int maxSessionsPerAccount = 10;
 
-    // Sign-in failures allowed within the window, per account name and per client address.
-    int signInFailuresPerAccount = 5;
-    int signInFailuresPerAddress = 30;
+    // Sign-in throttling per account name and client address together (so a stranger's
+    // failures never lock the owner out at their own address): this many failures are
+    // free, then each attempt waits a doubling delay up to the maximum; failures are
+    // forgotten after the window. Password changes are throttled the same way.
+    int signInFreeFailures = 5;
+    int signInMaxDelaySeconds = 15 * 60;
     int signInWindowSeconds = 15 * 60;
+    // Password and code hashes (sign-in, sign-up, codes, recovery, password changes) per
+    // client address in the window, counted before the hash is made.
+    int hashesPerAddress = 30;
+    int hashWindowSeconds = 60;
+    // Mails with codes per recipient address, and new accounts per client address.
+    int mailsPerRecipient = 5;
+    int mailWindowSeconds = 15 * 60;
+    int newAccountsPerAddress = 20;
+    int newAccountWindowSeconds = 60 * 60;
 
     // A race result reported sooner than the race can be run at the camel's top speed is
     // refused. The embedded server turns it off: the headless game may run races faster

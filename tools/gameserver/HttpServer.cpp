@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -172,7 +173,9 @@ private:
         state_ = State::Idle;
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_->settings.maxHeaderBytes));
-        parser_->body_limit(server_->smallBodyLimit);
+        // The route's limit is set once the head names the route; until then a declared
+        // length must not fail the head.
+        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
         if (buffer_.size() > 0) return ReadHead();
         Lowest().expires_after(first ? server_->settings.headTimeout : server_->settings.idleTimeout);
         auto self = this->shared_from_this();

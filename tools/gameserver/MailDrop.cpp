@@ -34,7 +34,7 @@ std::string RfcDate(std::int64_t nowMs) {
 }  // namespace
 
 MailDrop::MailDrop(std::filesystem::path dir) : dir_(std::move(dir)) {
-    std::filesystem::create_directories(dir_);
+    CreatePrivateDirectories(dir_);
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
 }
 

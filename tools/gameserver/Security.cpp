@@ -2,7 +2,10 @@
 
 #include <sodium.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 #include <thread>
 
@@ -62,6 +65,20 @@ bool PasswordHasher::Verify(const std::string& hash, std::string_view secret) {
     return rc == 0 && !hash.empty();
 }
 
+void CreatePrivateDirectories(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> missing;
+    for (auto p = dir; !p.empty() && !std::filesystem::exists(p); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) {
+            throw std::filesystem::filesystem_error("cannot create folder", *it,
+                                                    std::error_code(errno, std::generic_category()));
+        }
+    }
+}
+
 std::string NewToken() { return RandomHex(32); }
 
 std::vector<unsigned char> TokenKey(std::string_view token) {
@@ -96,42 +113,54 @@ std::string RandomHex(std::size_t bytes) {
     return Hex(raw.data(), raw.size());
 }
 
-FailureLimiter::FailureLimiter(int maxFailures, std::chrono::seconds window) : max_(maxFailures), window_(window) {}
+RateLimiter::RateLimiter(int maxAttempts, std::chrono::seconds window) : max_(maxAttempts), window_(window) {}
 
-void FailureLimiter::Trim(std::deque<std::chrono::steady_clock::time_point>& q,
-                          std::chrono::steady_clock::time_point now) {
+void RateLimiter::Trim(std::deque<std::chrono::steady_clock::time_point>& q,
+                       std::chrono::steady_clock::time_point now) {
     while (!q.empty() && now - q.front() > window_) q.pop_front();
 }
 
-bool FailureLimiter::Blocked(const std::string& key, std::chrono::steady_clock::time_point now) {
-    std::lock_guard lock(mutex_);
-    auto it = failures_.find(key);
-    if (it == failures_.end()) return false;
-    Trim(it->second, now);
-    if (it->second.empty()) {
-        failures_.erase(it);
-        return false;
-    }
-    return static_cast<int>(it->second.size()) >= max_;
-}
-
-void FailureLimiter::Fail(const std::string& key, std::chrono::steady_clock::time_point now) {
+bool RateLimiter::Take(const std::string& key, std::chrono::steady_clock::time_point now) {
     std::lock_guard lock(mutex_);
     // Bound the memory an attacker can make us hold with ever-new keys.
-    if (failures_.size() > 100000) {
-        for (auto it = failures_.begin(); it != failures_.end();) {
+    if (attempts_.size() > 100000) {
+        for (auto it = attempts_.begin(); it != attempts_.end();) {
             Trim(it->second, now);
-            it = it->second.empty() ? failures_.erase(it) : std::next(it);
+            it = it->second.empty() ? attempts_.erase(it) : std::next(it);
         }
     }
-    auto& q = failures_[key];
+    auto& q = attempts_[key];
     Trim(q, now);
+    if (static_cast<int>(q.size()) >= max_) return false;
     q.push_back(now);
+    return true;
 }
 
-void FailureLimiter::Clear(const std::string& key) {
+SignInBackoff::SignInBackoff(int freeFailures, std::chrono::seconds maxDelay, std::chrono::seconds forget)
+    : free_(freeFailures), maxDelay_(maxDelay), forget_(forget) {}
+
+bool SignInBackoff::Take(const std::string& key, std::chrono::steady_clock::time_point now) {
     std::lock_guard lock(mutex_);
-    failures_.erase(key);
+    if (entries_.size() > 100000) {
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            it = now - it->second.last > forget_ ? entries_.erase(it) : std::next(it);
+        }
+    }
+    Entry& e = entries_[key];
+    if (e.failures > 0 && now - e.last > forget_) e.failures = 0;
+    if (e.failures >= free_) {
+        const int doublings = std::min(e.failures - free_, 20);
+        const auto delay = std::min<std::chrono::seconds>(std::chrono::seconds(1LL << doublings), maxDelay_);
+        if (now - e.last < delay) return false;
+    }
+    ++e.failures;
+    e.last = now;
+    return true;
+}
+
+void SignInBackoff::Succeeded(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    entries_.erase(key);
 }
 
 }  // namespace gameserver

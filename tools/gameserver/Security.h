@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <semaphore>
@@ -51,20 +52,46 @@ std::string NewPublicId();
 // Hex of random bytes, for file names.
 std::string RandomHex(std::size_t bytes);
 
-// Counts failures in a sliding window per key. Thread-safe.
-class FailureLimiter {
+// Creates the folder and any missing parent with mode 0700 (the server's user only);
+// folders that exist keep their mode. Throws std::filesystem::filesystem_error.
+void CreatePrivateDirectories(const std::filesystem::path& dir);
+
+// Counts attempts in a sliding window per key. An attempt is counted before the work it
+// guards, under one lock, so requests in parallel can never pass the limit. Thread-safe.
+class RateLimiter {
 public:
-    FailureLimiter(int maxFailures, std::chrono::seconds window);
-    bool Blocked(const std::string& key, std::chrono::steady_clock::time_point now);
-    void Fail(const std::string& key, std::chrono::steady_clock::time_point now);
-    void Clear(const std::string& key);
+    RateLimiter(int maxAttempts, std::chrono::seconds window);
+    // Counts an attempt; false (and not counted) when the key has used up its window.
+    bool Take(const std::string& key, std::chrono::steady_clock::time_point now);
 
 private:
     void Trim(std::deque<std::chrono::steady_clock::time_point>& q, std::chrono::steady_clock::time_point now);
     int max_;
     std::chrono::seconds window_;
     std::mutex mutex_;
-    std::unordered_map<std::string, std::deque<std::chrono::steady_clock::time_point>> failures_;
+    std::unordered_map<std::string, std::deque<std::chrono::steady_clock::time_point>> attempts_;
+};
+
+// Sign-in failures per key (an account name with the client's address): the first
+// `freeFailures` cost nothing; after them each attempt must wait a doubling delay after
+// the last one (1 s, 2 s, 4 s ... up to maxDelay). Each attempt counts as a failure before
+// the password is checked, so parallel guesses get exactly the free ones; a success
+// clears the key. Failures are forgotten after `forget` without any. Thread-safe.
+class SignInBackoff {
+public:
+    SignInBackoff(int freeFailures, std::chrono::seconds maxDelay, std::chrono::seconds forget);
+    bool Take(const std::string& key, std::chrono::steady_clock::time_point now);
+    void Succeeded(const std::string& key);
+
+private:
+    struct Entry {
+        int failures = 0;
+        std::chrono::steady_clock::time_point last;
+    };
+    int free_;
+    std::chrono::seconds maxDelay_, forget_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> entries_;
 };
 
 }  // namespace gameserver

@@ -154,7 +154,7 @@ TEST_F(AccountTest, SignInIsRateLimitedPerAccountAndPerAddress) {
     EXPECT_EQ(Result(Post("/signin", {{"user_name", "ghost"}, {"password", "x"}})), Result(limited));
 
     ServerConfig cfg = Config();
-    cfg.signInFailuresPerAddress = 3;
+    cfg.hashesPerAddress = 3;
     Restart(cfg);
     SignUp("fresh", "pw");
     for (const char* name : {"a1", "a2", "a3"}) Post("/signin", {{"user_name", name}, {"password", "x"}});

@@ -66,6 +66,9 @@ protected:
         cfg.maxConcurrentHashes = 4;
         cfg.threadCount = 16;
         cfg.clock = [this] { return now.load(); };
+        // Everything here comes from 127.0.0.1; the tests of the limits lower them again.
+        cfg.hashesPerAddress = 10000;
+        cfg.newAccountsPerAddress = 10000;
         return cfg;
     }
 
