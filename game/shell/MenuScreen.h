@@ -50,14 +50,6 @@ class MenuScreen : public Behaviour {
 public:
     enum class Click { Sound, Silent };
 
-protected:
-    // ---- Buttons ------------------------------------------------------------------------
-    // Runs `handler` on each click of `button`, after the click sound unless Silent. The
-    // subscription lives as long as the screen. An unset button binds nothing.
-    void Bind(const Ref<Button>& button, std::function<void()> handler, Click click = Click::Sound);
-    // Keeps white space out of a field as the player types (user-name fields).
-    void KeepFreeOfWhiteSpace(const Ref<InputField>& field);
-
     // ---- Objects by name, found once ----------------------------------------------------
     // The child `name` of this screen's parent (a path with '/' goes deeper), or of this
     // screen; inactive ones too. A missing one is a warning naming the path looked for, and
@@ -69,6 +61,14 @@ protected:
     static bool IsShowing(const Ref<GameObject>& object);
     // Shows `other` and hides this screen.
     void SwitchTo(const Ref<GameObject>& other);
+
+protected:
+    // ---- Buttons ------------------------------------------------------------------------
+    // Runs `handler` on each click of `button`, after the click sound unless Silent. The
+    // subscription lives as long as the screen. An unset button binds nothing.
+    void Bind(const Ref<Button>& button, std::function<void()> handler, Click click = Click::Sound);
+    // Keeps white space out of a field as the player types (user-name fields).
+    void KeepFreeOfWhiteSpace(const Ref<InputField>& field);
 
     // ---- Dialogs and the busy overlay ---------------------------------------------------
     // The modal dialog with `buttons`, under `parent` (null: this screen's parent, as the

@@ -10,7 +10,6 @@
 #include "game/records/Constants.h"
 #include "game/server/ServerRequests.h"
 #include "game/shell/GameManager.h"
-#include "game/shell/ShellUi.h"
 
 void StartupMenu::Reflect(TypeBuilder<StartupMenu>& t) {
     t.Field("loginBtn", &StartupMenu::loginBtn, Required)
@@ -78,9 +77,7 @@ void StartupMenu::SignUpResponse(const std::string& result) {
 
 void StartupMenu::EnterNewAccount(MenuScreen& screen) {
     ParseManager::SetDefaultCamelData();
-    ShellUi::ShowSibling(screen, "GenericButtons");
-    ShellUi::ShowSibling(screen, "MainMenu");
-    ShellUi::ShowSibling(screen, "LogoCreation");
+    for (const char* name : {"GenericButtons", "MainMenu", "LogoCreation"}) MenuScreen::Show(screen.FindSibling(name));
     screen.gameObject().SetActive(false);
 }
 
