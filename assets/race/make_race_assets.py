@@ -318,7 +318,10 @@ def result_panel(image, button, label):
                        "color": [0.99, 0.73, 0.05, 1]}, {"$type": "Localize", "Term": "RACE RESULT"}]),
                   header,
                   ui("Rows", 0, 0, 920, 400, children=rows),
-                  ui("Badge", -540, 160, 90, 90, active=False, components=[image([0.99, 0.73, 0.05, 1])]),
+                  ui("Badge", -540, 160, 90, 90, active=False, components=[image([0.99, 0.73, 0.05, 1])],
+                     children=[ui("Lbl", 0, 0, 90, 90, components=[
+                         {"$type": "Text", "text": "", "fontSize": 48, "alignment": "MiddleCenter",
+                          "color": [0.25, 0.14, 0.04, 1]}])]),
                   ui("Xp", -330, -250, 300, 60, components=[image([0.16, 0.11, 0.06, 0.9])], children=[
                       text("Label", -60, 140, "XP", 26, term="XP"),
                       text("Value", 70, 120, "0", 30)]),

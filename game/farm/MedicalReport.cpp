@@ -5,7 +5,7 @@
 #include "engine/ui/UI.h"
 #include "game/race/RaceGates.h"
 #include "game/records/AttributesBO.h"
-#include "game/shell/ShellUi.h"
+#include "game/records/Localize.h"
 
 namespace {
 std::string Whole(float v) { return std::to_string(static_cast<long long>(std::lround(v))); }
@@ -27,11 +27,11 @@ void MedicalReport::Awake() {
 void MedicalReport::OnEnable() {
     const AttributesBO* camel = RaceGates::CurrentCamel(true);
     const Summary s = camel ? SummaryOf(*camel) : Summary{"-", "-", "-", "-", "-"};
-    ShellUi::SetText(CamelHealthPercentage.Get(), s.health);
-    ShellUi::SetText(FoodAndQualityPercentage.Get(), s.food);
-    ShellUi::SetText(WeightAndHeightPercentage.Get(), s.weightAndHeight);
-    ShellUi::SetText(CleaninessOfEzbaPercentage.Get(), s.cleanliness);
-    ShellUi::SetText(MedicineQualityPercentage.Get(), s.medicine);
+    Localize::SetDataText(CamelHealthPercentage.Get(), s.health);
+    Localize::SetDataText(FoodAndQualityPercentage.Get(), s.food);
+    Localize::SetDataText(WeightAndHeightPercentage.Get(), s.weightAndHeight);
+    Localize::SetDataText(CleaninessOfEzbaPercentage.Get(), s.cleanliness);
+    Localize::SetDataText(MedicineQualityPercentage.Get(), s.medicine);
 }
 
 void MedicalReport::Reflect(TypeBuilder<MedicalReport>& t) {

@@ -14,6 +14,7 @@
 #include "game/race/RaceGates.h"
 #include "game/race/RaceHooks.h"
 #include "game/records/Constants.h"
+#include "game/records/Localize.h"
 #include "game/records/UserPrefs.h"
 #include "game/server/NetworkConstants.h"
 #include "game/server/NetworkManager.h"
@@ -42,11 +43,13 @@ void SetActive(const Ref<GameObject>& go, bool on) { SetActive(go.Get(), on); }
 void ShowButton(const Ref<Button>& b, bool on) {
     if (Button* x = b.Get()) x->gameObject().SetActive(on);
 }
+// The screen's labels show data (prices, names, lengths, percentages): their direction
+// follows their own letters.
 void SetLabel(GameObject* go, std::string_view path, const std::string& text) {
     if (GameObject* c = Child(go, path))
-        if (auto* t = c->GetComponent<Text>()) ShellUi::SetText(t, text);
+        if (auto* t = c->GetComponent<Text>()) Localize::SetDataText(t, text);
 }
-void SetLabel(const Ref<Text>& t, const std::string& text) { ShellUi::SetText(t.Get(), text); }
+void SetLabel(const Ref<Text>& t, const std::string& text) { Localize::SetDataText(t.Get(), text); }
 // A sprite from a pair when the layout has one; otherwise a colour tells the states apart.
 void Paint(Image* img, const std::vector<std::shared_ptr<Sprite>>& sprites, std::size_t i, Color fallback) {
     if (!img) return;

@@ -17,7 +17,7 @@ Text* Label(GameObject* row, const char* name) {
 }
 void SetLabel(GameObject* row, const char* name, const std::string& text) {
     if (Text* l = Label(row, name))
-        Localize::SetText(l, text);
+        Localize::SetDataText(l, text);
     else
         spdlog::warn("RaceResult: row \"{}\" has no label \"{}\"", row ? row->name : "?", name);
 }
@@ -76,6 +76,8 @@ void RaceResult::setRaceData() {
         const std::size_t i = static_cast<std::size_t>(row.rank - 1);
         if (imagePosition) {
             if (i < spritesPosition.size()) imagePosition->sprite = spritesPosition[i];
+            // A badge without pictures for the places says the place in words.
+            if (Text* lbl = Label(&imagePosition->gameObject(), "Lbl")) Localize::SetDataText(lbl, std::to_string(row.rank));
             imagePosition->gameObject().SetActive(true);
         }
         const std::size_t podium = row.rank <= 3 ? 1 : 0;

@@ -30,6 +30,12 @@ void Localize::SetText(Text* label, const std::string& text) {
     label->isRightToLeftText = Localization::IsRightToLeft() || TextShaping::ContainsArabic(text);
 }
 
+void Localize::SetDataText(Text* label, const std::string& text) {
+    if (!label) return;
+    label->text = text;
+    label->isRightToLeftText = TextShaping::ContainsArabic(text);
+}
+
 const Words Words::ErrorTitle{Constants::Error, "Error"};
 const Words Words::InfoTitle{Constants::Info, "Info"};
 

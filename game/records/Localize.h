@@ -23,6 +23,9 @@ public:
     // Sets a label's text, marked right to left when the language reads so or the text
     // holds Arabic letters.
     static void SetText(Text* label, const std::string& text);
+    // Sets a label that shows data rather than a message (a name, a number, a length): it
+    // reads right to left only when it holds Arabic letters, whatever the language.
+    static void SetDataText(Text* label, const std::string& text);
     // Makes the component known to the scene loader (once; later calls do nothing).
     static void Register();
 
