@@ -394,8 +394,15 @@ void ScriptDriver::Frame() {
 
 bool ScriptDriver::RunUntil(const std::function<bool()>& done, double seconds) {
     const double until = Time::unscaledTimeAsDouble + seconds;
+    // Frames faster than real time (--speed above 1, or 0) must not cut short a wait for a
+    // server, which answers in real time: the limit is that much game time and that much
+    // time on the clock, whichever comes later.
+    const auto wallUntil =
+        std::chrono::steady_clock::now() +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     while (!done()) {
-        if (Time::unscaledTimeAsDouble >= until || Application::isQuitRequested()) return done();
+        if (Application::isQuitRequested()) return done();
+        if (Time::unscaledTimeAsDouble >= until && std::chrono::steady_clock::now() >= wallUntil) return done();
         Frame();
     }
     return true;
