@@ -6,7 +6,7 @@
 // same run. Read the figures as ratios to the bare relay: absolute numbers depend on the
 // machine and on what else it runs.
 //
-//   bench_room_load [--clients 600,1200,2400,3600] [--seconds 5]
+//   bench_room_load [--clients 600,1200,2400,3600] [--seconds 5] [--generators N]
 //
 // Each server runs in a child process of its own with one event loop, so /proc tells its
 // CPU time apart from the load generator's.
@@ -37,7 +37,6 @@ namespace {
 
 constexpr int kRoomSize = 6;
 constexpr double kRoomRate = 200.0;  // calls a second per room
-constexpr int kPeersPerHost = 4000;
 
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -122,120 +121,147 @@ struct Result {
     int connected = 0;
 };
 
-// Runs `clients` simulated clients (rooms of six) against a server for `seconds`.
-Result Drive(int port, bool protocol, int clients, double seconds, pid_t serverPid,
-             const realtime::TicketSigner* signer) {
-    Result r;
-    r.clients = clients;
-    const int hosts = (clients + kPeersPerHost - 1) / kPeersPerHost;
-    std::vector<ENetHost*> hs;
-    std::vector<ENetPeer*> peers;
+// One generator thread: its own ENet host with its share of the clients (whole rooms).
+struct Share {
+    int first = 0, count = 0;
+    int connected = 0;
+    std::int64_t sent = 0, received = 0;
+    std::vector<std::int64_t> latencies;
+};
+
+void Generate(int port, bool protocol, Share& share, const realtime::TicketSigner* signer,
+              std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end) {
     ENetAddress a{};
     enet_address_set_host_ip(&a, "127.0.0.1");
     a.port = static_cast<enet_uint16>(port);
-    for (int h = 0; h < hosts; ++h)
-        hs.push_back(enet_host_create(nullptr, kPeersPerHost, realtime::kChannelCount, 0, 0));
-    for (int i = 0; i < clients; ++i) {
-        ENetPeer* p = enet_host_connect(hs[i / kPeersPerHost], &a, realtime::kChannelCount,
-                                        static_cast<enet_uint32>(i / kRoomSize));
-        p->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(i));
+    ENetHost* host = enet_host_create(nullptr, static_cast<std::size_t>(share.count), realtime::kChannelCount, 0, 0);
+    std::vector<ENetPeer*> peers;
+    for (int k = 0; k < share.count; ++k) {
+        const int i = share.first + k;
+        ENetPeer* p = enet_host_connect(host, &a, realtime::kChannelCount, static_cast<enet_uint32>(i / kRoomSize));
+        p->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(k));
         peers.push_back(p);
     }
-    std::vector<char> ready(clients, 0);
-    std::vector<std::int64_t> latencies;
-    latencies.reserve(1 << 22);
-    std::int64_t received = 0, sent = 0;
-    auto serviceAll = [&](auto&& onMessage) {
-        ENetEvent ev;
-        for (ENetHost* h : hs) {
-            while (enet_host_service(h, &ev, 0) > 0) {
-                const int i = static_cast<int>(reinterpret_cast<std::uintptr_t>(ev.peer->data));
-                if (ev.type == ENET_EVENT_TYPE_CONNECT) {
-                    if (protocol) {
-                        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             std::chrono::system_clock::now().time_since_epoch())
-                                             .count();
-                        auto hello =
-                            realtime::Message(realtime::Op::Hello, realtime::kProtocolVersion, "bench",
-                                              signer->Issue({"u" + std::to_string(i), "B", now, now + 600'000}));
-                        enet_peer_send(ev.peer, 0,
-                                       enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
-                        auto join =
-                            realtime::Message(realtime::Op::JoinOrCreate, "room" + std::to_string(i / kRoomSize), "",
-                                              realtime::EncodeOptions({}));
-                        enet_peer_send(ev.peer, 0,
-                                       enet_packet_create(join.data(), join.size(), ENET_PACKET_FLAG_RELIABLE));
-                    } else {
-                        ready[i] = 1;
-                    }
-                } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                    onMessage(i, ev.packet);
-                    enet_packet_destroy(ev.packet);
-                }
-            }
-        }
-    };
+    std::vector<char> ready(share.count, 0);
+    share.latencies.reserve(1 << 20);
     // The payload: the send time, then padding to a typical call's size.
     auto stampOf = [&](const ENetPacket* p) -> std::int64_t {
+        std::int64_t t = -1;
         if (!protocol) {
-            std::int64_t t;
-            std::memcpy(&t, p->data, sizeof t);
+            if (p->dataLength >= sizeof t) std::memcpy(&t, p->data, sizeof t);
             return t;
         }
         auto m = realtime::DecodeServerMessage(p->data, p->dataLength, nullptr);
-        if (!m || m->op != static_cast<int>(realtime::Sv::Call)) return -1;
+        if (!m || m->op != static_cast<int>(realtime::Sv::Call) || !m->fields[3].is_binary()) return -1;
         const auto& bin = m->fields[3].get_binary();
-        std::int64_t t;
-        std::memcpy(&t, bin.data(), sizeof t);
+        if (bin.size() >= sizeof t) std::memcpy(&t, bin.data(), sizeof t);
         return t;
     };
-    const auto connectUntil = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < connectUntil && std::count(ready.begin(), ready.end(), 1) < clients) {
-        serviceAll([&](int i, const ENetPacket* p) {
-            auto m = realtime::DecodeServerMessage(p->data, p->dataLength, nullptr);
-            if (m && m->op == static_cast<int>(realtime::Sv::Joined)) ready[i] = 1;
-        });
+    bool measuring = false;
+    auto service = [&] {
+        ENetEvent ev;
+        while (enet_host_service(host, &ev, 0) > 0) {
+            const int k = static_cast<int>(reinterpret_cast<std::uintptr_t>(ev.peer->data));
+            if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+                if (!protocol) {
+                    ready[k] = 1;
+                    continue;
+                }
+                const int i = share.first + k;
+                const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count();
+                auto hello = realtime::Message(realtime::Op::Hello, realtime::kProtocolVersion, "bench",
+                                               signer->Issue({"u" + std::to_string(i), "B", now, now + 600'000}));
+                enet_peer_send(ev.peer, 0, enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
+                auto join = realtime::Message(realtime::Op::JoinOrCreate, "room" + std::to_string(i / kRoomSize), "",
+                                              realtime::EncodeOptions({}));
+                enet_peer_send(ev.peer, 0, enet_packet_create(join.data(), join.size(), ENET_PACKET_FLAG_RELIABLE));
+            } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                if (protocol && !ready[k]) {
+                    auto m = realtime::DecodeServerMessage(ev.packet->data, ev.packet->dataLength, nullptr);
+                    if (m && m->op == static_cast<int>(realtime::Sv::Joined)) ready[k] = 1;
+                } else if (measuring) {
+                    const auto t = stampOf(ev.packet);
+                    if (t > 0) {
+                        ++share.received;
+                        share.latencies.push_back(NowNs() - t);
+                    }
+                }
+                enet_packet_destroy(ev.packet);
+            }
+        }
+    };
+    while (std::chrono::steady_clock::now() < start) {
+        service();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    r.connected = static_cast<int>(std::count(ready.begin(), ready.end(), 1));
-    // Let the joins settle, then measure.
-    const double perClient = kRoomRate / kRoomSize;
-    const std::int64_t interval = static_cast<std::int64_t>(1e9 / perClient);
-    std::vector<std::int64_t> next(clients);
-    for (int i = 0; i < clients; ++i) next[i] = NowNs() + (interval * i) / clients;
-    const double cpu0 = CpuSeconds(serverPid);
-    const auto t0 = std::chrono::steady_clock::now();
-    const auto end = t0 + std::chrono::duration<double>(seconds);
+    share.connected = static_cast<int>(std::count(ready.begin(), ready.end(), 1));
+    const std::int64_t interval = static_cast<std::int64_t>(1e9 / (kRoomRate / kRoomSize));
+    std::vector<std::int64_t> next(share.count);
+    for (int k = 0; k < share.count; ++k) next[k] = NowNs() + (interval * k) / share.count;
+    measuring = true;
     std::uint8_t pad[40] = {};
     while (std::chrono::steady_clock::now() < end) {
         const std::int64_t now = NowNs();
-        for (int i = 0; i < clients; ++i) {
-            if (!ready[i] || now < next[i]) continue;
-            next[i] += interval;
+        for (int k = 0; k < share.count; ++k) {
+            if (!ready[k] || now < next[k]) continue;
+            next[k] += interval;
             std::memcpy(pad, &now, sizeof now);
             std::vector<std::uint8_t> bytes;
-            if (protocol) {
+            if (protocol)
                 bytes = realtime::Message(realtime::Op::Call, static_cast<int>(realtime::Target::Others),
                                           realtime::Value::array(), static_cast<int>(realtime::kReliableCall), "Move",
                                           realtime::Value::binary(std::vector<std::uint8_t>(pad, pad + sizeof pad)), 0);
-            } else {
+            else
                 bytes.assign(pad, pad + sizeof pad);
-            }
-            enet_peer_send(peers[i], 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
-            ++sent;
+            enet_peer_send(peers[k], 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+            ++share.sent;
         }
-        for (ENetHost* h : hs) enet_host_flush(h);
-        serviceAll([&](int, const ENetPacket* p) {
-            const auto t = stampOf(p);
-            if (t <= 0) return;
-            ++received;
-            latencies.push_back(NowNs() - t);
-        });
+        enet_host_flush(host);
+        service();
     }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    r.cpuShare = (CpuSeconds(serverPid) - cpu0) / wall;
-    r.sentPerSecond = static_cast<double>(sent) / wall;
-    r.receivedPerSecond = static_cast<double>(received) / wall;
+    for (ENetPeer* p : peers) enet_peer_disconnect_now(p, 0);
+    enet_host_flush(host);
+    enet_host_destroy(host);
+}
+
+// Runs `clients` simulated clients (rooms of six) against a server for `seconds`, spread
+// over generator threads so the generator is not what saturates.
+Result Drive(int port, bool protocol, int clients, double seconds, pid_t serverPid,
+             const realtime::TicketSigner* signer, int generators) {
+    Result r;
+    r.clients = clients;
+    const int rooms = (clients + kRoomSize - 1) / kRoomSize;
+    std::vector<Share> shares(static_cast<std::size_t>(generators));
+    for (int g = 0, room = 0; g < generators; ++g) {
+        const int mine = rooms / generators + (g < rooms % generators ? 1 : 0);
+        shares[g].first = room * kRoomSize;
+        shares[g].count = std::min(clients, (room + mine) * kRoomSize) - shares[g].first;
+        room += mine;
+    }
+    const auto start = std::chrono::steady_clock::now() + std::chrono::seconds(3 + clients / 1000);
+    const auto end =
+        start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    std::vector<std::thread> threads;
+    for (auto& sh : shares)
+        if (sh.count > 0) threads.emplace_back([&, s = &sh] { Generate(port, protocol, *s, signer, start, end); });
+    std::this_thread::sleep_until(start);
+    const double cpu0 = CpuSeconds(serverPid);
+    std::this_thread::sleep_until(end);
+    const double cpu1 = CpuSeconds(serverPid);
+    for (auto& t : threads) t.join();
+    std::vector<std::int64_t> latencies;
+    std::int64_t sent = 0, received = 0;
+    for (auto& sh : shares) {
+        r.connected += sh.connected;
+        sent += sh.sent;
+        received += sh.received;
+        latencies.insert(latencies.end(), sh.latencies.begin(), sh.latencies.end());
+    }
+    r.cpuShare = (cpu1 - cpu0) / seconds;
+    r.sentPerSecond = static_cast<double>(sent) / seconds;
+    r.receivedPerSecond = static_cast<double>(received) / seconds;
     std::sort(latencies.begin(), latencies.end());
     auto pct = [&](double q) {
         return latencies.empty()
@@ -247,11 +273,6 @@ Result Drive(int port, bool protocol, int clients, double seconds, pid_t serverP
     r.p50 = pct(0.50);
     r.p99 = pct(0.99);
     r.p999 = pct(0.999);
-    for (ENetPeer* p : peers) enet_peer_disconnect_now(p, 0);
-    for (ENetHost* h : hs) {
-        enet_host_flush(h);
-        enet_host_destroy(h);
-    }
     return r;
 }
 
@@ -266,9 +287,11 @@ void Print(const char* what, const Result& r) {
 int main(int argc, char** argv) {
     std::vector<int> counts = {600, 1200, 2400, 3600};
     double seconds = 5;
+    int generators = std::max(1u, std::thread::hardware_concurrency() / 2);
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--seconds") seconds = std::stod(argv[i + 1]);
+        if (flag == "--generators") generators = std::max(1, std::stoi(argv[i + 1]));
         if (flag == "--clients") {
             counts.clear();
             std::stringstream list(argv[i + 1]);
@@ -289,8 +312,8 @@ int main(int argc, char** argv) {
     std::printf("%-12s %7s %9s %9s %12s %10s %10s %8s %8s %8s\n", "server", "clients", "in rooms", "cpu",
                 "clients/core", "sent/s", "recv/s", "p50 ms", "p99 ms", "p99.9 ms");
     for (int n : counts) {
-        Print("bare relay", Drive(relayPort, false, n, seconds, relay, nullptr));
-        Print("room server", Drive(roomsPort, true, n, seconds, rooms, &signer));
+        Print("bare relay", Drive(relayPort, false, n, seconds, relay, nullptr, generators));
+        Print("room server", Drive(roomsPort, true, n, seconds, rooms, &signer, generators));
     }
     kill(relay, SIGKILL);
     kill(rooms, SIGTERM);
