@@ -220,12 +220,12 @@ bool DeepCheck(int op, const Value& m, std::string* error) {
 }
 
 std::optional<Decoded> DecodeWith(const std::vector<Schema>& schemas, const std::uint8_t* data, std::size_t size,
-                                  std::string* error) {
+                                  std::size_t maxBytes, std::string* error) {
     auto fail = [&](const std::string& what) -> std::optional<Decoded> {
         if (error) *error = what;
         return std::nullopt;
     };
-    auto v = DecodePacket(data, size);
+    auto v = DecodePacket(data, size, maxBytes);
     if (!v) return fail("not a well-formed message");
     if (!v->is_array() || v->empty() || !(*v)[0].is_number_unsigned()) return fail("a message must start with its op");
     const auto op = (*v)[0].get<std::uint64_t>();
@@ -357,8 +357,8 @@ std::vector<std::uint8_t> Encode(const Value& message) { return Value::to_msgpac
 
 std::size_t EncodedSize(const Value& v) { return Value::to_msgpack(v).size(); }
 
-std::optional<Value> DecodePacket(const std::uint8_t* data, std::size_t size) {
-    if (!data || size == 0 || size > Limits::kMaxPacketBytes) return std::nullopt;
+std::optional<Value> DecodePacket(const std::uint8_t* data, std::size_t size, std::size_t maxBytes) {
+    if (!data || size == 0 || size > maxBytes) return std::nullopt;
     Value root;
     LimitedSax sax(root);
     bool ok = false;
@@ -372,11 +372,11 @@ std::optional<Value> DecodePacket(const std::uint8_t* data, std::size_t size) {
 }
 
 std::optional<Decoded> DecodeClientMessage(const std::uint8_t* data, std::size_t size, std::string* error) {
-    return DecodeWith(ClientSchemas(), data, size, error);
+    return DecodeWith(ClientSchemas(), data, size, Limits::kMaxPacketBytes, error);
 }
 
 std::optional<Decoded> DecodeServerMessage(const std::uint8_t* data, std::size_t size, std::string* error) {
-    return DecodeWith(ServerSchemas(), data, size, error);
+    return DecodeWith(ServerSchemas(), data, size, Limits::kMaxServerPacketBytes, error);
 }
 
 bool ValidName(std::string_view name, bool allowEmpty) {

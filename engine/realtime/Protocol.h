@@ -121,12 +121,17 @@ enum class Code : std::uint16_t {
 // Limits on what a client controls. The server enforces them; the client checks the
 // cheap ones before sending so the game hears a clear reason at once.
 struct Limits {
-    static constexpr std::size_t kMaxPacketBytes = 16 * 1024;
-    static constexpr int kMaxDepth = 8;                     // nesting of arrays and maps in one message
-    static constexpr std::size_t kMaxNameBytes = 64;        // room, lobby, channel, voice room
-    static constexpr std::size_t kMaxKeyBytes = 32;         // a property key
-    static constexpr std::size_t kMaxPropertyBytes = 1024;  // one property value, encoded
-    static constexpr std::size_t kMaxProperties = 64;       // per room and per player
+    static constexpr std::size_t kMaxPacketBytes = 16 * 1024;  // what a client may send
+    // What the server may send: a room's description with all its players, a channel's
+    // history. Bounded by the property totals below.
+    static constexpr std::size_t kMaxServerPacketBytes = 1024 * 1024;
+    static constexpr int kMaxDepth = 8;                               // nesting of arrays and maps in one message
+    static constexpr std::size_t kMaxNameBytes = 64;                  // room, lobby, channel, voice room
+    static constexpr std::size_t kMaxKeyBytes = 32;                   // a property key
+    static constexpr std::size_t kMaxPropertyBytes = 1024;            // one property value, encoded
+    static constexpr std::size_t kMaxProperties = 64;                 // per room and per player
+    static constexpr std::size_t kMaxRoomPropertyBytes = 16 * 1024;   // all of a room's, encoded
+    static constexpr std::size_t kMaxPlayerPropertyBytes = 4 * 1024;  // all of one player's
     static constexpr std::size_t kMaxCallNameBytes = 64;
     static constexpr std::size_t kMaxCallBytes = 4 * 1024;  // the arguments of one call
     static constexpr std::size_t kMaxBufferedPerRoom = 512;
@@ -204,7 +209,8 @@ std::vector<std::uint8_t> Message(Sv op, Fields&&... fields) {
 
 // Parses one packet: MessagePack, at most kMaxPacketBytes, nesting at most kMaxDepth,
 // string keys only. nullopt for anything else.
-std::optional<Value> DecodePacket(const std::uint8_t* data, std::size_t size);
+std::optional<Value> DecodePacket(const std::uint8_t* data, std::size_t size,
+                                  std::size_t maxBytes = Limits::kMaxPacketBytes);
 
 // A packet checked against its op's schema. `error` says what was wrong, for the log and
 // the Error answer; it never quotes the packet.

@@ -93,7 +93,7 @@ public:
             Fail("cannot create a UDP socket");
             return;
         }
-        host_->maximumPacketSize = Limits::kMaxPacketBytes + 64;
+        host_->maximumPacketSize = Limits::kMaxServerPacketBytes + 64;
         peer_ = enet_host_connect(host_, &address, kChannelCount, kProtocolVersion);
         if (!peer_) {
             Fail("cannot start the connection");
@@ -333,6 +333,7 @@ void RoomClient::Disconnect() {
     backend_->Close();
     backend_.reset();
     const bool wasOffline = offline_;
+    offline_ = false;
     ResetRoom();
     inLobby_ = false;
     state_ = ClientState::Disconnected;
@@ -745,6 +746,7 @@ void RoomClient::Handle(int op, const Value& m) {
             userId_ = m[1].get<std::string>();
             nickName_ = m[2].get<std::string>();
             offsetMs_ = static_cast<double>(m[3].get<std::uint64_t>()) - static_cast<double>(NowMs());
+            lastServerTime_ = 0;  // another service, another clock
             state_ = ClientState::ConnectedToMaster;
             if (!offline_) PingNow();
             OnConnectedToMaster.Invoke();

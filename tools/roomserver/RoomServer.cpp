@@ -661,6 +661,8 @@ void RoomServer::Impl::HandleMessage(const SessionRef& s, int op, Value& m) {
                 if (!realtime::ValidName(lobby, true))
                     return SendError(s, op, Code::BadMessage, "Not a valid lobby name");
                 if (!CheckProps(s, op, options.customRoomProperties)) return;
+                if (realtime::EncodedSize(options.customRoomProperties) > Limits::kMaxRoomPropertyBytes)
+                    return SendError(s, op, Code::TooMuch, "The room's properties pass 16 KiB");
                 const std::int64_t now = SteadyMs();
                 while (!s->creates.empty() && now - s->creates.front() > 60'000) s->creates.pop_front();
                 if (static_cast<int>(s->creates.size()) >= Limits::kRoomCreatesPerMinute)
@@ -933,10 +935,10 @@ void RoomServer::Impl::RoomMessage(Loop& loop, const SessionRef& s, int op, cons
                std::make_shared<const Bytes>(realtime::Message(sv, fields...)));
     };
     // The changes apply whole or not at all, and never past the property limit.
-    auto apply = [&](Value& target, const Value& changes) {
+    auto apply = [&](Value& target, const Value& changes, std::size_t maxBytes) {
         Value next = target;
         realtime::ApplyChanges(next, changes);
-        if (next.size() > Limits::kMaxProperties) return false;
+        if (next.size() > Limits::kMaxProperties || realtime::EncodedSize(next) > maxBytes) return false;
         target = std::move(next);
         return true;
     };
@@ -944,8 +946,8 @@ void RoomServer::Impl::RoomMessage(Loop& loop, const SessionRef& s, int op, cons
         case Op::SetRoomProps: {
             if (!realtime::ExpectedValuesHold(room->props, m[2]))
                 return SendError(s, op, Code::ExpectedValueDiffers, "The room's properties changed meanwhile");
-            if (!apply(room->props, m[1]))
-                return SendError(s, op, Code::TooMuch, "Too many room properties (at most 64)");
+            if (!apply(room->props, m[1], Limits::kMaxRoomPropertyBytes))
+                return SendError(s, op, Code::TooMuch, "The room's properties would pass 64 keys or 16 KiB");
             all(Sv::RoomProps, m[1], me);
             bool listed = false;
             for (const auto& k : room->options.customRoomPropertiesForLobby) listed |= m[1].contains(k);
@@ -960,8 +962,8 @@ void RoomServer::Impl::RoomMessage(Loop& loop, const SessionRef& s, int op, cons
                 return SendError(s, op, Code::NotMaster, "Only the master client may set another player's properties");
             if (!realtime::ExpectedValuesHold(target->second.props, m[3]))
                 return SendError(s, op, Code::ExpectedValueDiffers, "The player's properties changed meanwhile");
-            if (!apply(target->second.props, m[2]))
-                return SendError(s, op, Code::TooMuch, "Too many player properties (at most 64)");
+            if (!apply(target->second.props, m[2], Limits::kMaxPlayerPropertyBytes))
+                return SendError(s, op, Code::TooMuch, "The player's properties would pass 64 keys or 4 KiB");
             all(Sv::PlayerProps, who, m[2], me);
             return;
         }
@@ -1201,7 +1203,9 @@ void RoomServer::Start() {
         }
         enet_socket_get_address(loop->host->socket, &loop->host->address);
         address.port = loop->host->address.port;  // the other loops share the port chosen
-        loop->host->maximumPacketSize = Limits::kMaxPacketBytes + 64;
+        // ENet applies one bound to both directions: what the server sends may be larger
+        // than what a client may (the decoder refuses client packets over their limit).
+        loop->host->maximumPacketSize = Limits::kMaxServerPacketBytes + 64;
         loop->host->maximumWaitingData = 1 << 20;
         loop->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         d.loops.push_back(std::move(loop));

@@ -71,6 +71,15 @@ TEST(OfflineRooms, ARoomOfOneAnswersOnTheNextServiceAsTheNetworkWould) {
     EXPECT_TRUE(c.Objects().empty());
     c.SetOfflineMode(false);
     EXPECT_FALSE(c.IsConnected());
+
+    // Disconnecting ends offline mode too, so it can be switched on again.
+    c.SetOfflineMode(true);
+    c.Service();
+    c.Disconnect();
+    EXPECT_FALSE(c.OfflineMode());
+    c.SetOfflineMode(true);
+    c.Service();
+    EXPECT_TRUE(c.IsConnected());
 }
 
 TEST(OfflineRooms, RequestsOutOfPlaceFailThroughTheirCallbacks) {

@@ -421,6 +421,7 @@ TEST(RoomServer, MalformedTruncatedAndOversizedMessagesAreRefusedNotFatal) {
         realtime::Encode(Value::array({200})),                          // unknown op
         realtime::Encode(Value::array({int(Op::JoinRoom), 5, false})),  // wrong type
         std::vector<std::uint8_t>(40, 0x91),                            // nested far too deep
+        realtime::Encode(Value::array({int(Op::ChatPublish), "c", std::string(20000, 'x')})),  // over 16 KiB
     };
     for (const auto& b : bad) p.SendBytes(b);
     // Too large a property is a clear refusal of that request only.
@@ -605,4 +606,37 @@ TEST(RoomServer, AnEmptyRoomWaitsItsTimeToLiveThenGoes) {
     ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return !b->InRoom(); }));
     PumpFor({a.get(), b.get()}, 900);
     EXPECT_EQ(rig.server->Stats().rooms, 0);
+}
+
+TEST(RoomServer, AFullRoomAndAFullChannelStillReachALateJoiner) {
+    Rig rig;
+    auto a = rig.Client("big-a"), b = rig.Client("big-b");
+    realtime::RoomOptions options;
+    for (int i = 0; i < 15; ++i) options.customRoomProperties["p" + std::to_string(i)] = std::string(1000, 'a' + i);
+    JoinAll({a.get()}, "heavy", options);
+    Value mine = Value::object();
+    for (int i = 0; i < 3; ++i) mine["q" + std::to_string(i)] = std::string(1000, 'x');
+    a->SetLocalPlayerProperties(mine);
+    a->ChatSubscribe({"heavy-chat"});
+    PumpFor({a.get()}, 100);
+    for (int i = 0; i < 60; ++i) {
+        a->ChatPublish("heavy-chat", std::string(400, 'c') + std::to_string(i));
+        if (i % 20 == 0) PumpFor({a.get()}, 20);
+    }
+    // Past the totals a change is refused whole.
+    std::vector<Code> errors;
+    auto sub = a->OnError.Subscribe([&](Op, Code c, const std::string&) { errors.push_back(c); });
+    a->SetRoomProperties({{"p15", std::string(1000, 'z')}, {"p16", std::string(1000, 'z')}});
+    ASSERT_TRUE(PumpUntil({a.get()}, [&] { return !errors.empty(); }));
+    EXPECT_EQ(errors[0], Code::TooMuch);
+
+    b->JoinRoom("heavy");
+    b->ChatSubscribe({"heavy-chat"});
+    ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] {
+        auto h = b->ChatHistory("heavy-chat");
+        return b->InRoom() && h && h->size() == realtime::Limits::kChatHistory;
+    }));
+    EXPECT_EQ(b->CurrentRoom()->options.customRoomProperties.size(), 15u);
+    EXPECT_EQ(b->CurrentRoom()->players.at(1).customProperties["q2"], std::string(1000, 'x'));
+    EXPECT_EQ(b->ChatHistory("heavy-chat")->back().text, std::string(400, 'c') + "59");
 }
