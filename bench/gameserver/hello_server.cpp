@@ -1,6 +1,7 @@
 // The yardstick for the game server's load figures: a bare Boost.Beast server of the same
 // shape (event-driven, the same number of I/O threads, TCP_NODELAY, keep-alive) answering
-// a fixed JSON text on its I/O threads, with no deadlines, limits or handler pool.
+// a fixed JSON text on its I/O threads, with no deadlines or limits. load.sh gives it the
+// game server's I/O thread count.
 //
 //   hello_server PORT [IO_THREADS]
 #include <utility>  // Boost 1.74's Asio uses std::exchange without including it

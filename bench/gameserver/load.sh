@@ -3,8 +3,10 @@
 #
 #   bench/gameserver/load.sh [BUILD_DIR] [SECONDS] [CONNECTIONS]
 #
-# Runs wrk against "/users/id" (a signed-in profile read: token check, several queries,
-# a large JSON answer) and "/store" (the cached catalogue), then against a bare
+# Runs wrk against "/users/id" (a signed-in profile read: token check, four queries,
+# a large JSON answer), "/store" (the cached catalogue) and "/modification/logo" (a write
+# transaction), then the same again with 200 slow clients open (each sends a request head
+# a byte at a time, from twenty other loopback addresses), against a bare
 # Boost.Beast "hello" server of the same shape, on loopback in the same run. Read the
 # figures as ratios to the hello server: absolute numbers depend on the machine.
 # Needs wrk (apt-get install wrk), curl, python3 and a built camelrace-server.
@@ -15,6 +17,8 @@ build=${1:-$root/build-server}
 seconds=${2:-10}
 connections=${3:-64}
 threads=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+# The bare server gets as many I/O threads as the game server has (twice the cores, at least 8).
+hello_threads=$(( 2 * $(nproc) < 8 ? 8 : 2 * $(nproc) ))
 server_bin="$build/app/camelrace-server/camelrace-server"
 [ -x "$server_bin" ] || { echo "build camelrace-server first (cmake --build $build --target camelrace-server)" >&2; exit 2; }
 command -v wrk >/dev/null || { echo "wrk is missing: apt-get install wrk" >&2; exit 2; }
@@ -39,7 +43,7 @@ game_port=$(free_port)
 pids+=($!)
 wait_for "http://127.0.0.1:$game_port/health"
 hello_port=$(free_port)
-"$work/hello" "$hello_port" >/dev/null &
+"$work/hello" "$hello_port" "$hello_threads" >/dev/null &
 pids+=($!)
 sleep 0.3
 
@@ -58,6 +62,32 @@ LUA
 }
 post_script "{\"id\":\"$id\"}" "$token" > "$work/profile.lua"
 post_script '{}' > "$work/empty.lua"
+post_script "{\"id\":\"$id\",\"shape\":2,\"color\":3}" "$token" > "$work/logo.lua"
+
+# 200 clients that keep a request head unfinished, a byte every 200 ms, reconnecting when
+# the server's head deadline closes them.
+cat > "$work/slow.py" <<'PY'
+import socket, sys, time
+port = int(sys.argv[1])
+head = b"POST /store HTTP/1.1\r\nHost: x\r\n"
+def connect(i):
+    s = socket.socket()
+    s.bind(("127.0.0.%d" % (2 + i % 20), 0))
+    s.connect(("127.0.0.1", port))
+    return s
+conns = [connect(i) for i in range(200)]
+pos = [0] * 200
+while True:
+    for i in range(200):
+        try:
+            conns[i].send(head[pos[i] % len(head):pos[i] % len(head) + 1])
+            pos[i] += 1
+        except OSError:
+            conns[i].close()
+            conns[i] = connect(i)
+            pos[i] = 0
+    time.sleep(0.2)
+PY
 
 run() {  # name url script
   local out
@@ -72,14 +102,29 @@ run() {  # name url script
   echo "$rps" > "$work/$1.rps"
 }
 
+round() {  # suffix
+  run "hello$1" "http://127.0.0.1:$hello_port/hello" "$work/empty.lua"
+  run "users-id$1" "http://127.0.0.1:$game_port/users/id" "$work/profile.lua"
+  run "store$1" "http://127.0.0.1:$game_port/store" "$work/empty.lua"
+  run "logo$1" "http://127.0.0.1:$game_port/modification/logo" "$work/logo.lua"
+}
 echo "wrk: $threads threads, $connections connections, ${seconds}s each, loopback"
-run hello "http://127.0.0.1:$hello_port/hello" "$work/empty.lua"
-run users-id "http://127.0.0.1:$game_port/users/id" "$work/profile.lua"
-run store "http://127.0.0.1:$game_port/store" "$work/empty.lua"
+round ""
+python3 "$work/slow.py" "$game_port" &
+slow_game=$!
+python3 "$work/slow.py" "$hello_port" &
+slow_hello=$!
+pids+=($slow_game $slow_hello)
+sleep 1
+echo "with 200 slow clients open on each server:"
+round "-slow"
+kill "$slow_game" "$slow_hello" 2>/dev/null || true
 python3 - "$work" <<'PY'
 import sys, pathlib
 w = pathlib.Path(sys.argv[1])
-hello = float((w / "hello.rps").read_text())
-for name in ("users-id", "store"):
-    print(f"{name:12s} {float((w / (name + '.rps')).read_text()) / hello:6.2f} x the hello server's rate")
+for suffix, label in (("", ""), ("-slow", " (200 slow clients)")):
+    hello = float((w / f"hello{suffix}.rps").read_text())
+    for name in ("users-id", "store", "logo"):
+        rate = float((w / f"{name}{suffix}.rps").read_text())
+        print(f"{name:9s} {rate / hello:6.2f} x the hello server's rate{label}")
 PY

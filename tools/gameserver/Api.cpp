@@ -1,8 +1,3 @@
-// The game server's shared request handling.
-//
-// Sections: Body (reading a request's values within bounds) · Api: routes, accounts and
-// sessions, camels, coins and items, the profile answer, answers and text rules.
-
 #include "tools/gameserver/Api.h"
 
 #include "engine/realtime/Ticket.h"
@@ -201,6 +196,10 @@ const std::map<std::string, Api::Handler>& Api::Routes() {
 
 // The photo upload, and the manual sign-up, which may carry the new account's photo.
 bool Api::LargeBody(const std::string& path) { return path == "/profilephoto" || path == "/signup"; }
+
+bool Api::Slow(const std::string& path) {
+    return path == "/signup" || path == "/signin" || path == "/profilephoto" || path.rfind("/devapi/users/", 0) == 0;
+}
 
 bool Api::IsRefusal(const std::string& answer) {
     static constexpr std::string_view kFalse = "{\"status\":false";
@@ -512,16 +511,24 @@ Json Api::CamelJson(const Camel& m) const {
 
 namespace {
 
-// Consumables are listed once per unit: clients count units by repeated ids.
-Json Units(Connection& c, std::int64_t accountId, const char* category) {
-    Json list = Json::array();
-    Query q(c, "SELECT item_id, qty FROM inventory WHERE account_id = ? AND category = ? ORDER BY item_id");
-    q.Bind(1, accountId).Bind(2, category);
+// Consumables are listed once per unit: clients count units by repeated ids. One query
+// reads every category of the account's inventory.
+std::map<std::string, Json> Inventory(Connection& c, std::int64_t accountId) {
+    std::map<std::string, Json> lists;
+    Query q(c, "SELECT category, item_id, qty FROM inventory WHERE account_id = ? ORDER BY category, item_id");
+    q.Bind(1, accountId);
     while (q.Step()) {
-        const std::int64_t id = q.Int(0);
-        for (std::int64_t i = 0; i < q.Int(1); ++i) list.push_back({{"_id", id}});
+        Json& list = lists[q.Text(0)];
+        if (list.is_null()) list = Json::array();
+        const std::int64_t id = q.Int(1);
+        for (std::int64_t i = 0; i < q.Int(2); ++i) list.push_back({{"_id", id}});
     }
-    return list;
+    return lists;
+}
+
+Json Take(std::map<std::string, Json>& lists, const char* category) {
+    auto it = lists.find(category);
+    return it == lists.end() ? Json::array() : std::move(it->second);
 }
 
 }  // namespace
@@ -589,18 +596,19 @@ Json Api::Profile(Connection& c, const Account& a) const {
     }
     user["jockeyUpgrades"] = std::move(jockey);
 
+    auto owned = Inventory(c, a.id);
     Json inventory;
-    inventory["foods"] = Units(c, a.id, "Foods");
+    inventory["foods"] = Take(owned, "Foods");
     // Drinks are sold in the "Foods" category and counted there by the feeding screen.
     inventory["drinks"] = Json::array();
-    inventory["medicines"] = Units(c, a.id, "Medicines");
-    inventory["pots"] = Units(c, a.id, "Pots");
-    inventory["wallhangings"] = Units(c, a.id, "WallHangings");
-    inventory["walltextures"] = Units(c, a.id, "WallTextures");
+    inventory["medicines"] = Take(owned, "Medicines");
+    inventory["pots"] = Take(owned, "Pots");
+    inventory["wallhangings"] = Take(owned, "WallHangings");
+    inventory["walltextures"] = Take(owned, "WallTextures");
     Json accessories;
-    accessories["saddle"] = Units(c, a.id, "Saddle");
-    accessories["jockey"] = Units(c, a.id, "Jockies");
-    accessories["reins"] = Units(c, a.id, "Reins");
+    accessories["saddle"] = Take(owned, "Saddle");
+    accessories["jockey"] = Take(owned, "Jockies");
+    accessories["reins"] = Take(owned, "Reins");
 
     Json result;
     result["user"] = std::move(user);

@@ -122,6 +122,9 @@ public:
     static const std::map<std::string, Handler>& Routes();
     // Routes whose bodies may be large (they carry a photo); every other takes a few KiB.
     static bool LargeBody(const std::string& path);
+    // Routes whose handlers may take long: they hash passwords or codes (and may wait for a
+    // hashing slot) or decode a photo.
+    static bool Slow(const std::string& path);
     // Whether an answer's text is a refusal ({"status": false, ...}).
     static bool IsRefusal(const std::string& answer);
 

@@ -2,9 +2,11 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -70,6 +72,9 @@ HttpAnswer NotFound() {
 
 }  // namespace
 
+// Catalogue pictures are drawn once and kept: in memory for this run and as files beside
+// the uploaded photos for the next start. The folder name carries the drawing's version,
+// so a change to the drawing code never serves stale pictures.
 HttpAnswer GameServer::Impl::ServePicture(const std::string& key, const std::string& category, std::int64_t id) {
     std::shared_ptr<const std::vector<std::uint8_t>> png;
     {
@@ -78,7 +83,26 @@ HttpAnswer GameServer::Impl::ServePicture(const std::string& key, const std::str
         if (it != pictures.end()) png = it->second;
     }
     if (!png) {
-        png = std::make_shared<const std::vector<std::uint8_t>>(DrawItemPicture(category, id));
+        std::string name = key;
+        std::replace(name.begin(), name.end(), '/', '-');  // keys are letters, digits and '/'
+        const auto file = config.pictureDir / "drawn-1" / (name + ".png");
+        std::vector<std::uint8_t> bytes;
+        if (std::ifstream in{file, std::ios::binary}) {
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        if (bytes.empty()) {
+            bytes = DrawItemPicture(category, id);
+            std::error_code ec;
+            std::filesystem::create_directories(file.parent_path(), ec);
+            const auto tmp = file.string() + "." + RandomHex(4) + ".tmp";
+            if (std::ofstream out{tmp, std::ios::binary}) {
+                out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+                out.close();
+                if (out) std::filesystem::rename(tmp, file, ec);
+            }
+            std::filesystem::remove(tmp, ec);  // gone after a rename; a failed write leaves nothing
+        }
+        png = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
         std::lock_guard lock(pictureMutex);
         pictures.emplace(key, png);
     }
@@ -88,26 +112,29 @@ HttpAnswer GameServer::Impl::ServePicture(const std::string& key, const std::str
 void GameServer::Impl::Routes() {
     for (const auto& [path, handler] : Api::Routes()) {
         const std::size_t limit = Api::LargeBody(path) ? config.maxBodyBytes : config.maxSmallBodyBytes;
-        http->Post(path, limit, [this, path = path, handler = handler](const HttpRequest& req) {
-            HttpAnswer answer;
-            try {
-                Request r{Body(req.body, Api::LargeBody(path) ? config.maxPhotoBytes + 64 : kMaxBodyElements),
-                          req.token, req.address};
-                answer.body = handler(*api, r);
-            } catch (const Refusal& e) {
-                answer.body = Api::Fail(e.what());
-            } catch (const std::exception& e) {
-                spdlog::error("{} failed: {}", path, e.what());
-                answer.body = Api::Fail(kTryLater);
-            }
-            try {
-                api->TouchSessions();
-            } catch (const std::exception& e) {
-                spdlog::warn("cannot record a session's use: {}", e.what());
-            }
-            answer.refused = Api::IsRefusal(answer.body);
-            return answer;
-        });
+        http->Post(
+            path, limit,
+            [this, path = path, handler = handler](const HttpRequest& req) {
+                HttpAnswer answer;
+                try {
+                    Request r{Body(req.body, Api::LargeBody(path) ? config.maxPhotoBytes + 64 : kMaxBodyElements),
+                              req.token, req.address};
+                    answer.body = handler(*api, r);
+                } catch (const Refusal& e) {
+                    answer.body = Api::Fail(e.what());
+                } catch (const std::exception& e) {
+                    spdlog::error("{} failed: {}", path, e.what());
+                    answer.body = Api::Fail(kTryLater);
+                }
+                try {
+                    api->TouchSessions();
+                } catch (const std::exception& e) {
+                    spdlog::warn("cannot record a session's use: {}", e.what());
+                }
+                answer.refused = Api::IsRefusal(answer.body);
+                return answer;
+            },
+            Api::Slow(path));
     }
     http->Get("/health", [this](const HttpRequest&) {
         Json j;
@@ -162,7 +189,10 @@ void GameServer::Start() {
     // Handlers mostly wait on SQLite or argon2, so twice the cores keeps every core busy.
     const int threads = cfg.threadCount > 0 ? cfg.threadCount : static_cast<int>(std::max(8u, 2 * hw));
     HttpSettings hs;
-    hs.workerThreads = threads;
+    hs.ioThreads = threads;
+    // Password hashing runs on at most half the cores at once; a few more threads let the
+    // waiting ones queue without taking I/O threads.
+    hs.workerThreads = std::max(4, static_cast<int>(hw));
     hs.headTimeout = std::chrono::milliseconds(cfg.headTimeoutMs);
     hs.bodyTimeout = std::chrono::milliseconds(cfg.bodyTimeoutMs);
     hs.idleTimeout = std::chrono::milliseconds(cfg.idleTimeoutMs);

@@ -38,6 +38,7 @@ constexpr auto kDrainTimeout = std::chrono::seconds(2);
 struct PostRoute {
     std::size_t bodyLimit;
     HttpHandler handler;
+    bool offload;
 };
 struct GetRoute {
     std::regex pattern;
@@ -87,7 +88,7 @@ struct HttpServer::Impl {
 
     static int IoThreadCount(const HttpSettings& s) {
         if (s.ioThreads > 0) return s.ioThreads;
-        return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        return static_cast<int>(std::max(8u, 2 * std::thread::hardware_concurrency()));
     }
 
     std::string ErrorBody(unsigned status) const { return settings.errorBody ? settings.errorBody(status) : ""; }
@@ -97,22 +98,26 @@ struct HttpServer::Impl {
     bool Admit(const std::string& address, const std::shared_ptr<SessionBase>& s);
     void Release(SessionBase* s, const std::string& address);
 
-    // Finds the route for a request head: its body limit and handler (null for 404).
-    std::pair<std::size_t, const HttpHandler*> Route(http::verb method, const std::string& path,
-                                                     std::vector<std::string>& matches) const {
+    struct Found {
+        std::size_t bodyLimit;
+        const HttpHandler* handler;  // null: 404
+        bool offload;
+    };
+    // Finds the route for a request head.
+    Found Route(http::verb method, const std::string& path, std::vector<std::string>& matches) const {
         if (method == http::verb::post) {
             auto it = posts.find(path);
-            if (it != posts.end()) return {it->second.bodyLimit, &it->second.handler};
+            if (it != posts.end()) return {it->second.bodyLimit, &it->second.handler, it->second.offload};
         } else if (method == http::verb::get) {
             std::smatch m;
             for (const auto& r : gets) {
                 if (std::regex_match(path, m, r.pattern)) {
                     for (std::size_t i = 1; i < m.size(); ++i) matches.push_back(m[i].str());
-                    return {smallBodyLimit, &r.handler};
+                    return {smallBodyLimit, &r.handler, false};
                 }
             }
         }
-        return {smallBodyLimit, nullptr};
+        return {smallBodyLimit, nullptr, false};
     }
 };
 
@@ -213,8 +218,9 @@ private:
         keepAlive_ = req.keep_alive();
         if (AmbiguousFraming(*parser_)) return Refuse(400, "ambiguous framing");
         matches_.clear();
-        auto [limit, handler] = server_->Route(req.method(), path_, matches_);
+        auto [limit, handler, offload] = server_->Route(req.method(), path_, matches_);
         handler_ = handler;
+        offload_ = offload;
         if (parser_->content_length() && *parser_->content_length() > limit) {
             return Refuse(413, "the body is over the route's limit");
         }
@@ -270,7 +276,7 @@ private:
         request->address = address_;
         request->matches = std::move(matches_);
         auto self = this->shared_from_this();
-        net::post(*server_->workers, [self, request, handler = handler_] {
+        auto run = [self, request, handler = handler_] {
             HttpAnswer answer;
             try {
                 answer = (*handler)(*request);
@@ -280,8 +286,15 @@ private:
                 answer.body = self->server_->ErrorBody(500);
                 answer.refused = true;
             }
+            return answer;
+        };
+        // Most handlers take a database step of a millisecond and run here, on this I/O
+        // thread (the others serve the other connections meanwhile); handlers that may wait
+        // long (password hashing) go to the worker pool, so they can never hold up the rest.
+        if (!offload_) return Answer(run(), false);
+        net::post(*server_->workers, [self, run] {
             net::post(self->stream_.get_executor(),
-                      [self, answer = std::move(answer)]() mutable { self->Answer(std::move(answer), false); });
+                      [self, answer = run()]() mutable { self->Answer(std::move(answer), false); });
         });
     }
 
@@ -370,6 +383,7 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     http::response<http::string_body> res_;
     const HttpHandler* handler_ = nullptr;
+    bool offload_ = false;
     std::string method_, path_;
     std::vector<std::string> matches_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
@@ -458,8 +472,8 @@ HttpServer::~HttpServer() { Stop(); }
 
 bool HttpServer::Tls() const { return impl_->tls.has_value(); }
 
-void HttpServer::Post(const std::string& path, std::size_t bodyLimit, HttpHandler handler) {
-    impl_->posts[path] = PostRoute{bodyLimit, std::move(handler)};
+void HttpServer::Post(const std::string& path, std::size_t bodyLimit, HttpHandler handler, bool offload) {
+    impl_->posts[path] = PostRoute{bodyLimit, std::move(handler), offload};
 }
 
 void HttpServer::Get(const std::string& pattern, HttpHandler handler) {

@@ -1,7 +1,8 @@
 #pragma once
-// The game server's HTTP/1.1 front: event-driven (a few I/O threads serve every connection),
-// with the request handlers on a separate worker pool so a slow database step or a password
-// hash never holds up reading or writing other connections.
+// The game server's HTTP/1.1 front: event-driven (a pool of I/O threads serves every
+// connection, none is tied to a thread, so a slow or idle client costs no thread). Handlers
+// run on the I/O threads; routes whose handlers may wait long (password hashing) run on a
+// separate worker pool so they can never occupy the threads the other requests need.
 //
 // What it guarantees for any client: a deadline for the request head, for the body and for
 // an idle kept-alive connection; a body limit per route that holds for every transfer
@@ -40,8 +41,8 @@ struct HttpAnswer {
 using HttpHandler = std::function<HttpAnswer(const HttpRequest&)>;
 
 struct HttpSettings {
-    int ioThreads = 0;      // 0: up to 4, never more than the cores
-    int workerThreads = 8;  // handlers run here
+    int ioThreads = 0;      // 0: twice the cores, at least 8 (handlers mostly wait on SQLite)
+    int workerThreads = 4;  // for offloaded routes
     std::chrono::milliseconds headTimeout{10'000};
     std::chrono::milliseconds bodyTimeout{30'000};
     std::chrono::milliseconds idleTimeout{20'000};
@@ -65,8 +66,9 @@ public:
     HttpServer& operator=(const HttpServer&) = delete;
 
     // Routes are registered before Run. A POST route matches its path exactly and takes
-    // bodies up to bodyLimit bytes; a GET route matches the whole path against a pattern.
-    void Post(const std::string& path, std::size_t bodyLimit, HttpHandler handler);
+    // bodies up to bodyLimit bytes, its handler on the worker pool when `offload`; a GET
+    // route matches the whole path against a pattern.
+    void Post(const std::string& path, std::size_t bodyLimit, HttpHandler handler, bool offload = false);
     void Get(const std::string& pattern, HttpHandler handler);
 
     // Binds (port 0 takes a free one) and returns the port. Throws std::runtime_error

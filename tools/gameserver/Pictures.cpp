@@ -43,15 +43,15 @@ std::vector<std::uint8_t> EncodePng(const Rgba& in) {
     image.width = static_cast<png_uint_32>(in.width);
     image.height = static_cast<png_uint_32>(in.height);
     image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, in.pixels.data(), 0, nullptr)) {
-        return {};
-    }
+    // One pass into a buffer of the largest size the encoder can produce (asking for the
+    // size first would compress the picture twice).
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
     std::vector<std::uint8_t> out(size);
     if (!png_image_write_to_memory(&image, out.data(), &size, 0, in.pixels.data(), 0, nullptr)) {
         return {};
     }
     out.resize(size);
+    out.shrink_to_fit();
     return out;
 }
 

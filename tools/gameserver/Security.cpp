@@ -42,9 +42,19 @@ PasswordHasher::PasswordHasher(unsigned long long opsLimit, std::size_t memLimit
     if (ops_ < crypto_pwhash_OPSLIMIT_MIN || mem_ < crypto_pwhash_MEMLIMIT_MIN) {
         throw std::runtime_error("password hash limits are below libsodium's minimum");
     }
-    auto dummy = Hash(RandomHex(16));
-    if (!dummy) throw std::runtime_error("cannot compute a password hash");
-    dummyHash_ = *dummy;
+}
+
+// Made on first need: most starts (the game's embedded server above all) never check a
+// password of an unknown account, and the hash costs a full argon2 run and its memory.
+const std::string& PasswordHasher::DummyHash() {
+    std::call_once(dummyOnce_, [this] {
+        char out[crypto_pwhash_STRBYTES];
+        const std::string secret = RandomHex(16);
+        if (crypto_pwhash_str_alg(out, secret.data(), secret.size(), ops_, mem_, crypto_pwhash_ALG_ARGON2ID13) == 0) {
+            dummyHash_ = out;
+        }
+    });
+    return dummyHash_;
 }
 
 std::optional<std::string> PasswordHasher::Hash(std::string_view secret) {
@@ -57,9 +67,12 @@ std::optional<std::string> PasswordHasher::Hash(std::string_view secret) {
 }
 
 bool PasswordHasher::Verify(const std::string& hash, std::string_view secret) {
-    const std::string& h = hash.empty() ? dummyHash_ : hash;
-    if (h.size() >= crypto_pwhash_STRBYTES) return false;
     if (!slots_.try_acquire_for(kSlotWait)) return false;
+    const std::string& h = hash.empty() ? DummyHash() : hash;
+    if (h.empty() || h.size() >= crypto_pwhash_STRBYTES) {
+        slots_.release();
+        return false;
+    }
     int rc = crypto_pwhash_str_verify(h.c_str(), secret.data(), secret.size());
     slots_.release();
     return rc == 0 && !hash.empty();

@@ -32,9 +32,11 @@ public:
     bool Verify(const std::string& hash, std::string_view secret);
 
 private:
+    const std::string& DummyHash();
     unsigned long long ops_;
     std::size_t mem_;
     std::counting_semaphore<1024> slots_;
+    std::once_flag dummyOnce_;
     std::string dummyHash_;
 };
 

@@ -335,6 +335,23 @@ TEST_F(RobustnessTest, ANewerCatalogueSeedReplacesTheStoredOne) {
     EXPECT_EQ(Post("/store", Json::object())["result"]["Foods"][0]["name"], "Spring Water");
 }
 
+TEST_F(RobustnessTest, CataloguePicturesAreDrawnOnceAndKeptAcrossStarts) {
+    auto first = client->Get("/pictures/catalogue/Foods/10011.png");
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->status, 200);
+    EXPECT_EQ(first->body.substr(1, 3), "PNG");
+    const auto kept = dir.path() / "pictures" / "drawn-1" / "Foods-10011.png";
+    ASSERT_TRUE(std::filesystem::exists(kept));
+    // The next start serves the kept file (here altered, to show it is not drawn again).
+    Stop();
+    std::ofstream(kept, std::ios::binary) << first->body << "kept";
+    Start(Config());
+    auto second = client->Get("/pictures/catalogue/Foods/10011.png");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->body, first->body + "kept");
+    EXPECT_EQ(client->Get("/pictures/catalogue/Foods/999999.png")->status, 404);
+}
+
 TEST_F(RobustnessTest, EmbeddedServerRunsOnLoopbackUnderItsDataFolder) {
     setenv("XDG_DATA_HOME", (dir.path() / "xdg").c_str(), 1);
     EXPECT_EQ(DefaultDataDir(), dir.path() / "xdg" / "camelrace" / "server");
