@@ -14,6 +14,7 @@
 #include "engine/render/SdlRenderer.h"
 #include "engine/render/SdlWindow.h"
 #include "engine/render/WorldRenderer.h"
+#include "game/shell/AdsManager.h"
 #include "game/shell/SoundManager.h"
 
 namespace {
@@ -83,6 +84,11 @@ int RunGameWindow(Engine& engine, const GameWindowOptions& options) {
     if (!options.noAudio && Settings::Global().GetBool("audio.enabled", true)) audio = std::make_unique<SdlAudio>();
     Subscription sound;
     if (audio) sound = engine.AddEndOfFrameHook([&audio] { audio->Sync(); });
+    // The device's back key (Escape, or the mouse's back button) that no field or dialog on
+    // screen takes: the exit dialog, on any screen.
+    Subscription back = window->input().onBack.Subscribe([] {
+        if (AdsManager* ads = AdsManager::instance.Get()) ads->OnBackKey();
+    });
     // With a window the player chooses photos in the desktop's file chooser (closed with it).
     const auto photoPicker = DesktopPhotoPicker::Install(engine);
     const int code = window->Run(engine, options.frames);
