@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -197,6 +198,21 @@ TEST(ScriptCommand, ExitStatusTellsMalformedFromFailed) {
                   std::string::npos)
             << ss.str();
     }
+}
+
+// At --speed 0 a hundred game seconds pass in a blink; a limit still waits as many real
+// seconds, or a script would give up on a server answer that is still on its way.
+TEST(ScriptCommand, AWithinLimitWaitsItsSecondsOfRealTimeEvenAtFullSpeed) {
+    TempDir dir;
+    std::ofstream(dir.path() / "s.script") << "until //NoSuchObject active within 1.5\n";
+    const std::string cmd = std::string(CAMELRACE_EXE) + " script " + (dir.path() / "s.script").string() +
+                            " --speed 0 --data-dir " + (dir.path() / "data").string() + " 2>/dev/null";
+    const auto start = std::chrono::steady_clock::now();
+    const int raw = std::system(cmd.c_str());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_GE(took.count(), 1.5);
 }
 
 // `screenshot FILE` writes the frame a player would see, drawn by the driver itself or,
