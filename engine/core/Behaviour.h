@@ -82,9 +82,9 @@ public:
     virtual void Start() {}
     // The defaults note that the class leaves them empty, so the frame loop stops calling
     // them (a race has a hundred behaviours, most with one hook or none).
-    virtual void FixedUpdate() { emptyHooks_ |= FixedUpdateHook; }
-    virtual void Update() { emptyHooks_ |= UpdateHook; }
-    virtual void LateUpdate() { emptyHooks_ |= LateUpdateHook; }
+    virtual void FixedUpdate() { MarkEmpty(FixedUpdateHook); }
+    virtual void Update() { MarkEmpty(UpdateHook); }
+    virtual void LateUpdate() { MarkEmpty(LateUpdateHook); }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider& /*other*/) {}
@@ -96,6 +96,8 @@ public:
     enum FrameHook : std::uint8_t { FixedUpdateHook = 1, UpdateHook = 2, LateUpdateHook = 4 };
     // True once the hook has been called and found to be the empty default.
     bool leavesEmpty(FrameHook hook) const { return (emptyHooks_ & hook) != 0; }
+    // Counts the hooks so found, process-wide: lists that skip them know when to look again.
+    static std::uint64_t emptyHooksFound() { return emptyHooksFound_; }
 
 private:
     friend class EngineWorld;
@@ -116,5 +118,11 @@ private:
     bool enabledState_ = false;  // OnEnable delivered and not yet undone by OnDisable
     bool started_ = false;
     std::uint8_t emptyHooks_ = 0;
+    inline static std::uint64_t emptyHooksFound_ = 0;
+    void MarkEmpty(FrameHook hook) {
+        if (emptyHooks_ & hook) return;
+        emptyHooks_ |= hook;
+        ++emptyHooksFound_;
+    }
     std::int32_t updateSlot_ = -1;
 };

@@ -40,11 +40,28 @@ void ForEachEnabled(EngineWorld& w, std::vector<ObjectHandle>& targets, Behaviou
     }
 }
 
-// The frame's hooks: frames never nest, so one list serves them all without allocating.
+// The frame's hooks. Frames never nest, so each hook keeps one list, built again only when
+// a behaviour has joined or left the update list since: most frames change nobody, and
+// most behaviours leave most hooks empty.
 template <typename F>
 void ForEachEnabled(EngineWorld& w, Behaviour::FrameHook which, const char* name, F hook) {
-    static std::vector<ObjectHandle> targets;
-    ForEachEnabled(w, targets, which, name, hook);
+    struct Cached {
+        std::uint64_t version = 0, emptyFound = 0;
+        std::vector<ObjectHandle> targets;
+    };
+    static Cached lists[3];
+    Cached& c = lists[which == Behaviour::FixedUpdateHook ? 0 : which == Behaviour::UpdateHook ? 1 : 2];
+    if (c.version != w.updateListVersion || c.emptyFound != Behaviour::emptyHooksFound()) {
+        c.targets.clear();
+        for (Behaviour* b : w.updateList)
+            if (b && !b->leavesEmpty(which)) c.targets.push_back(b->handle());
+        c.version = w.updateListVersion;
+        c.emptyFound = Behaviour::emptyHooksFound();
+    }
+    for (ObjectHandle h : c.targets) {
+        auto* b = static_cast<Behaviour*>(Object::Resolve(h));
+        if (b && b->isActiveAndEnabled()) CallHook(*b, name, [&] { hook(*b); });
+    }
 }
 
 // Pause and quit may be raised from inside a frame's hook: a list of their own.

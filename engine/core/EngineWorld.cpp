@@ -202,6 +202,7 @@ void EngineWorld::Enable(Behaviour& b) {
     b.enabledState_ = true;
     b.updateSlot_ = static_cast<std::int32_t>(updateList.size());
     updateList.push_back(&b);
+    updateListVersion = NextUpdateListVersion();
     if (!b.started_) pendingStart.push_back(b.handle());
     CallHook(b, "OnEnable", [&b] { b.OnEnable(); });
 }
@@ -212,6 +213,7 @@ void EngineWorld::Disable(Behaviour& b) {
         updateList[static_cast<std::size_t>(b.updateSlot_)] == &b)
         updateList[static_cast<std::size_t>(b.updateSlot_)] = nullptr;
     b.updateSlot_ = -1;
+    updateListVersion = NextUpdateListVersion();
     // Routines end before OnDisable so that none resumes into a half torn-down behaviour.
     StopRoutinesOf(b, true, true);
     CallHook(b, "OnDisable", [&b] { b.OnDisable(); });

@@ -96,6 +96,13 @@ public:
     FramePhase phase = FramePhase::Idle;
     double fixedClock = 0;
     std::vector<Behaviour*> updateList;  // enabled and alive, in enable order; null = removed
+    // Changes whenever a behaviour joins or leaves `updateList`; unique across worlds, so
+    // a list built from it can tell it is still current.
+    std::uint64_t updateListVersion = NextUpdateListVersion();
+    static std::uint64_t NextUpdateListVersion() {
+        static std::uint64_t last = 0;
+        return ++last;
+    }
     std::vector<ObjectHandle> pendingStart;
     std::vector<ObjectHandle> destroyQueue;
     struct DelayedDestroy {

@@ -63,7 +63,9 @@ void WorldSystems::StepTriggers() {
         ObjectHandle h;
         WorldBounds b;
     };
-    std::vector<Entry> all;
+    // Steps never nest: one list serves every step without allocating.
+    static std::vector<Entry> all;
+    all.clear();
     bool anyTrigger = false;
     for (Collider* c : Colliders::All()) {
         if (!c->enabled || !c->gameObject().activeInHierarchy()) continue;

@@ -40,6 +40,31 @@ TEST_F(LifecycleTest, TreeWakesParentFirstAndTearsDownChildrenFirst) {
                      "C2.OnDisable", "C.OnDisable", "P.OnDisable", "C2.OnDestroy", "C.OnDestroy", "P.OnDestroy"}));
 }
 
+// The frame loop keeps a list per hook and stops calling empty defaults; behaviours that
+// join, leave or come back after the lists have settled are still called exactly then.
+class Quiet : public Behaviour {};
+TEST_F(LifecycleTest, HooksFollowBehavioursThatComeAndGoAfterTheListsSettle) {
+    GameObject* a = GameObject::Create("A");
+    a->AddComponent<Recorder>();
+    for (int i = 0; i < 20; ++i) GameObject::Create("Q" + std::to_string(i))->AddComponent<Quiet>();
+    for (int i = 0; i < 3; ++i) engine->Tick(0.01f);
+    Take();
+
+    GameObject* b = GameObject::Create("B");
+    b->AddComponent<Recorder>();
+    engine->Tick(0.01f);
+    EXPECT_EQ(Take(),
+              (Lines{"B.Awake", "B.OnEnable", "B.Start", "A.Update", "B.Update", "A.LateUpdate", "B.LateUpdate"}));
+
+    a->SetActive(false);
+    engine->Tick(0.01f);
+    EXPECT_EQ(Take(), (Lines{"A.OnDisable", "B.Update", "B.LateUpdate"}));
+    a->SetActive(true);
+    engine->Tick(0.01f);
+    // Back at the end of the enable order.
+    EXPECT_EQ(Take(), (Lines{"A.OnEnable", "B.Update", "A.Update", "B.LateUpdate", "A.LateUpdate"}));
+}
+
 TEST_F(LifecycleTest, DisabledBehaviourIsAwokenButNotEnabledOrStarted) {
     GameObject* go = Asleep("A");
     go->AddComponent<Recorder>()->SetEnabled(false);
