@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "RoomRig.h"
+#include "engine/realtime/SdlVoice.h"
 #include "engine/realtime/VoiceCodec.h"
 
 using namespace roomtest;
@@ -639,4 +640,43 @@ TEST(RoomServer, AFullRoomAndAFullChannelStillReachALateJoiner) {
     EXPECT_EQ(b->CurrentRoom()->options.customRoomProperties.size(), 15u);
     EXPECT_EQ(b->CurrentRoom()->players.at(1).customProperties["q2"], std::string(1000, 'x'));
     EXPECT_EQ(b->ChatHistory("heavy-chat")->back().text, std::string(400, 'c') + "59");
+}
+
+TEST(RoomServer, PushToTalkSendsTheMicrophoneAndPlaysTheOthers) {
+    // No sound card here: SDL's dummy driver captures silence and plays into nothing, in
+    // real time, which is all the path needs. It opens one device set per process, so
+    // the other player sends generated frames.
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Rig rig;
+    auto a = rig.Client("ptt-a"), b = rig.Client("ptt-b");
+    a->JoinVoice("voice:ptt");
+    b->JoinVoice("voice:ptt");
+    realtime::SdlVoice desk(*a);
+    ASSERT_TRUE(desk.Open());
+    int heard = 0;
+    auto sub = b->OnVoiceFrame.Subscribe([&](const realtime::VoiceFrameInfo&) { ++heard; });
+    realtime::VoiceEncoder encoder;
+    std::vector<std::int16_t> tone(realtime::VoiceEncoder::kFrameSamples);
+    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<std::int16_t>(6000 * std::sin(i * 0.06));
+    PumpFor({a.get(), b.get()}, 50);
+    auto pump = [&](int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            desk.Service();
+            b->SendVoiceFrame(encoder.Encode(tone.data()));
+            PumpFor({a.get(), b.get()}, 20);
+        }
+    };
+    pump(200);
+    EXPECT_EQ(desk.FramesSent(), 0u);  // not while the key is up
+    EXPECT_EQ(heard, 0);
+    EXPECT_GT(desk.FramesPlayed(), 0u);  // the other player is heard all along
+    desk.SetTalking(true);
+    pump(400);
+    desk.SetTalking(false);
+    const auto sent = desk.FramesSent();
+    pump(100);
+    EXPECT_GE(sent, 10u);  // 20 ms frames
+    EXPECT_EQ(desk.FramesSent(), sent);
+    EXPECT_GT(heard, 0);
 }
