@@ -45,6 +45,12 @@ struct GetRoute {
     HttpHandler handler;
 };
 
+// The client went away (or Stop closed the socket): nothing to answer.
+bool PeerGone(const error_code& ec) {
+    return ec == http::error::end_of_stream || ec == net::error::eof || ec == net::error::operation_aborted ||
+           ec == net::error::connection_reset;
+}
+
 // Framing the parser accepts but that two parties could read differently.
 bool AmbiguousFraming(const http::request_parser<http::string_body>& parser) {
     const auto& fields = parser.get();
@@ -201,10 +207,7 @@ private:
             if (self->state_ == State::Closing) return;
             if (ec == http::error::header_limit) return self->Refuse(431, "the request head is too large");
             if (ec == beast::error::timeout) return self->Dropped("the request head was too slow");
-            if (ec == http::error::end_of_stream || ec == net::error::eof || ec == net::error::operation_aborted ||
-                ec == net::error::connection_reset) {
-                return self->Close();
-            }
+            if (PeerGone(ec)) return self->Close();
             if (ec) return self->Refuse(400, "malformed request head");
             self->OnHead();
         });
@@ -249,10 +252,7 @@ private:
             if (self->state_ == State::Closing) return;
             if (ec == http::error::body_limit) return self->Refuse(413, "the body is over the route's limit");
             if (ec == beast::error::timeout) return self->Dropped("the request body was too slow");
-            if (ec == http::error::end_of_stream || ec == net::error::eof || ec == net::error::operation_aborted ||
-                ec == net::error::connection_reset) {
-                return self->Close();
-            }
+            if (PeerGone(ec)) return self->Close();
             if (ec) return self->Refuse(400, "malformed request body");
             self->Dispatch();
         });

@@ -4,12 +4,12 @@
 // rate limiter. Nothing here logs a secret.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +19,32 @@ namespace gameserver {
 
 // Starts libsodium once; throws when it cannot.
 void InitSodium();
+
+// Counts free hashing slots (std::counting_semaphore does not build with every compiler
+// the fuzz targets use).
+class Slots {
+public:
+    explicit Slots(int count) : free_(count) {}
+    template <class Duration>
+    bool try_acquire_for(Duration wait) {
+        std::unique_lock lock(mutex_);
+        if (!freed_.wait_for(lock, wait, [this] { return free_ > 0; })) return false;
+        --free_;
+        return true;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            ++free_;
+        }
+        freed_.notify_one();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    int free_;
+};
 
 class PasswordHasher {
 public:
@@ -35,7 +61,7 @@ private:
     const std::string& DummyHash();
     unsigned long long ops_;
     std::size_t mem_;
-    std::counting_semaphore<1024> slots_;
+    Slots slots_;
     std::once_flag dummyOnce_;
     std::string dummyHash_;
 };
