@@ -252,17 +252,22 @@ void TiersMenue::Highlight(bool tournament, int level_no) {
     }
 }
 
-void TiersMenue::SingleplayerBtn() {
+bool TiersMenue::SwitchMode(bool single) {
     if (medicalImage) medicalImage->gameObject().SetActive(true);
-    isSingleRace = true;
-    SetTabs(true);
-    ShowLevelPanel(true);
+    isSingleRace = single;
+    SetTabs(single);
+    ShowLevelPanel(single);
     GameObject* panel = TierPanel();
     if (GameObject* locked = Child(panel, "locked"); locked && locked->activeSelf()) {
         SetActive(Child(panel, "TrackInfo"), false);
         ShowButton(ContinueBtn, false);
-        return;
+        return false;
     }
+    return true;
+}
+
+void TiersMenue::SingleplayerBtn() {
+    if (!SwitchMode(true)) return;
     SinglePlayer_Levels(1);
     const auto buttons = LevelButtons(tier_no, false);
     if (!buttons.empty()) FillLevelButton(*buttons[0], true, tier_no + 1, 1, false);
@@ -271,16 +276,8 @@ void TiersMenue::SingleplayerBtn() {
 }
 
 void TiersMenue::TournamentBtn() {
-    if (medicalImage) medicalImage->gameObject().SetActive(true);
-    isSingleRace = false;
-    SetTabs(false);
-    ShowLevelPanel(false);
+    if (!SwitchMode(false)) return;
     GameObject* panel = TierPanel();
-    if (GameObject* locked = Child(panel, "locked"); locked && locked->activeSelf()) {
-        SetActive(Child(panel, "TrackInfo"), false);
-        ShowButton(ContinueBtn, false);
-        return;
-    }
     Tournament_Levels(1);
     const auto buttons = LevelButtons(tier_no, true);
     GameObject* first = buttons.empty() ? nullptr : buttons[0];

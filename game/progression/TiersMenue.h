@@ -106,6 +106,8 @@ private:
     GameObject* LevelPanel(bool tournament) const;
     std::vector<GameObject*> LevelButtons(std::int32_t tierIndex, bool tournament) const;
     void SetTabs(bool single);
+    // The mode tabs' common part; false when the open tier is locked (nothing to choose).
+    bool SwitchMode(bool single);
     void ShowLevelPanel(bool single);
     void OpenTierNo();
     void FillLevelButton(GameObject& button, bool open, std::int32_t tier, std::int32_t level, bool tournament);
