@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <iostream>
 #include <thread>
 
 #include <spdlog/spdlog.h>
@@ -11,8 +12,10 @@
 #include "app/camelrace/GameWindow.h"
 #include "engine/core/Core.h"
 #include "engine/platform/HttpCache.h"
+#include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Settings.h"
 #include "engine/realtime/RoomClient.h"
+#include "engine/render/SdlWindow.h"
 #include "engine/ui/UI.h"
 #include "game/farm/Farm.h"
 #include "game/race/RaceAssets.h"
@@ -34,6 +37,18 @@ constexpr float kFrameStep = 1.0f / 60.0f;
 }  // namespace
 
 int RunGame(const AppOptions& options) {
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    // Without a display say so before anything is started or written.
+    if (!options.headless) {
+        std::string error;
+        if (!SdlWindow::CanOpen(options.window.videoDriver, &error)) {
+            std::cerr << error << '\n';
+            return 1;
+        }
+    }
+    if (!options.lang.empty()) PlayerPrefs::SetInt(UserPrefs::Keys::Language, options.lang == "en" ? 1 : 0);
+
     // The server address, in order: the flag, the settings file, else our own server.
     Settings& settings = Settings::Global();
     std::string baseUrl = options.serverUrl;
@@ -70,15 +85,25 @@ int RunGame(const AppOptions& options) {
         }
     }
 
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
-
     // Downloaded pictures are kept between starts and asked for again only if changed.
     HttpCache::SetShared(std::make_shared<HttpCache>(HttpCache::DefaultDir()));
 
     Engine engine;
     // Room-service callbacks arrive between frames, with the other network events.
     Subscription roomPoll = engine.AddPoller([] { realtime::Network().Service(); });
+    // Ctrl+C and SIGTERM end the game as its own quit does: after the frame, with
+    // OnApplicationQuit and the preferences saved.
+    Subscription stop = engine.AddPoller([] {
+        if (gStopSignal && !Application::isQuitRequested()) {
+            spdlog::info("camelrace: asked to stop; quitting");
+            Application::Quit(0);
+        }
+    });
+    Subscription timer;
+    if (options.seconds > 0)
+        timer = engine.AddPoller([&options] {
+            if (Time::unscaledTimeAsDouble >= options.seconds) Application::Quit();
+        });
     InstallGameServices();
     if (!CheckGameServices()) return 1;
     SceneManager::LoadScene(kFirstScene);
@@ -91,9 +116,8 @@ int RunGame(const AppOptions& options) {
 
     // Headless: paced to real time so that servers and timers behave as they do on screen.
     auto next = std::chrono::steady_clock::now();
-    while (!Application::isQuitRequested() && !gStopSignal) {
+    while (!Application::isQuitRequested()) {
         engine.Tick(kFrameStep);
-        if (options.seconds > 0 && Time::unscaledTimeAsDouble >= options.seconds) Application::Quit();
         next += std::chrono::microseconds(static_cast<long>(kFrameStep * 1e6));
         std::this_thread::sleep_until(next);
     }

@@ -51,8 +51,17 @@ struct SimulateOptions {
     std::string video;
     std::string graphics = "high";
     std::string lang = "en";
+    bool noAudio = false;
     std::vector<std::string> screenshots;
     std::vector<float> screenshotAt;
+    CLI::Option* tapsFlag = nullptr;
+    CLI::Option* whipFlag = nullptr;
+    CLI::Option* runsFlag = nullptr;
+
+    // At a window on a screen the person plays what no flag hands to the program; an
+    // offscreen window has nobody in front of it.
+    bool PersonTaps() const { return window && video != "offscreen" && tapsFlag->count() == 0; }
+    bool PersonWhips() const { return window && video != "offscreen" && whipFlag->count() == 0; }
 };
 
 SimulateOptions& Opts() {
@@ -82,7 +91,7 @@ public:
             if (!watch_) return false;
             watch_->frame().AddWorldPass(&world_);
             watch_->frame().AddWorldPass(&needles_);
-            if (Settings::Global().GetBool("audio.enabled", true)) audio_ = std::make_unique<SdlAudio>();
+            if (!o.noAudio && Settings::Global().GetBool("audio.enabled", true)) audio_ = std::make_unique<SdlAudio>();
         } else if (!shots_.empty()) {
             std::string missing;
             const FontFiles fonts = FontFiles::Find({}, &missing);
@@ -96,6 +105,7 @@ public:
         return true;
     }
     bool active() const { return watch_ || offscreenFrame_; }
+    bool closed() const { return watch_ && watch_->closed(); }
 
     // Once a frame, at the end of it.
     void Frame(float step) {
@@ -194,14 +204,31 @@ CLI::App* AddSimulateCommand(CLI::App& app) {
     cmd->add_option("--tier", o.tier, "Tier, 1 to 10")->required();
     cmd->add_option("--level", o.level, "Level, 1 to 10")->required();
     cmd->add_flag("--tournament", o.tournament, "A tournament race instead of a single race");
-    cmd->add_option("--seed", o.seed, "Seed of the random draws")->capture_default_str();
-    cmd->add_option("--taps", o.taps, "The three start taps: perfect, good, ok, bad or late, comma-separated")
+    // A seed is a whole number from 0; "-1" would otherwise wrap round to the largest.
+    cmd->add_option("--seed", o.seed, "Seed of the random draws, 0 or more")
+        ->check(CLI::Validator(
+            [](std::string& v) {
+                return !v.empty() && v.find_first_not_of("0123456789") == std::string::npos
+                           ? std::string()
+                           : "--seed must be a whole number from 0, not \"" + v + "\"";
+            },
+            "UINT"))
         ->capture_default_str();
-    cmd->add_option("--whip-policy", o.whipPolicy, "none, plain, bar-green or every-N-seconds")->capture_default_str();
+    o.tapsFlag = cmd->add_option("--taps", o.taps,
+                                 "The three start taps: perfect, good, ok, bad or late, comma-separated (with "
+                                 "--window the player taps unless this is given)")
+                     ->capture_default_str();
+    o.whipFlag = cmd->add_option("--whip-policy", o.whipPolicy,
+                                 "none, plain, bar-green or every-N-seconds (with --window the player whips unless "
+                                 "this is given)")
+                     ->capture_default_str();
     cmd->add_option("--trace", o.trace, "Write a CSV row per camel per 0.1 s of race time to this file");
-    cmd->add_option("--runs", o.runs, "Run this many seeds from --seed and print the player's places");
+    o.runsFlag = cmd->add_option("--runs", o.runs, "Run this many seeds from --seed and print the player's places");
     o.player.AddFlags(*cmd);
-    cmd->add_flag("--window", o.window, "Watch the race in a window at real speed");
+    cmd->add_flag("--window", o.window,
+                  "Play the race in a window at real speed: mouse, touch or keys (Space starts, taps and whips, T "
+                  "the timed whip, C the camera; drag to look around)");
+    cmd->add_flag("--no-audio", o.noAudio, "Play no sound (also the setting audio.enabled = false)");
     cmd->add_option("--video", o.video, "SDL video driver for --window (offscreen draws without a display)");
     cmd->add_option("--graphics", o.graphics, "Graphics quality, high (dust and shadows) or low")
         ->capture_default_str();
@@ -214,12 +241,14 @@ CLI::App* AddSimulateCommand(CLI::App& app) {
     return cmd;
 }
 
-int RunSimulate(const CLI::App& /*command*/) {
-    const SimulateOptions& o = Opts();
+int RunSimulate(const CLI::App& /*command*/, bool noAudio) {
+    SimulateOptions& o = Opts();
+    o.noAudio = o.noAudio || noAudio;
     if (o.tier < 1 || o.tier > 10) return Fail("--tier must be 1 to 10, not " + std::to_string(o.tier));
     if (o.level < 1 || o.level > 10) return Fail("--level must be 1 to 10, not " + std::to_string(o.level));
     if (const std::string problem = o.player.Problem(); !problem.empty()) return Fail(problem);
-    if (o.runs < 0 || o.runs > 100000) return Fail("--runs must be 1 to 100000");
+    if (o.runsFlag->count() > 0 && (o.runs < 1 || o.runs > 100000))
+        return Fail("--runs must be 1 to 100000, not " + std::to_string(o.runs));
     if (o.graphics != "high" && o.graphics != "low") return Fail("--graphics must be high or low");
     if (o.screenshots.size() != o.screenshotAt.size()) return Fail("give one --at SECONDS for each --screenshot FILE");
     for (float at : o.screenshotAt)
@@ -231,6 +260,8 @@ int RunSimulate(const CLI::App& /*command*/) {
         return Fail("--taps needs three of perfect, good, ok, bad, late, e.g. perfect,good,ok");
     if (!HeadlessRace::ParseWhipPolicy(o.whipPolicy, ro.whipPolicy, ro.whipEverySeconds))
         return Fail("unknown --whip-policy \"" + o.whipPolicy + "\": use none, plain, bar-green or every-N-seconds");
+    ro.personTaps = o.PersonTaps();
+    if (o.PersonWhips()) ro.whipPolicy = HeadlessRace::WhipPolicy::None;
 
     if (o.runs > 0) {
         if (!o.trace.empty()) return Fail("--trace traces one race; leave out --runs");
@@ -288,6 +319,8 @@ int RunSimulate(const CLI::App& /*command*/) {
             std::cerr << error << "\n";
             return 1;
         }
+        // Closing the window ends a race the person plays; a watched one finishes unseen.
+        if (ro.personTaps || o.PersonWhips()) ro.abandon = [&viewer] { return viewer.closed(); };
     }
     const HeadlessRace::Result r = RunOne(o, ro, o.seed, drawing ? &viewer : nullptr);
     bool shotsOk = true;

@@ -9,4 +9,5 @@ class App;
 // Adds the subcommand to `app` (its options live as long as the process).
 CLI::App* AddSimulateCommand(CLI::App& app);
 // Runs it once the command line is parsed; 0 on success, 1 with a message on stderr.
-int RunSimulate(const CLI::App& command);
+// `noAudio`: the game's own --no-audio, given before the subcommand.
+int RunSimulate(const CLI::App& command, bool noAudio = false);

@@ -34,8 +34,11 @@ int main(int argc, char** argv) {
         "--server", options.serverUrl,
         "Game server base address (default: settings' server.base_url, else an embedded server on loopback)");
     app.add_flag("--headless", options.headless, "Run without a window, stepping frames at 60 per second");
-    app.add_option("--seconds", options.seconds, "Quit after this many seconds of game time (0: run until quit)")
+    app.add_option("--seconds", options.seconds,
+                   "Quit after this many seconds, with a window or headless (0: run until quit)")
         ->check(CLI::NonNegativeNumber);
+    app.add_option("--lang", options.lang, "Language of the game, en or ar (kept as the player's choice)")
+        ->check(CLI::IsMember({"en", "ar"}));
     app.require_subcommand(0, 1);
 
     RaceInfoOptions raceInfo;
@@ -68,7 +71,7 @@ int main(int argc, char** argv) {
     else if (raceInfoCmd->parsed())
         code = RunRaceInfo(*raceInfoCmd, raceInfo);
     else if (simulateCmd->parsed())
-        code = RunSimulate(*simulateCmd);
+        code = RunSimulate(*simulateCmd, options.window.noAudio);
     else if (shotCmd->parsed())
         code = RunScreenshot(shot, InstallGameServices);
     else

@@ -226,8 +226,11 @@ def race_controller():
     def image(colour, **extra):
         return dict({"$type": "Image", "color": colour}, **extra)
 
-    def button(colour):
-        return [image(colour), {"$type": "Button"}]
+    def button(colour, *keys):
+        b = {"$type": "Button"}
+        if keys:
+            b["accessKeys"] = list(keys)
+        return [image(colour), b]
 
     def label(text, w, h, size=26, colour=(1, 1, 1, 1), anchor="MiddleCenter"):
         # The English text stands until the term tables are loaded, then the term's.
@@ -237,14 +240,18 @@ def race_controller():
 
     clear = [1, 1, 1, 0]
     gauge_back = [0.08, 0.06, 0.04, 0.55]
+    # The keys (README, "Playing a race"): Space starts, taps and whips, T the timed whip,
+    # C the camera, P the pause. The free-look region lies under every button, so a press on a button
+    # is the button's and a drag anywhere else turns the free look.
     panel = ui("MenuPanel", 0, 0, 1280, 720, children=[
-        ui("TapToStartBtn", 0, -200, 320, 90, components=button([0.95, 0.72, 0.18, 0.95]),
+        ui("CameraFreeLook-Region", 0, 0, 1280, 720, components=[image(clear)], active=False),
+        ui("TapToStartBtn", 0, -200, 320, 90, components=button([0.95, 0.72, 0.18, 0.95], "Space"),
            children=[label("TAP TO START", 320, 90, 32, (0.25, 0.14, 0.04, 1))]),
         ui("TapPanel", 0, 0, 1280, 720, active=False, children=[
-            ui("TapBtn", 0, 0, 1280, 720, components=button(clear)), dial(1), dial(2), dial(3)]),
-        ui("WhipBtn", 520, -260, 150, 150, components=button([0.55, 0.3, 0.14, 0.95]), active=False,
+            ui("TapBtn", 0, 0, 1280, 720, components=button(clear, "Space")), dial(1), dial(2), dial(3)]),
+        ui("WhipBtn", 520, -260, 150, 150, components=button([0.55, 0.3, 0.14, 0.95], "Space", "W"), active=False,
            children=[label("WHIP", 150, 150, 28)]),
-        ui("WhipOnBtn", 350, -260, 150, 150, components=button([0.36, 0.2, 0.1, 0.95]),
+        ui("WhipOnBtn", 350, -260, 150, 150, components=button([0.36, 0.2, 0.1, 0.95], "T"),
            children=[label("TIMED WHIP", 140, 150, 24)]),
         ui("WhipBar", 0, 200, 400, 220, active=False, children=[
             ui("bar", 0, 0, 8, 180, components=[{
@@ -266,11 +273,10 @@ def race_controller():
             ui("Name", 0, 0, 260, 32, components=[
                 {"$type": "Text", "text": "SPEED", "fontSize": 20, "alignment": "MiddleLeft", "color": [1, 1, 1, 1]},
                 {"$type": "Localize", "Term": "SPEED"}])]),
-        ui("CameraSwitch", 560, 300, 120, 56, components=button([0.15, 0.15, 0.18, 0.75]),
+        ui("CameraSwitch", 560, 300, 120, 56, components=button([0.15, 0.15, 0.18, 0.75], "C"),
            children=[label("CAMERA", 120, 56, 20)]),
-        ui("PauseBtn", 420, 300, 120, 56, components=button([0.15, 0.15, 0.18, 0.75]),
+        ui("PauseBtn", 420, 300, 120, 56, components=button([0.15, 0.15, 0.18, 0.75], "P"),
            children=[label("PAUSE", 120, 56, 20)]),
-        ui("CameraFreeLook-Region", 0, 0, 1280, 720, components=[image(clear)], active=False),
     ])
     canvas = obj("Canvas", components=[{"$type": "Canvas", "referenceResolution": [1280, 720]}],
                  children=[panel,

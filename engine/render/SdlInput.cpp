@@ -39,8 +39,25 @@ Vector2 SdlInput::ToCanvas(Vector2 p) const { return CanvasScaler::ScreenToCanva
 void SdlInput::Back(EventSystem* es) {
     bool uiUsesIt = FocusedField(es) != nullptr;
     for (Dropdown* d : FindObjectsOfType<Dropdown>()) uiUsesIt = uiUsesIt || d->IsExpanded();
-    if (es) es->KeyDown(::Key::Escape);
+    // A dialog's cancel button, or any other "Escape" button, takes it too; an open dialog
+    // keeps the back key from the screens behind it even when it has no cancel.
+    if (es && es->KeyDown(::Key::Escape)) uiUsesIt = true;
+    if (es && es->modalRoot()) uiUsesIt = true;
     if (!uiUsesIt) onBack.Invoke();
+}
+
+void SdlInput::Press(EventSystem* es, bool down, Vector2 windowPoint) {
+    pointer_ = windowPoint;
+    const Vector2 p = ToCanvas(pointer_);
+    if (es) down ? es->PointerDown(p) : es->PointerUp(p);
+    worldHeld_ = down && !(es && es->pressedObject());
+    Pointer::primaryHeld = worldHeld_;
+}
+
+void SdlInput::Move(EventSystem* es, Vector2 windowPoint) {
+    if (worldHeld_) drag_ += windowPoint - pointer_;
+    pointer_ = windowPoint;
+    if (es) es->PointerMove(ToCanvas(pointer_));
 }
 
 void SdlInput::KeyPress(EventSystem* es, int sym, bool shift, bool ctrl) {
@@ -117,6 +134,8 @@ void SdlInput::KeyPress(EventSystem* es, int sym, bool shift, bool ctrl) {
             es->KeyDown(::Key::Tab, mods);
             break;
         default:
+            // Race and screen shortcuts; never while typing, where letters are text.
+            if (!ctrl && !FocusedField(es)) es->PressAccessKey(SDL_GetKeyName(sym));
             break;
     }
 }
@@ -164,21 +183,34 @@ bool SdlInput::HandleEvent(const SDL_Event& e) {
     EventSystem* es = EventSystem::current();
     switch (e.type) {
         case SDL_MOUSEMOTION:
-            pointer_ = {float(e.motion.x), float(e.motion.y)};
-            if (es) es->PointerMove(ToCanvas(pointer_));
+            if (e.motion.which == SDL_TOUCH_MOUSEID) return true;  // the finger events have it
+            Move(es, {float(e.motion.x), float(e.motion.y)});
             return true;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            if (e.button.button != SDL_BUTTON_LEFT) {
-                if (e.type == SDL_MOUSEBUTTONDOWN) Input::anyKeyDown = true;
-                return true;
+        case SDL_MOUSEBUTTONUP:
+            if (e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID) Input::anyKeyDown = true;
+            if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) return true;
+            Press(es, e.type == SDL_MOUSEBUTTONDOWN, {float(e.button.x), float(e.button.y)});
+            return true;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            // Finger positions are 0 to 1 across the window.
+            const Vector2 at{e.tfinger.x * screen_.x, e.tfinger.y * screen_.y};
+            const long long id = static_cast<long long>(e.tfinger.fingerId);
+            if (e.type == SDL_FINGERDOWN) {
+                Input::anyKeyDown = true;
+                if (finger_ != -1) return true;  // one pointer: later fingers are ignored
+                finger_ = id;
+                Move(es, at);
+                Press(es, true, at);
+            } else if (id == finger_) {
+                Move(es, at);
+                if (e.type == SDL_FINGERUP) {
+                    Press(es, false, at);
+                    finger_ = -1;
+                }
             }
-            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-            if (down) Input::anyKeyDown = true;
-            Pointer::primaryHeld = down;
-            pointer_ = {float(e.button.x), float(e.button.y)};
-            const Vector2 p = ToCanvas(pointer_);
-            if (es) down ? es->PointerDown(p) : es->PointerUp(p);
             return true;
         }
         case SDL_MOUSEWHEEL: {
@@ -238,6 +270,8 @@ bool SdlInput::HandleEvent(const SDL_Event& e) {
 }
 
 void SdlInput::Update() {
+    Pointer::dragDelta = drag_;
+    drag_ = {};
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     const bool want = FocusedField(EventSystem::current()) != nullptr;
     if (want == textInputOn_) return;

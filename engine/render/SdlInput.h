@@ -2,13 +2,17 @@
 // SDL events to the UI's EventSystem (and the world's primary pointer).
 //
 //   mouse / touch    move, press, release, wheel, in window coordinates turned into canvas
-//                    points with the canvas fit (touches arrive as SDL's emulated mouse);
-//                    the left button (or a finger) is Pointer::primaryHeld for free look
+//                    points with the canvas fit; the first finger down is the pointer
+//                    while it stays down (SDL makes no mouse events of touches). The left
+//                    button or that finger, pressed where no widget takes it, is
+//                    Pointer::primaryHeld, and its movement Pointer::dragDelta (free look)
 //   keyboard         text typed through SDL text input (switched on while an input field
 //                    is focused); Backspace, Delete, arrows, Home, End; Ctrl+A selects all,
 //                    Ctrl+C copies a selection (never from a password or pin), Ctrl+V
 //                    pastes; Tab and Shift+Tab move the selection, Enter submits, Escape
-//                    (or the Android back key) is the back key
+//                    (or the Android back key) is the back key; any other key, while no
+//                    field is being typed in, presses the button that has it as an
+//                    access key (Space, letters, digits: the race's WHIP, CAMERA, ...)
 //   any press        a key, mouse button or controller button going down sets
 //                    Input::anyKeyDown for the frame (a title clip skips on it)
 //   game controller  d-pad and left stick move the selection (left and right step a
@@ -42,7 +46,8 @@ public:
 
     // Handles one event; false when it is not input (window events, quit...).
     bool HandleEvent(const SDL_Event& e);
-    // Once a frame: switches SDL text input on while an input field is focused.
+    // Once a frame, after the events: switches SDL text input on while an input field is
+    // focused, and publishes the frame's drag to Pointer.
     void Update();
 
     // The back key, when the UI had nothing to undo with it.
@@ -52,6 +57,8 @@ public:
     Vector2 ToCanvas(Vector2 windowPoint) const;
 
 private:
+    void Press(EventSystem* es, bool down, Vector2 windowPoint);
+    void Move(EventSystem* es, Vector2 windowPoint);
     void Back(EventSystem* es);
     void KeyPress(EventSystem* es, int sym, bool shift, bool ctrl);
     void ControllerButton(EventSystem* es, int button);
@@ -62,4 +69,7 @@ private:
     std::vector<_SDL_GameController*> controllers_;
     int stickX_ = 0, stickY_ = 0;  // the left stick's last direction (-1, 0, 1)
     bool textInputOn_ = false;
+    bool worldHeld_ = false;  // the press landed on no widget: the world has it
+    Vector2 drag_;            // window pixels moved while worldHeld_, this frame
+    long long finger_ = -1;   // the finger that is the pointer, -1: none
 };

@@ -17,19 +17,24 @@ std::string NoDisplayMessage(const std::string& reason) {
            "(`--video offscreen` draws without a display)";
 }
 
+bool SdlWindow::CanOpen(const std::string& videoDriver, std::string* error) {
+    if (videoDriver.empty() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        if (error) *error = NoDisplayMessage("neither DISPLAY nor WAYLAND_DISPLAY is set");
+        return false;
+    }
+    return true;
+}
+
 std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::string* error) {
     std::unique_ptr<SdlWindow> w(new SdlWindow());
     w->options_ = options;
     const bool offscreen = options.videoDriver == "offscreen";
     if (!options.videoDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, options.videoDriver.c_str());
-    // Phones have no mouse: their touches arrive as the emulated mouse, which the input
-    // reads. A desktop needs no touch events made from the mouse.
+    // The input reads touches as finger events and the mouse as mouse events: neither is
+    // made from the other, so nothing is pressed twice.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    const bool noDisplay = options.videoDriver.empty() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
-    if (noDisplay) {
-        if (error) *error = NoDisplayMessage("neither DISPLAY nor WAYLAND_DISPLAY is set");
-        return nullptr;
-    }
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (!CanOpen(options.videoDriver, error)) return nullptr;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = NoDisplayMessage(SDL_GetError());
         return nullptr;

@@ -41,6 +41,9 @@ public:
     // Null with a one-line `error` (naming xvfb-run and the headless mode when there is no
     // display).
     static std::unique_ptr<SdlWindow> Open(const WindowOptions& options, std::string* error);
+    // False with Open's one-line `error` when plainly no window can be opened (no display
+    // and no offscreen driver asked for), so a program can say so before it starts anything.
+    static bool CanOpen(const std::string& videoDriver, std::string* error);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;

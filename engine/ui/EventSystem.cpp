@@ -4,10 +4,13 @@
 #include <optional>
 
 #include "engine/core/GameObject.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Modal.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -85,10 +88,29 @@ void EventSystem::SetSelectedGameObject(GameObject* go) {
             if (b->isActiveAndEnabled()) b->OnSelect();
 }
 
+GameObject* EventSystem::modalRoot() const {
+    bool any = false;
+    for (Modal* m : FindObjectsOfType<Modal>())
+        if (m->isActiveAndEnabled()) any = true;
+    if (!any) return nullptr;
+    GameObject* top = nullptr;
+    WalkCanvases([&](GameObject& go, const Rect*) {
+        if (Modal* m = go.GetComponent<Modal>(); m && m->enabled()) top = &go;
+    });
+    return top;
+}
+
+bool EventSystem::InInputScope(const GameObject& go) const {
+    GameObject* scope = modalRoot();
+    return !scope || go.transform().IsChildOf(scope->transform());
+}
+
 std::vector<EventSystem::RaycastResult> EventSystem::RaycastAll(Vector2 p) const {
     std::vector<RaycastResult> hits;
+    const GameObject* scope = modalRoot();
     WalkCanvases([&](GameObject& go, const Rect* clip) {
         if (clip && !clip->Contains(p)) return;
+        if (scope && !go.transform().IsChildOf(scope->transform())) return;
         for (Graphic* g : go.GetComponents<Graphic>()) {
             if (!g->enabled() || !g->raycastTarget) continue;
             if (!CanvasGroup::AllowsRaycasts(go)) continue;
@@ -106,7 +128,9 @@ GameObject* EventSystem::RaycastTop(Vector2 p) const {
 
 std::vector<UIBehaviour*> EventSystem::NavigationOrder() const {
     std::vector<UIBehaviour*> out;
+    const GameObject* scope = modalRoot();
     WalkCanvases([&](GameObject& go, const Rect*) {
+        if (scope && !go.transform().IsChildOf(scope->transform())) return;
         for (Selectable* s : go.GetComponents<Selectable>())
             if (s->isActiveAndEnabled() && s->IsInteractable()) {
                 out.push_back(s);
@@ -253,27 +277,62 @@ bool EventSystem::ClickObject(GameObject& target) {
     return true;
 }
 
-void EventSystem::KeyDown(Key key, KeyMods mods) {
-    if (GameObject* sel = selected_.Get())
+bool EventSystem::KeyDown(Key key, KeyMods mods) {
+    GameObject* sel = selected_.Get();
+    if (sel && !InInputScope(*sel)) {
+        SetSelectedGameObject(nullptr);
+        sel = nullptr;
+    }
+    if (sel) {
+        const InputField* field = sel->GetComponent<InputField>();
+        const bool endsEdit = key == Key::Enter && field && field->isActiveAndEnabled() && field->isFocused() &&
+                              field->lineType != InputField::LineType::MultiLineNewline;
         for (UIBehaviour* b : sel->GetComponents<UIBehaviour>())
-            if (b->isActiveAndEnabled() && b->OnKey(key, mods)) return;
+            if (b->isActiveAndEnabled() && b->OnKey(key, mods)) {
+                if (endsEdit) PressAccessKey("Return");
+                return true;
+            }
+    }
     switch (key) {
         case Key::Tab:
             Navigate(mods.shift);
-            break;
+            return true;
         case Key::Enter:
-            Submit();
-            break;
-        case Key::Escape:
-            for (Dropdown* d : FindObjectsOfType<Dropdown>()) d->Hide();
-            break;
+            if (sel) {
+                Submit();
+                return true;
+            }
+            return PressAccessKey("Return");
+        case Key::Escape: {
+            bool closed = false;
+            for (Dropdown* d : FindObjectsOfType<Dropdown>())
+                if (d->IsExpanded()) {
+                    d->Hide();
+                    closed = true;
+                }
+            return closed || PressAccessKey("Escape");
+        }
         default:
-            break;
+            return false;
     }
 }
 
+bool EventSystem::PressAccessKey(std::string_view key) {
+    Button* top = nullptr;
+    const GameObject* scope = modalRoot();
+    WalkCanvases([&](GameObject& go, const Rect*) {
+        if (scope && !go.transform().IsChildOf(scope->transform())) return;
+        if (Button* b = go.GetComponent<Button>();
+            b && b->isActiveAndEnabled() && b->IsInteractable() && b->HasAccessKey(key))
+            top = b;
+    });
+    if (!top) return false;
+    top->Press();
+    return true;
+}
+
 void EventSystem::TextInput(std::string_view utf8) {
-    if (GameObject* sel = selected_.Get())
+    if (GameObject* sel = selected_.Get(); sel && InInputScope(*sel))
         for (UIBehaviour* b : sel->GetComponents<UIBehaviour>())
             if (b->isActiveAndEnabled()) b->OnTextInput(utf8);
 }
@@ -294,7 +353,7 @@ void EventSystem::Navigate(bool backwards) {
 }
 
 void EventSystem::Submit() {
-    if (GameObject* sel = selected_.Get())
+    if (GameObject* sel = selected_.Get(); sel && InInputScope(*sel))
         for (UIBehaviour* b : sel->GetComponents<UIBehaviour>())
             if (b->isActiveAndEnabled()) b->OnSubmit();
 }

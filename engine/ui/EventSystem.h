@@ -12,6 +12,13 @@
 // `pixelDragThreshold` while pressed turns the press into a drag (of the nearest scroll
 // view or slider) and cancels the click. Tab and Shift-Tab move the selection through the
 // interactable widgets in draw order; Enter submits the selected widget.
+//
+// While a Modal object is active, the topmost one is the input scope: hits, Tab order,
+// keys and access keys reach only its subtree, and a selection outside it is dropped.
+// Enter presses the selected widget, or with nothing selected the scope's "Return" button
+// (its default); Enter that ends a single-line edit also presses that default, so typing
+// a form's last field and pressing Enter sends the form. Escape that nothing else uses
+// presses the scope's "Escape" button (cancel or back).
 
 #include <string_view>
 #include <vector>
@@ -48,8 +55,19 @@ public:
     // false when something else lies on top there or it has no rectangle.
     bool ClickObject(GameObject& target);
     bool isPointerPressed() const { return pressed_; }
+    // The widget that took the current press (null: it landed on no widget).
+    GameObject* pressedObject() const { return pressed_ ? pointer_.pointerPress.Get() : nullptr; }
 
-    void KeyDown(Key key, KeyMods mods = {});
+    // The topmost active Modal's object, or null when input is not held by one.
+    GameObject* modalRoot() const;
+    // True when `go` may take input now (no modal, or `go` is inside the topmost one).
+    bool InInputScope(const GameObject& go) const;
+
+    // True when something used the key.
+    bool KeyDown(Key key, KeyMods mods = {});
+    // Presses the topmost active, interactable button in scope that lists `key` among its
+    // accessKeys; false when there is none.
+    bool PressAccessKey(std::string_view key);
     void TextInput(std::string_view utf8);
     void Navigate(bool backwards);
     void Submit();

@@ -87,6 +87,8 @@ void Selectable::Reflect(TypeBuilder<Selectable>& t) {
         .Field("disabledColor", &Selectable::disabledColor);
 }
 
+void Button::Reflect(TypeBuilder<Button>& t) { t.Field("accessKeys", &Button::accessKeys); }
+
 void Toggle::Reflect(TypeBuilder<Toggle>& t) {
     t.Field("graphic", &Toggle::graphic).Property("isOn", &Toggle::isOn, &Toggle::SetIsOnWithoutNotify);
 }
@@ -180,4 +182,5 @@ void RegisterUiComponents() {
     ComponentRegistry::Register<VerticalLayoutGroup, HorizontalOrVerticalLayoutGroup>("VerticalLayoutGroup");
     ComponentRegistry::Register<GridLayoutGroup, LayoutGroup>("GridLayoutGroup");
     ComponentRegistry::Register<ContentSizeFitter, Behaviour>("ContentSizeFitter");
+    ComponentRegistry::Register<Modal, Behaviour>("Modal");
 }

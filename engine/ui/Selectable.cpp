@@ -1,5 +1,8 @@
 #include "engine/ui/Selectable.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
@@ -50,6 +53,14 @@ void Selectable::OnDisable() {
     pointerInside_ = false;
     EventSystem* es = EventSystem::current();
     if (es && es->currentSelectedGameObject() == &gameObject()) es->SetSelectedGameObject(nullptr);
+}
+
+bool Button::HasAccessKey(std::string_view key) const {
+    for (const std::string& k : accessKeys)
+        if (k.size() == key.size() && std::equal(k.begin(), k.end(), key.begin(),
+                                                 [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+            return true;
+    return false;
 }
 
 void Button::Press() {

@@ -3,9 +3,10 @@
 // event system. Nothing here draws; the renderer reads these components.
 //
 // Implemented: RectTransform layout, Canvas (sort order, reference-resolution fit),
-// CanvasGroup, RectMask2D, Text, Image (fill), RawImage, Button, Toggle, InputField,
-// Dropdown, Slider, ScrollRect, EventSystem (pointer, keys, selection, Tab order),
-// horizontal, vertical and grid layout groups and the content size fitter.
+// CanvasGroup, RectMask2D, Text, Image (fill), RawImage, Button (with access keys), Toggle,
+// InputField, Dropdown, Slider, ScrollRect, Modal, EventSystem (pointer, keys, selection,
+// Tab order, modal scope), horizontal, vertical and grid layout groups and the content
+// size fitter.
 // Missing: per-child layout elements, scroll inertia, toggle groups,
 // scrollbars, caret placement by pointer position (the caret goes to the end).
 
@@ -18,6 +19,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/LayoutGroup.h"
+#include "engine/ui/Modal.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"

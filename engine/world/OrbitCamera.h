@@ -1,7 +1,8 @@
 #pragma once
 // OrbitCamera: keeps its object at a distance around a target, looking at it; the player
-// turns it with yaw and pitch (the input backend writes them). Enabled only while the free
-// look is held, so it never fights the follow cameras.
+// turns it by dragging the held pointer (Pointer::dragDelta: right turns it right, down
+// raises it). Enabled only while the free look is held, so it never fights the follow
+// cameras.
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Reflect.h"
@@ -13,6 +14,7 @@ public:
     float distance = 8.0f;
     float yaw = 0.0f;     // degrees about the world up axis
     float pitch = 20.0f;  // degrees above the horizon, clamped to [-10, 80]
+    float degreesPerPixel = 0.25f;
     void LateUpdate() override;
     static void Reflect(TypeBuilder<OrbitCamera>& t);
 };

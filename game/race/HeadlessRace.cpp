@@ -39,6 +39,7 @@ struct Runner {
     std::vector<Camel> camels;
 
     bool Tick() {
+        if (o.abandon && o.abandon()) return Fail("the race was left before its end");
         engine.Tick(o.step);
         ++res.frames;
         res.gameSeconds = static_cast<float>(Time::timeAsDouble);
@@ -52,12 +53,14 @@ struct Runner {
     bool TakeTaps(Autopilot& pilot) {
         if (!gps->tapToStartBtn || !gps->tapforStartingRaceBtn)
             return Fail("the race scene has no start or tap button");
-        // The intro cut-scene runs first; the taps then take a few swings of the needles.
+        // The intro cut-scene runs first; the taps then take a few swings of the needles. A
+        // person takes however long they take.
         const double deadline = Time::timeAsDouble + 90.0;
         for (;;) {
             pilot.Step();
             if (pilot.tapsDone()) break;
-            if (!Tick() || Time::timeAsDouble > deadline)
+            if (!Tick()) return res.error.empty() ? Fail("the start taps never finished") : false;
+            if (!o.personTaps && Time::timeAsDouble > deadline)
                 return Fail(pilot.startPressed() ? "the start taps never finished" : "the start button never showed");
         }
         res.recordAfterTaps = *UserPrefs::currentRaceInfo;
@@ -93,7 +96,10 @@ struct Runner {
         std::vector<EndGamePositioning*> lines = FindObjectsOfType<EndGamePositioning>();
         for (;;) {
             pilot.Step();
-            if (!Tick()) return Fail("the race was still running after " + std::to_string(o.maxSeconds) + " s");
+            if (!Tick())
+                return res.error.empty()
+                           ? Fail("the race was still running after " + std::to_string(o.maxSeconds) + " s")
+                           : false;
             for (Camel& c : camels) {
                 const Vector3 p = c.go->transform().position();
                 c.odometer += Vector3::Distance(p, c.last);
@@ -191,6 +197,10 @@ void Autopilot::Step() {
     if (!gps_) gps_ = FindObjectOfType<GameplayScript>();
     GameplayScript* gps = gps_.Get();
     if (!gps || !UserPrefs::currentRaceInfo) return;
+    if (o_.personTaps) {
+        if (UserPrefs::currentRaceInfo->isRaceStarted) Whip(*UserPrefs::currentRaceInfo);
+        return;
+    }
     if (!startPressed_) {
         if (!Usable(gps->tapToStartBtn)) return;
         gps->tapToStartBtn->Press();

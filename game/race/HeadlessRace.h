@@ -9,6 +9,8 @@
 // The player presses the start button, takes the three taps when each needle reads the
 // wanted score (or lets a needle run out), whips by a policy, and the race runs until all
 // six camels stand still past the finish. The same seed and options give the same race.
+// With `personTaps` a person at a window presses the start button and takes the taps
+// (a needle left alone still runs out), and with WhipPolicy::None whips are theirs too.
 
 #include <functional>
 #include <optional>
@@ -32,6 +34,9 @@ struct Options {
     std::vector<std::optional<GameplayScript::ClickState>> taps{
         GameplayScript::ClickState::Perfect, GameplayScript::ClickState::Perfect, GameplayScript::ClickState::Perfect};
     WhipPolicy whipPolicy = WhipPolicy::Plain;
+    bool personTaps = false;  // the start button and the taps are a person's, not `taps`
+    // Asked once a frame; true ends the race where it stands (the window was closed).
+    std::function<bool()> abandon;
     float whipEverySeconds = 8.0f;
     float step = 0.02f;          // seconds per frame
     float maxSeconds = 1200.0f;  // of game time; a race still running then is reported unfinished
