@@ -71,8 +71,31 @@ void Note::Awake() {
     }
 }
 
+namespace {
+
+// The kind Escape presses: the one that backs out; a lone button (an Ok) closes the dialog.
+bool IsCancel(Note::ButtonType b, std::size_t count) {
+    using BT = Note::ButtonType;
+    return b == BT::Cancel || b == BT::No || b == BT::Resume || count == 1;
+}
+
+void SetAccessKeys(GameObject& go, bool isDefault, bool isCancel) {
+    auto* b = go.GetComponent<Button>();
+    if (!b) return;
+    b->accessKeys.clear();
+    if (isDefault) b->accessKeys.push_back("Return");
+    if (isCancel) b->accessKeys.push_back("Escape");
+}
+
+}  // namespace
+
 void Note::DialogueShow(const std::string& Title, const std::string& Message, const std::vector<ButtonType>& Button) {
     const std::size_t n = Button.size();
+    // Enter presses the first kind given (the dialog's default), Escape its cancel; the
+    // dialog is modal (its template carries Modal), so neither reaches the screen behind.
+    std::size_t cancel = n;
+    for (std::size_t k = 0; k < n && cancel == n; ++k)
+        if (IsCancel(Button[k], n)) cancel = k;
     if (n == 0 || n > 3) spdlog::warn("Dialog \"{}\" asked for {} buttons; showing what fits", Title, n);
     const bool arabic = Localization::IsArabic();
     Walk(transform(), [&](GameObject& go) {
@@ -101,6 +124,7 @@ void Note::DialogueShow(const std::string& Title, const std::string& Message, co
             PlaceX(go, n > 2 ? 0.0f : n == 2 ? 12.0f : 130.0f);
             go.name = ToString(Button[0]);
             SetLabel(go, go.name);
+            SetAccessKeys(go, true, cancel == 0);
         } else if (go.name == "Button2") {
             if (n < 2) {
                 go.SetActive(false);
@@ -109,6 +133,7 @@ void Note::DialogueShow(const std::string& Title, const std::string& Message, co
             PlaceX(go, n == 2 ? 262.0f : -230.0f);
             go.name = ToString(Button[1]);
             SetLabel(go, go.name);
+            SetAccessKeys(go, false, cancel == 1);
         } else if (go.name == "Button3") {
             if (n < 3) {
                 go.SetActive(false);
@@ -116,6 +141,7 @@ void Note::DialogueShow(const std::string& Title, const std::string& Message, co
             }
             go.name = ToString(Button[2]);
             SetLabel(go, go.name);
+            SetAccessKeys(go, false, cancel == 2);
             PlaceX(go, 230.0f);
         }
     });

@@ -1,0 +1,158 @@
+// Dialogs and forms through a window's input: SDL mouse and key events into the window
+// loop over the real menu scene. A dialog takes all input; Enter presses its default,
+// Escape its cancel; Enter in a form's field sends the form.
+
+#include <SDL.h>
+
+#include "ShellTestSupport.h"
+#include "engine/render/SdlWindow.h"
+
+namespace {
+
+using BT = Note::ButtonType;
+
+void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
+void PressKey(SDL_Keycode k) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    e.key.state = SDL_PRESSED;
+    Push(e);
+}
+
+void Type(const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, utf8, sizeof(e.text.text));
+    Push(e);
+}
+
+class DialogInputTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        Settings::Global().SetOverride("server.base_url", "http://127.0.0.1:9");  // nothing listens
+        WindowOptions o;
+        o.videoDriver = "offscreen";
+        o.hidden = true;
+        std::string error;
+        window = SdlWindow::Open(o, &error);
+        ASSERT_NE(window, nullptr) << error;
+        SceneManager::LoadScene(4);
+        Frames(2);
+        GameObject::Find("StartupScene")->SetActive(false);
+        Screen("LoginScene")->SetActive(true);
+        Frame();
+    }
+    void TearDown() override {
+        window.reset();
+        ShellTest::TearDown();
+    }
+    void Frame(int n = 1) {
+        for (int i = 0; i < n; ++i) window->RunFrame(*engine, 1.0f / 60);
+    }
+    GameObject* Screen(const char* name) {
+        return &GameObject::Find("Canvas/Menus")->transform().Find(name)->gameObject();
+    }
+    // A click at the middle of a login-screen object, as the mouse makes it.
+    void Click(const char* name) {
+        const auto* rt = dynamic_cast<const RectTransform*>(Screen("LoginScene")->transform().Find(name));
+        ASSERT_NE(rt, nullptr) << name;
+        const Vector2 c = rt->GetCanvasRect().center();
+        const Vector2 p = window->windowSize();
+        // The canvas fills the 1280x720 window; canvas y grows upwards.
+        const int x = int(c.x * p.x / 1280), y = int((720 - c.y) * p.y / 720);
+        for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            if (type == SDL_MOUSEMOTION) {
+                e.motion.x = x;
+                e.motion.y = y;
+            } else {
+                e.button.button = SDL_BUTTON_LEFT;
+                e.button.x = x;
+                e.button.y = y;
+            }
+            Push(e);
+        }
+        Frame();
+    }
+    static std::vector<Note*> Dialogs() { return FindObjectsOfType<Note>(); }
+    static std::string Message() {
+        auto d = Dialogs();
+        if (d.size() != 1) return "<" + std::to_string(d.size()) + " dialogs>";
+        return d[0]->transform().Find("Panel/MessageLbl")->gameObject().GetComponent<Text>()->text;
+    }
+
+    std::unique_ptr<SdlWindow> window;
+};
+
+}  // namespace
+
+TEST_F(DialogInputTest, EnterInAFieldSendsTheFormAndThenPressesTheDialogNotTheFormAgain) {
+    Click("userNameEmailInput");
+    Type("rider");
+    PressKey(SDLK_RETURN);
+    Frame();
+    EXPECT_EQ(Message(), "Please Enter Password!");  // the form was sent and checked
+
+    // Enter again is the dialog's Ok: it closes, and the form behind is not sent again.
+    PressKey(SDLK_RETURN);
+    Frame(2);
+    EXPECT_TRUE(Dialogs().empty()) << Message();
+
+    // Enter on the selected login button sends it; the dialog then holds every input.
+    Click("loginBtn");
+    ASSERT_EQ(Dialogs().size(), 1u);
+    Click("loginBtn");  // behind the dialog
+    PressKey(SDLK_TAB);
+    PressKey(SDLK_TAB);
+    Type("x");
+    Frame(2);
+    EXPECT_EQ(Dialogs().size(), 1u) << "a click or key reached the screen behind the dialog";
+    EXPECT_EQ(EventSystem::current()->currentSelectedGameObject()->name, "Ok");
+    int backs = 0;
+    auto sub = window->input().onBack.Subscribe([&] { ++backs; });
+    // Escape on a lone Ok closes the dialog, and is not the screen's back key.
+    PressKey(SDLK_ESCAPE);
+    Frame(2);
+    EXPECT_TRUE(Dialogs().empty());
+    EXPECT_EQ(backs, 0);
+    EXPECT_TRUE(Screen("LoginScene")->activeSelf());
+}
+
+TEST_F(DialogInputTest, EnterIsTheFirstButtonAndEscapeTheCancel) {
+    struct Case {
+        std::vector<BT> buttons;
+        SDL_Keycode key;
+        const char* pressed;  // "" when the key presses none
+    } cases[] = {
+        {{BT::Yes, BT::No}, SDLK_RETURN, "Yes"},
+        {{BT::Yes, BT::No}, SDLK_ESCAPE, "No"},
+        {{BT::Resume, BT::Exit}, SDLK_ESCAPE, "Resume"},
+        {{BT::Exit, BT::Resume}, SDLK_RETURN, "Exit"},
+        {{BT::Skip, BT::Cancel, BT::Ok}, SDLK_ESCAPE, "Cancel"},
+        {{BT::Yes, BT::Exit}, SDLK_ESCAPE, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Note::ToString(c.buttons[0]) + std::string(" key ") + SDL_GetKeyName(c.key));
+        Note* note = GameManager::CreateDialogue(&Screen("LoginScene")->transform(), "Info", "Sure?", c.buttons);
+        std::string pressed;
+        std::vector<Subscription> subs;
+        for (auto* ev : {&note->YesClickEvent, &note->NoClickEvent, &note->ResumeClickEvent, &note->ExitClickEvent,
+                         &note->SkipClickEvent, &note->CancelClickEvent, &note->OKClickEvent})
+            subs.push_back(ev->Subscribe([&pressed](GameObject&) { pressed = "?"; }));
+        subs.push_back(note->YesClickEvent.Subscribe([&](GameObject&) { pressed = "Yes"; }));
+        subs.push_back(note->NoClickEvent.Subscribe([&](GameObject&) { pressed = "No"; }));
+        subs.push_back(note->ResumeClickEvent.Subscribe([&](GameObject&) { pressed = "Resume"; }));
+        subs.push_back(note->ExitClickEvent.Subscribe([&](GameObject&) { pressed = "Exit"; }));
+        subs.push_back(note->CancelClickEvent.Subscribe([&](GameObject&) { pressed = "Cancel"; }));
+        Frame();
+        PressKey(c.key);
+        Frame(2);
+        EXPECT_EQ(pressed, c.pressed);
+        EXPECT_EQ(Dialogs().empty(), *c.pressed != '\0');
+        for (Note* n : Dialogs()) Object::DestroyImmediate(&n->gameObject());
+    }
+}
