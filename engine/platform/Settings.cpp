@@ -5,6 +5,7 @@
 #include <charconv>
 #include <map>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include <spdlog/spdlog.h>
@@ -54,9 +55,14 @@ struct Settings::Impl {
             if (auto v = parse(*text)) return *v;
             spdlog::warn("Settings: override of \"{}\" is not {}; ignoring it", key, typeName);
         }
-        if (auto v = Node(key).template value<T>()) return *v;
+        const auto node = Node(key);
+        if (auto v = node.template value<T>()) return *v;
+        // A value of the wrong type is a mistake in the file: say which, once per key.
+        if (node && warned.insert(std::string(key)).second)
+            spdlog::warn("Settings: \"{}\" in the settings file is not {}; using the default instead", key, typeName);
         return defaultValue;
     }
+    mutable std::set<std::string, std::less<>> warned;
 };
 
 Settings::Settings() : impl_(std::make_unique<Impl>()) {}
@@ -71,6 +77,7 @@ bool Settings::LoadFile(const std::filesystem::path& file) {
     }
     try {
         impl_->table = toml::parse_file(file.string());
+        impl_->warned.clear();
         return true;
     } catch (const toml::parse_error& err) {
         spdlog::error("Settings: {} line {} column {}: {}; using defaults. Fix the file or remove it.", file.string(),

@@ -21,6 +21,8 @@ int CanvasRenderer::PixelFontSize(int fontSize, float ppu) {
 }
 
 namespace {
+// Canvas units between an input field's edge and its text.
+constexpr float kFieldPadding = 10.0f;
 FontRequest MakeFont(const std::string& family, int fontSize, Text::FontStyle style, float ppu) {
     FontRequest f;
     f.family = family;
@@ -124,6 +126,7 @@ void CanvasRenderer::Draw() {
         if (!target) target = s->gameObject().GetComponent<Image>();
         if (target) tints_[target] = s->currentTint();
     }
+    fieldBoxOf_.clear();
     for (InputField* f : FindObjectsOfType<InputField>())
         if (f->isActiveAndEnabled())
             if (const Text* t = f->textComponent.Get()) fieldOfText_[t] = f;
@@ -195,6 +198,18 @@ void CanvasRenderer::DrawObject(GameObject& go, const Group& g, const PixelRect&
             clips = true;
     if (auto* s = go.GetComponent<ScrollRect>(); s && s->isActiveAndEnabled() && !s->viewport) clips = true;
     if (clips && rt) clip = clip.Intersect(ToPixels(rt->GetCanvasRect(), g.fit, g.reference));
+    PixelRect childClip = clip;
+    // An input field clips its text and placeholder to its inside, a padding in from its
+    // edges, so a long entry or placeholder never spills over the frame.
+    if (auto* f = go.GetComponent<InputField>(); f && f->isActiveAndEnabled() && rt) {
+        const PixelRect field = ToPixels(rt->GetCanvasRect(), g.fit, g.reference);
+        const float pad = std::min(kFieldPadding * g.fit.scale, field.w * 0.25f);
+        const PixelRect inside{field.x + pad, field.y, std::max(0.0f, field.w - 2 * pad), field.h};
+        for (const Graphic* gr :
+             {static_cast<const Graphic*>(f->textComponent.Get()), static_cast<const Graphic*>(f->placeholder.Get())})
+            if (gr) fieldBoxOf_[gr] = inside;
+        childClip = clip.Intersect(inside);
+    }
 
     const float alpha = CanvasGroup::EffectiveAlpha(go);
     const float ppu = g.fit.scale * (rt ? rt->CanvasScale().y : 1.0f);
@@ -226,7 +241,7 @@ void CanvasRenderer::DrawObject(GameObject& go, const Group& g, const PixelRect&
         openLists_.push_back({d, g.fit, g.reference, alpha});
 
     Transform& t = go.transform();
-    for (int i = 0; i < t.childCount(); ++i) DrawObject(t.GetChild(i)->gameObject(), g, clip);
+    for (int i = 0; i < t.childCount(); ++i) DrawObject(t.GetChild(i)->gameObject(), g, childClip);
 }
 
 // ---- widgets ------------------------------------------------------------------------------
@@ -390,6 +405,11 @@ bool CanvasRenderer::DrawText(const Text& text, const PixelRect& px, Color color
     p.wrap = text.wordWrap;
     p.lineSpacing = text.lineSpacing;
     p.rightToLeft = text.isRightToLeftText;
+    if (text.baseDirection != Text::BaseDirection::Auto)
+        p.direction = text.baseDirection == Text::BaseDirection::RightToLeft ? TextShaping::Direction::RightToLeft
+                                                                             : TextShaping::Direction::LeftToRight;
+    // A field's text and placeholder keep inside its padding.
+    if (auto it = fieldBoxOf_.find(&text); it != fieldBoxOf_.end()) p.box = px.Intersect(it->second);
     const TextLayoutResult layout = LayoutText(renderer_, text.text, p);
 
     if (focused && field->hasSelection()) {
@@ -460,7 +480,7 @@ void CanvasRenderer::DrawOpenLists() {
             TextLayoutParams p;
             p.font = font;
             p.box = {row.x + pad, row.y, std::max(0.0f, row.w - 2 * pad), row.h};
-            p.hAlign = style.isRightToLeftText ? TextHAlign::Right : TextHAlign::Left;
+            p.hAlign = TextHAlign::Left;  // the row's start: mirrored for right-to-left rows
             p.vAlign = TextVAlign::Middle;
             p.wrap = false;
             p.rightToLeft = style.isRightToLeftText;

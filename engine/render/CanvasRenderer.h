@@ -93,6 +93,7 @@ private:
     // Per frame: state the widgets give the graphics they drive.
     std::unordered_map<const Graphic*, Color> tints_;
     std::unordered_map<const Text*, const class InputField*> fieldOfText_;
+    std::unordered_map<const Graphic*, PixelRect> fieldBoxOf_;  // a field's text and placeholder: its inside
     std::unordered_map<const GameObject*, Rect> sliderRects_;
     struct OpenList {
         const class Dropdown* dropdown;

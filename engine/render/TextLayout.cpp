@@ -29,11 +29,17 @@ float MeasureLine(Renderer& r, const FontRequest& font, std::string_view line, D
 
 TextLayoutResult LayoutText(Renderer& r, std::string_view text, const TextLayoutParams& p) {
     TextLayoutResult out;
-    const bool autoDirection = !p.rightToLeft;
-    out.direction = p.rightToLeft ? Direction::RightToLeft : TextShaping::DetectDirection(text, Direction::LeftToRight);
+    // One base direction for the whole text, so every wrapped line of a paragraph reads
+    // the same way.
+    const bool autoDirection = false;
+    out.direction = p.direction ? *p.direction
+                                : TextShaping::DetectDirection(
+                                      text, p.rightToLeft ? Direction::RightToLeft : Direction::LeftToRight);
     const FontMetrics m = Combined(r, p.font, TextShaping::ContainsArabic(text));
     out.lineHeight = m.lineSkip * (p.lineSpacing > 0 ? p.lineSpacing : 1.0f);
-    const Direction base = p.rightToLeft ? Direction::RightToLeft : Direction::LeftToRight;
+    const Direction base = out.direction;
+    TextHAlign hAlign = p.hAlign;
+    if (base == Direction::RightToLeft && hAlign == TextHAlign::Left) hAlign = TextHAlign::Right;
 
     const auto measure = [&](std::string_view s) { return MeasureLine(r, p.font, s, base, autoDirection); };
     std::vector<TextShaping::Line> lines = TextShaping::WrapLines(text, p.wrap ? p.box.w : 0.0f, measure);
@@ -72,7 +78,7 @@ TextLayoutResult LayoutText(Renderer& r, std::string_view text, const TextLayout
             line.runs.push_back(std::move(lr));
         }
         line.width = w;
-        switch (p.hAlign) {
+        switch (hAlign) {
             case TextHAlign::Left:
                 line.x = p.box.x;
                 break;

@@ -4,10 +4,15 @@
 // the Renderer, so the same code lays out for the SDL backend and for the null one.
 //
 // Lines that do not fit the box's height are left out (the first line always stays), as
-// labels truncate. The base direction is right to left for texts marked so, and otherwise
-// that of the first strong character, so an Arabic translation shown in a label that was
-// laid out for English still reads in the right order.
+// labels truncate. The base direction is the one the text is marked with, else that of its
+// own first strong character, so an English text shown while the language is Arabic keeps
+// its punctuation where it belongs and an Arabic translation in a label laid out for
+// English still reads in order; a text with no strong character (digits) takes the
+// `rightToLeft` fallback. A left-aligned text that reads right to left starts at the right
+// instead (a label laid out for English that shows Arabic); centred and right-aligned texts
+// stay as they are.
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -23,7 +28,9 @@ struct TextLayoutParams {
     TextVAlign vAlign = TextVAlign::Top;
     bool wrap = true;
     float lineSpacing = 1.0f;
-    bool rightToLeft = false;
+    bool rightToLeft = false;  // the direction of a text with no strong character
+    // When set, the text's base direction, whatever its characters.
+    std::optional<TextShaping::Direction> direction;
 };
 
 struct LaidOutRun {

@@ -46,6 +46,9 @@ void Text::Reflect(TypeBuilder<Text>& t) {
                             {"LowerLeft", TextAnchor::LowerLeft},
                             {"LowerCenter", TextAnchor::LowerCenter},
                             {"LowerRight", TextAnchor::LowerRight}});
+    DefineEnum<BaseDirection>({{"Auto", BaseDirection::Auto},
+                               {"LeftToRight", BaseDirection::LeftToRight},
+                               {"RightToLeft", BaseDirection::RightToLeft}});
     t.Field("text", &Text::text)
         .Field("font", &Text::font)
         .Field("fontSize", &Text::fontSize)
@@ -53,7 +56,8 @@ void Text::Reflect(TypeBuilder<Text>& t) {
         .Field("alignment", &Text::alignment)
         .Field("wordWrap", &Text::wordWrap)
         .Field("lineSpacing", &Text::lineSpacing)
-        .Field("isRightToLeftText", &Text::isRightToLeftText);
+        .Field("isRightToLeftText", &Text::isRightToLeftText)
+        .Field("baseDirection", &Text::baseDirection);
 }
 
 void Image::Reflect(TypeBuilder<Image>& t) {

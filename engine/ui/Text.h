@@ -27,8 +27,13 @@ public:
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool wordWrap = true;
     float lineSpacing = 1.0f;
-    // Lay the text out right to left (Arabic): the renderer shapes and orders it.
+    // Right-to-left capable (Arabic): shaped, and a text with no strong character of its
+    // own (digits) is laid out right to left. Otherwise each text reads in the direction of
+    // its first strong character, and a left-aligned right-to-left text starts at the right.
     bool isRightToLeftText = false;
+    // A mark that overrides the text's own direction.
+    enum class BaseDirection { Auto, LeftToRight, RightToLeft };
+    BaseDirection baseDirection = BaseDirection::Auto;
 
     static void Reflect(TypeBuilder<Text>& t);
 };

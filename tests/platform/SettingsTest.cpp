@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
+
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 
 #include "TempDir.h"
 #include "engine/platform/Settings.h"
@@ -42,11 +46,26 @@ TEST_F(SettingsTest, TypedReadsByDottedKey) {
 }
 
 TEST_F(SettingsTest, MissingKeysAndOtherTypesGiveTheDefault) {
+    std::ostringstream log;
+    auto previous = spdlog::default_logger();
+    spdlog::set_default_logger(
+        std::make_shared<spdlog::logger>("capture", std::make_shared<spdlog::sinks::ostream_sink_mt>(log)));
     EXPECT_EQ(settings.GetString("server.missing", "d"), "d");
+    EXPECT_EQ(log.str(), "") << "a missing key is no mistake";
     EXPECT_EQ(settings.GetInt("server.base_url", 7), 7);
     EXPECT_EQ(settings.GetString("server.timeout_seconds", "d"), "d");
     EXPECT_FALSE(settings.GetBool("server.base_url", false));
     EXPECT_EQ(settings.GetInt("server", 3), 3);  // a table is not a value
+    EXPECT_EQ(settings.GetInt("server.base_url", 7), 7);
+    spdlog::set_default_logger(previous);
+    // Each key of the wrong type is named once, with what it should be.
+    const std::string text = log.str();
+    EXPECT_NE(text.find("\"server.base_url\" in the settings file is not a whole number"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"server.timeout_seconds\" in the settings file is not text"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"server\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("server.base_url\" in the settings file is not a whole number", text.find("whole number") + 1),
+              std::string::npos)
+        << "warned twice: " << text;
 }
 
 TEST_F(SettingsTest, OverridesWinOverTheFile) {

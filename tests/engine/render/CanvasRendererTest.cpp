@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include "RenderTestSupport.h"
 #include "TempDir.h"
@@ -273,10 +274,10 @@ TEST_F(CanvasDrawTest, TextsAlignWrapAndTruncateInTheirBoxes) {
     ASSERT_EQ(wrapped.lines.size(), 2u);
     EXPECT_TRUE(wrapped.truncated);
     for (const auto& line : wrapped.lines) EXPECT_LE(line.width, 50);
-    // Right to left: the first word stands at the right edge.
+    // Right to left: the first word stands at the right edge, where the line starts.
     p.box = {0, 0, 200, 30};
     p.rightToLeft = true;
-    p.hAlign = TextHAlign::Right;
+    p.hAlign = TextHAlign::Left;
     const TextLayoutResult rtl = LayoutText(r, "سباق 2024", p);
     ASSERT_EQ(rtl.lines.size(), 1u);
     ASSERT_EQ(rtl.lines[0].runs.size(), 2u);
@@ -310,6 +311,73 @@ TEST_F(CanvasDrawTest, LaidOutRowsAreDrawnWhereTheirGroupPutsThem) {
         ASSERT_NE(d, nullptr) << path;
         ExpectRect(d->rect, {10, 20 + i * 45.0f, 280, 40}, path.c_str());
     }
+}
+
+TEST_F(CanvasDrawTest, ATextReadsInTheDirectionOfItsFirstStrongCharacter) {
+    NullRenderer r;
+    using D = TextShaping::Direction;
+    struct Case {
+        const char* text;
+        bool rightToLeftCapable;  // as dialogs mark every text while the language is Arabic
+        std::optional<D> marked;
+        D direction;
+        const char* firstRun;  // leftmost run on screen
+        float x;               // its left edge, for a left-aligned 40-character box
+    };
+    const Case cases[] = {
+        // English in an Arabic dialog keeps its "!" at the end and its left start.
+        {"Please Enter Username!", true, std::nullopt, D::LeftToRight, "Please Enter Username!", 0},
+        {"Please Enter Username!", false, std::nullopt, D::LeftToRight, "Please Enter Username!", 0},
+        // Arabic starts at the right even in a text not marked for it.
+        {"سباق!", false, std::nullopt, D::RightToLeft, "سباق!", 175},
+        // No strong character: the text's mark decides.
+        {"2024", true, std::nullopt, D::RightToLeft, "2024", 180},
+        {"2024", false, std::nullopt, D::LeftToRight, "2024", 0},
+        // A marked direction wins over the characters.
+        {"abc!", false, D::RightToLeft, D::RightToLeft, "!", 180},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TextLayoutParams p;
+        p.font = {{}, 10, false, false};  // 5 pixels a character
+        p.box = {0, 0, 200, 20};
+        p.hAlign = TextHAlign::Left;
+        p.rightToLeft = c.rightToLeftCapable;
+        p.direction = c.marked;
+        const TextLayoutResult l = LayoutText(r, c.text, p);
+        EXPECT_EQ(l.direction, c.direction);
+        ASSERT_FALSE(l.lines.empty());
+        ASSERT_FALSE(l.lines[0].runs.empty());
+        EXPECT_EQ(l.lines[0].runs.front().run.utf8, c.firstRun);
+        EXPECT_FLOAT_EQ(l.lines[0].runs.front().topLeft.x, c.x);
+    }
+}
+
+TEST_F(CanvasDrawTest, FieldTextsKeepInsideTheFieldAndFollowTheirDirection) {
+    auto* name = Get<InputField>("Canvas/NameField");
+    auto* arabic = Get<InputField>("Canvas/ArabicField");
+    name->SetTextWithoutNotify(std::string(200, 'W'));
+    arabic->SetTextWithoutNotify("");
+    auto* placeholder = Get<Text>("Canvas/ArabicField/Placeholder");
+    placeholder->text = "اسم المستخدم";
+    placeholder->isRightToLeftText = false;                 // the direction comes from the text itself
+    placeholder->alignment = Text::TextAnchor::MiddleLeft;  // laid out for English
+    Draw();
+    const PixelRect field = Drawn("Canvas/NameField")->rect;
+    const auto long_ = TextsContaining("WWWW");
+    ASSERT_EQ(long_.size(), 1u);
+    EXPECT_TRUE(long_[0]->clipped);
+    EXPECT_GE(long_[0]->clip.x, field.x + 9.9f);
+    EXPECT_LE(long_[0]->clip.right(), field.right() - 9.9f);
+    // The Arabic placeholder starts at the right, inside the padding.
+    const PixelRect af = Drawn("Canvas/ArabicField")->rect;
+    const auto ph = TextsContaining("المستخدم");
+    ASSERT_FALSE(ph.empty());
+    float right = 0;
+    for (const Cmd* c : ph) right = std::max(right, c->rect.right());
+    EXPECT_NEAR(right, af.right() - 10.0f, 0.5f);
+    EXPECT_TRUE(ph[0]->clipped);
+    EXPECT_LE(ph[0]->clip.right(), af.right() - 9.9f);
 }
 
 TEST_F(CanvasDrawTest, SortingOrderPutsLaterCanvasesOnTop) {
