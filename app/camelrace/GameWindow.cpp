@@ -54,6 +54,11 @@ WindowOptions MakeWindowOptions(const GameWindowOptions& o, const Settings& s) {
     w.videoDriver = o.videoDriver;
     w.software = o.software || s.GetBool("render.software", false);
     w.vsync = s.GetBool("render.vsync", true);
+    w.maxFps = static_cast<int>(s.GetInt("render.max_fps", 60));
+    if (w.maxFps < 0 || w.maxFps > 1000) {
+        spdlog::warn("render.max_fps must be 0 (no cap) to 1000, not {}; using 60", w.maxFps);
+        w.maxFps = 60;
+    }
     w.fontsDir = s.GetString("render.fonts_dir", "");
     w.hidden = o.videoDriver == "offscreen";
     return w;

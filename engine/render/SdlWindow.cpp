@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include <SDL.h>
 #include <spdlog/spdlog.h>
@@ -10,6 +11,13 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/render/Screenshot.h"
+
+namespace {
+// How long a hidden window's loop sleeps between frames.
+constexpr int kAsleepWaitMs = 100;
+// Frames in a row shorter than half a refresh before vsync counts as not waiting.
+constexpr int kFastFramesToCap = 30;
+}  // namespace
 
 std::string NoDisplayMessage(const std::string& reason) {
     return "camelrace: no display to open a window on (" + reason +
@@ -61,6 +69,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
     w->renderer_ = SdlRenderer::CreateForWindow(w->window_, ro, fonts, error);
     if (!w->renderer_) return nullptr;
     w->frame_ = std::make_unique<FrameRenderer>(*w->renderer_);
+    w->vsyncPaces_ = options.vsync && !ro.software && w->renderer_->backendName().find("software") == std::string::npos;
     w->input_.SetScreenSize(w->windowSize());
     spdlog::info("render: {}x{} window, {} renderer", options.width, options.height, w->renderer_->backendName());
     return w;
@@ -91,12 +100,25 @@ void SdlWindow::PumpEvents(Engine& engine) {
             continue;
         }
         if (e.type == SDL_WINDOWEVENT) {
-            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
-                engine.SetApplicationPaused(true);
-            else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
-                engine.SetApplicationPaused(false);
-            else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                input_.SetScreenSize(windowSize());
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    if (!asleep_) engine.SetApplicationPaused(true);
+                    asleep_ = true;
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_EXPOSED:
+                    if (asleep_) engine.SetApplicationPaused(false);
+                    asleep_ = false;
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    input_.SetScreenSize(windowSize());
+                    break;
+                default:
+                    break;
+            }
             continue;
         }
         input_.HandleEvent(e);
@@ -107,6 +129,7 @@ void SdlWindow::PumpEvents(Engine& engine) {
 void SdlWindow::RunFrame(Engine& engine, float dt) {
     PumpEvents(engine);
     engine.Tick(dt);
+    if (asleep_) return;  // nobody can see it
     frame_->DrawFrame();
     renderer_->Present();
 }
@@ -115,17 +138,30 @@ int SdlWindow::Run(Engine& engine, long maxFrames) {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     float dt = 1.0f / 60.0f;
-    const bool paced = options_.vsync && !options_.software && options_.videoDriver != "offscreen";
+    const auto budget =
+        options_.maxFps > 0 ? std::chrono::microseconds(1000000 / options_.maxFps) : std::chrono::microseconds(0);
+    // A frame far shorter than the display's refresh means vsync did not wait.
+    SDL_DisplayMode mode{};
+    const int refresh = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    const auto tooFast = std::chrono::microseconds(500000 / refresh);
     for (long n = 0; !Application::isQuitRequested() && (maxFrames <= 0 || n < maxFrames); ++n) {
         const auto start = Clock::now();
         RunFrame(engine, dt);
-        if (!paced) {
-            // No vsync to wait on: cap at 60 frames a second rather than spin a core.
+        if (asleep_) {
+            // A few frames a second keep the game's timers and connections going; any event
+            // (the window coming back) wakes the loop at once.
+            SDL_WaitEventTimeout(nullptr, kAsleepWaitMs);
+        } else {
             const auto spent = Clock::now() - start;
-            const auto budget = std::chrono::microseconds(16667);
-            if (spent < budget)
-                SDL_Delay(
-                    static_cast<Uint32>(std::chrono::duration_cast<std::chrono::milliseconds>(budget - spent).count()));
+            if (vsyncPaces_) {
+                fastFrames_ = spent < tooFast ? fastFrames_ + 1 : 0;
+                if (fastFrames_ >= kFastFramesToCap) {
+                    vsyncPaces_ = false;
+                    spdlog::info("render: vsync does not hold the frames back here; capping at {} a second",
+                                 options_.maxFps);
+                }
+            }
+            if (!vsyncPaces_ && budget.count() > 0 && spent < budget) std::this_thread::sleep_until(start + budget);
         }
         const auto now = Clock::now();
         dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, options_.maxDeltaTime);

@@ -10,8 +10,11 @@
 // With `videoDriver = "offscreen"` no display is needed (SDL's offscreen driver and the
 // software renderer): screenshots and tests use that.
 //
-// Implemented: window (resizable, high-DPI aware), accelerated or software renderer, vsync
-// or a 60 fps cap, quit on close, pause while minimised, screenshots of the current frame.
+// Implemented: window (resizable, high-DPI aware), accelerated or software renderer, vsync,
+// and a frame cap (`maxFps`) whenever vsync is off or turns out not to wait (frames come
+// much faster than the display refreshes: a virtual display, some drivers); quit on close;
+// while minimised or hidden the game is paused, nothing is drawn and the loop sleeps
+// between a few frames a second; screenshots of the current frame.
 // Missing: full-screen toggle, frame interpolation, several windows.
 
 #include <filesystem>
@@ -31,6 +34,7 @@ struct WindowOptions {
     std::string videoDriver;  // empty: SDL's choice (x11, wayland); "offscreen" for none
     bool software = false;    // the software renderer (always with the offscreen driver)
     bool vsync = true;
+    int maxFps = 60;  // the cap when vsync does not pace the frames; 0: none
     bool hidden = false;
     float maxDeltaTime = 0.1f;       // a longer frame (a drag of the window) counts as this
     std::filesystem::path fontsDir;  // empty: the system's Noto fonts
@@ -59,6 +63,11 @@ public:
     // Draws the current state and writes it to `file` as PNG.
     bool SaveScreenshot(const std::filesystem::path& file, std::string* error = nullptr);
 
+    // Whether the loop holds frames to maxFps (vsync off, or found not to wait).
+    bool capped() const { return !vsyncPaces_; }
+    // Minimised or hidden: nothing is drawn.
+    bool asleep() const { return asleep_; }
+
     SdlRenderer& renderer() { return *renderer_; }
     FrameRenderer& frame() { return *frame_; }
     SdlInput& input() { return input_; }
@@ -74,6 +83,9 @@ private:
     std::unique_ptr<FrameRenderer> frame_;
     SdlInput input_;
     bool videoStarted_ = false;
+    bool vsyncPaces_ = false;
+    bool asleep_ = false;
+    int fastFrames_ = 0;  // frames in a row far shorter than a refresh
 };
 
 // The line shown when no window can be opened.

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -276,4 +277,59 @@ TEST(WindowWithoutDisplay, SaysWhatToDoInOneLine) {
     EXPECT_NE(error.find("xvfb-run"), std::string::npos) << error;
     EXPECT_NE(error.find("camelrace script"), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+namespace {
+struct CountingPass : RenderPass {
+    int draws = 0;
+    void Draw(Renderer&) override { ++draws; }
+};
+struct PauseProbe : Behaviour {
+    std::vector<bool> pauses;
+    void OnApplicationPause(bool paused) override { pauses.push_back(paused); }
+};
+}  // namespace
+
+TEST_F(WindowTest, WithoutVsyncTheLoopHoldsToTheFrameCap) {
+    window.reset();
+    WindowOptions o;
+    o.videoDriver = "offscreen";
+    o.hidden = true;
+    o.maxFps = 20;
+    std::string error;
+    window = SdlWindow::Open(o, &error);
+    ASSERT_NE(window, nullptr) << error;
+    EXPECT_TRUE(window->capped());  // the software renderer has no vsync
+    const auto start = std::chrono::steady_clock::now();
+    window->Run(*engine, 10);
+    // Ten frames at 20 a second take half a second at least, however fast the machine.
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.45);
+}
+
+TEST_F(WindowTest, AMinimisedWindowPausesDrawsNothingAndSleeps) {
+    CountingPass pass;
+    window->frame().AddWorldPass(&pass);
+    auto* probe = GameObject::Create("Probe")->AddComponent<PauseProbe>();
+    Frame();
+    ASSERT_EQ(pass.draws, 1);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    Push(e);
+    const std::int64_t framesBefore = Time::frameCount;
+    const auto start = std::chrono::steady_clock::now();
+    window->Run(*engine, 5);
+    const double slept = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(window->asleep());
+    EXPECT_EQ(pass.draws, 1) << "a minimised window was drawn";
+    EXPECT_EQ(Time::frameCount - framesBefore, 5) << "the game goes on ticking";
+    EXPECT_GE(slept, 0.35) << "the loop did not sleep between frames";
+    e.window.event = SDL_WINDOWEVENT_RESTORED;
+    Push(e);
+    // SDL hands events pushed after a poll to the next frame's poll.
+    for (int i = 0; i < 3 && window->asleep(); ++i) Frame();
+    EXPECT_FALSE(window->asleep());
+    EXPECT_EQ(pass.draws, 2);
+    EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false}));
+    window->frame().RemoveWorldPass(&pass);
 }
