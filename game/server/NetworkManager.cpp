@@ -106,7 +106,15 @@ Routine NetworkManager::PostRequest(std::optional<RequestData> data, std::string
         "URL: {}, Data: {}\n Result: {}", address, body.ToLogJson(),
         NetworkConstants::AnswerCarriesToken(url) ? std::string("(not logged: carries the access token)") : r.body);
 
-    if (r.body.empty() || !r.hasHeaders() || r.status != 200) {
+    // Nothing answered (refused, timed out, cut off) or a gateway or server error: the
+    // server never judged the request, so nothing it stands for may be given up.
+    if (!r.hasHeaders() || r.status >= 500) {
+        spdlog::warn("Request to {} failed: the server could not be reached ({})", url,
+                     r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error);
+        ParseManager::ParseUnreachable(SynthesisedFailure(UnableToComplete), ParseType, gobject.Get());
+        co_return;
+    }
+    if (r.body.empty() || r.status != 200) {
         spdlog::debug("Result Null Issue!!!");
         OnResultFailure(data, url, ParseType, sendAuthToken, gobject.Get());
         co_return;

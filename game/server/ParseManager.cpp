@@ -151,6 +151,9 @@ struct Route {
     Tell otpSent = nullptr;
     Tell passwordReset = nullptr;
     Tell passwordChanged = nullptr;
+    // Any request of this target found no server: told instead of the failure above, so a
+    // stored login survives an outage (only a server that answers can refuse it).
+    Tell unreachable = nullptr;
 };
 
 // Any target the table does not name: the account answers go to whoever asked.
@@ -160,7 +163,11 @@ constexpr Route kAnyTarget{.target = "",
                            .loggedIn = SayStatusText<&LoginReply::LoginResponse>};
 
 constexpr Route kRoutes[] = {
-    {.target = "Menus", .profileDone = ProfileTrue, .profileFailed = ProfileFalse, .quietProfileFailure = true},
+    {.target = "Menus",
+     .profileDone = ProfileTrue,
+     .profileFailed = ProfileFalse,
+     .quietProfileFailure = true,
+     .unreachable = Call<&UnreachableReply::ServerUnreachable>},
     {.target = "StartupScene", .profileDone = ProfileTrue, .profileFailed = ProfileFalse},
     {.target = "LoginScene", .profileDone = ProfileTrue, .profileFailed = ProfileFalse},
     {.target = "SignUpScene", .profileDone = ProfileTrue, .profileFailed = ProfileFalse},
@@ -952,6 +959,11 @@ std::string_view ParseManager::ToString(ParserType type) {
         "Tutorial",       "DeviceToken"};
     const auto i = static_cast<std::int32_t>(type);
     return i >= 0 && i < ParserTypeCount ? names[i] : std::string_view{};
+}
+
+ParseOutcome ParseManager::ParseUnreachable(std::string_view failureAnswer, ParserType parserType, GameObject* target) {
+    if (Deliver(target, &Route::unreachable)) return ParseOutcome::Done;
+    return ParseResponse(failureAnswer, parserType, target);
 }
 
 ParseOutcome ParseManager::ParseResponse(std::string_view response, ParserType parserType, GameObject* target) {

@@ -99,6 +99,11 @@ public:
 
     // ---- Dispatch ----------------------------------------------------------------------
     static ParseOutcome ParseResponse(std::string_view response, ParserType parserType, GameObject* target);
+    // The transport's own failure answer when the server could not be reached (no answer,
+    // or a gateway or server error). A target whose row takes an unreachable server is
+    // told that instead (nothing stored is touched, no dialog shown); every other target
+    // gets the failure answer through the parser, as from ParseResponse.
+    static ParseOutcome ParseUnreachable(std::string_view failureAnswer, ParserType parserType, GameObject* target);
 
     // ---- Readers shared by the profile and the catalogue -------------------------------
     // These throw ParseError (JsonRead.h) on a value that does not read; call them inside

@@ -57,6 +57,15 @@ struct LoginReply {
     virtual void LoginResponse(const std::string& result) = 0;
 };
 
+// The server could not be reached (nothing answered, or a gateway or server error), as
+// opposed to a server that answered and refused: what was stored stays, the screen may
+// try again.
+struct UnreachableReply {
+    static constexpr const char* InterfaceName = "UnreachableReply";
+    virtual ~UnreachableReply() = default;
+    virtual void ServerUnreachable() = 0;
+};
+
 // The profile answer: after a sign-in, or the refresh that follows a purchase, a sale, a
 // reward... Screens that redraw from what they have are told "true" even when the refresh
 // failed (the routing table says which).

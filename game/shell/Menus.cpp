@@ -49,6 +49,39 @@ void Menus::SignOutLocally() {
     Show(startupScene);
 }
 
+void Menus::ServerUnreachable() {
+    HideLoading(loadingScreen);
+    spdlog::warn("Menus: the game server could not be reached; the login stays stored, trying again in {} s",
+                 RetrySeconds);
+    if (!unreachableDialog_) {
+        // The Arabic dialog goes under the hub's parent, the English one under the hub.
+        Note* note = ShowDialog(Words::ErrorTitle,
+                                {"Unable to Connect to the Server.\nPlease Try Again Later!",
+                                 "Unable to Connect to the Server.Please Try Again Later!"},
+                                {Note::ButtonType::Ok}, Localization::IsArabic() ? &DialogParent() : &transform());
+        if (note) {
+            unreachableDialog_ = &note->gameObject();
+            retryOnOk_ = note->OKClickEvent.Subscribe([this](GameObject&) { RetryLogin(); });
+        }
+    }
+    CancelInvoke(&Menus::RetryLogin);
+    Invoke(&Menus::RetryLogin, RetrySeconds);
+}
+
+void Menus::RetryLogin() {
+    CancelInvoke(&Menus::RetryLogin);
+    if (GameObject* dialog = unreachableDialog_.Get()) {
+        retryOnOk_.Reset();
+        Object::Destroy(dialog);
+    }
+    unreachableDialog_.Reset();
+    // What did not get through: the catalogue, and the login while the menu is not up.
+    if (UserPrefs::Store.empty()) Send(ServerRequests::Store());
+    if (UserPrefs::AuthToken.empty() || IsShowing(mainMenu_)) return;
+    ShowLoading(loadingScreen, Constants::LoadingData);
+    Send(ServerRequests::Auth());
+}
+
 void Menus::LoginResponse(const std::string& result) {
     if (result == "true") {
         Send(ServerRequests::UserProfile(true));

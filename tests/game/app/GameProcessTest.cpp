@@ -1,11 +1,14 @@
 // The game as a process: it ends cleanly on Ctrl+C and SIGTERM (saving its preferences),
-// stops after --seconds with a window too, and says there is no display before it starts
-// anything.
+// stops after --seconds with a window too, says there is no display before it starts
+// anything, and keeps its login through a real game server's outage.
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,10 +27,13 @@ namespace {
 
 class GameProcess : public ::testing::Test {
 protected:
-    // Starts the real executable with folders of its own; stderr goes to a file.
-    pid_t Start(std::vector<std::string> args, bool display = true) {
+    // Starts the real game with folders of its own; stdout and stderr go to `log`.
+    pid_t Start(std::vector<std::string> args, bool display = true, const std::string& log = "stderr.txt") {
         args.insert(args.begin(), {CAMELRACE_EXE, "--prefs", (dir / "prefs.json").string()});
-        const std::string errFile = (dir / "stderr.txt").string();
+        return Spawn(std::move(args), log, display);
+    }
+    pid_t Spawn(std::vector<std::string> args, const std::string& log, bool display = true) {
+        const std::string logFile = (dir / log).string();
         const pid_t pid = ::fork();
         if (pid == 0) {
             for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
@@ -37,9 +43,9 @@ protected:
                 ::unsetenv("DISPLAY");
                 ::unsetenv("WAYLAND_DISPLAY");
             }
-            const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(errFd, 2);
-            ::dup2(errFd, 1);
+            const int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, 2);
+            ::dup2(fd, 1);
             std::vector<char*> argv;
             for (std::string& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -48,17 +54,17 @@ protected:
         }
         return pid;
     }
-    std::string Log() const {
-        std::ifstream e(dir / "stderr.txt");
+    std::string Log(const std::string& log = "stderr.txt") const {
+        std::ifstream e(dir / log);
         std::stringstream ss;
         ss << e.rdbuf();
         return ss.str();
     }
     // Waits up to `seconds` for the log to hold `text`.
-    bool WaitForLog(const std::string& text, double seconds) const {
+    bool WaitForLog(const std::string& text, double seconds, const std::string& log = "stderr.txt") const {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
-            if (Log().find(text) != std::string::npos) return true;
+            if (Log(log).find(text) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
@@ -110,4 +116,47 @@ TEST_F(GameProcess, WithoutADisplayItSaysSoAndWritesNothing) {
     EXPECT_NE(Log().find("no display"), std::string::npos) << Log();
     EXPECT_FALSE(std::filesystem::exists(dir / "xdg")) << "files were created before the display check";
     EXPECT_FALSE(std::filesystem::exists(dir / "prefs.json"));
+}
+
+// A loopback port nothing listens on now (the server is started on it, stopped and started
+// again on the same one).
+int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+TEST_F(GameProcess, AServerOutageKeepsTheLoginAndTheGameGetsInWhenItIsBack) {
+    const std::string listen = "127.0.0.1:" + std::to_string(FreePort());
+    const std::vector<std::string> server{
+        CAMELRACE_SERVER_EXE,   "--listen", listen, "--db", (dir / "game.db").string(), "--mail-dir",
+        (dir / "mail").string()};
+    const std::string e2e = CAMELRACE_E2E_DIR;
+    const auto script = [&](const std::string& name) {
+        return Start(
+            {"script", e2e + "/outage/" + name, "--server", "http://" + listen, "--data-dir", (dir / "data").string()},
+            true, name + ".log");
+    };
+    pid_t srv = Spawn(server, "server.log");
+    ASSERT_TRUE(WaitForLog("listening", 30, "server.log")) << Log("server.log");
+    ASSERT_EQ(WaitForExit(script("sign_in_as_guest.script"), 60), 0) << Log("sign_in_as_guest.script.log");
+
+    // The server goes away; the game starts without it.
+    ::kill(srv, SIGTERM);
+    ASSERT_EQ(WaitForExit(srv, 15), 0) << Log("server.log");
+    const pid_t game = script("start_while_server_is_down.script");
+    ASSERT_TRUE(WaitForLog("MessageLbl", 60, "start_while_server_is_down.script.log"))
+        << Log("start_while_server_is_down.script.log");
+    // Back again: the game's own retry gets in with the stored login.
+    srv = Spawn(server, "server2.log");
+    ASSERT_TRUE(WaitForLog("listening", 30, "server2.log")) << Log("server2.log");
+    EXPECT_EQ(WaitForExit(game, 60), 0) << Log("start_while_server_is_down.script.log");
+    ::kill(srv, SIGTERM);
+    WaitForExit(srv, 15);
 }

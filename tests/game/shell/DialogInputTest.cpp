@@ -5,7 +5,9 @@
 #include <SDL.h>
 
 #include "ShellTestSupport.h"
+#include "TempDir.h"
 #include "engine/render/SdlWindow.h"
+#include "tools/gameserver/GameServer.h"
 
 namespace {
 
@@ -32,7 +34,10 @@ class DialogInputTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        Settings::Global().SetOverride("server.base_url", "http://127.0.0.1:9");  // nothing listens
+        // A real server, so the menu's own requests get their answers.
+        server = gameserver::StartEmbedded(dir.path() / "server");
+        ASSERT_TRUE(server.Running());
+        Settings::Global().SetOverride("server.base_url", server.BaseUrl());
         WindowOptions o;
         o.videoDriver = "offscreen";
         o.hidden = true;
@@ -48,6 +53,7 @@ protected:
     void TearDown() override {
         window.reset();
         ShellTest::TearDown();
+        server.Stop();
     }
     void Frame(int n = 1) {
         for (int i = 0; i < n; ++i) window->RunFrame(*engine, 1.0f / 60);
@@ -85,6 +91,8 @@ protected:
         return d[0]->transform().Find("Panel/MessageLbl")->gameObject().GetComponent<Text>()->text;
     }
 
+    TempDir dir;
+    gameserver::EmbeddedServer server;
     std::unique_ptr<SdlWindow> window;
 };
 
