@@ -1,7 +1,13 @@
 #include "app/camelrace/GameWindow.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 #include <CLI/CLI.hpp>
@@ -15,9 +21,34 @@
 #include "engine/render/SdlWindow.h"
 #include "engine/render/WorldRenderer.h"
 #include "game/shell/AdsManager.h"
+#include "game/shell/ShellUi.h"
 #include "game/shell/SoundManager.h"
 
 namespace {
+// Hands a page to the desktop's opener (xdg-open), as its own process with the address as
+// its one argument; only web and file addresses.
+void OpenInBrowser(const std::string& url) {
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0 && url.rfind("file://", 0) != 0) {
+        spdlog::warn("not opening \"{}\": only http, https and file addresses open in the browser", url);
+        return;
+    }
+    static std::vector<pid_t> running;
+    for (auto it = running.begin(); it != running.end();)  // reap the openers that ended
+        it = ::waitpid(*it, nullptr, WNOHANG) == 0 ? it + 1 : running.erase(it);
+    posix_spawn_file_actions_t io;
+    posix_spawn_file_actions_init(&io);
+    posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
+    std::string prog = "xdg-open", arg = url;
+    char* argv[] = {prog.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", &io, nullptr, argv, environ) == 0)
+        running.push_back(pid);
+    else
+        spdlog::warn("cannot open {}: xdg-open is not installed (install xdg-utils)", url);
+    posix_spawn_file_actions_destroy(&io);
+}
+
 bool ParseSize(const std::string& text, int& w, int& h) {
     int a = 0, b = 0;
     char x = 0, extra = 0;
@@ -94,9 +125,12 @@ int RunGameWindow(Engine& engine, const GameWindowOptions& options) {
     Subscription back = window->input().onBack.Subscribe([] {
         if (AdsManager* ads = AdsManager::instance.Get()) ads->OnBackKey();
     });
-    // With a window the player chooses photos in the desktop's file chooser (closed with it).
+    // With a window the player chooses photos in the desktop's file chooser (closed with it)
+    // and web pages open in the desktop's browser.
     const auto photoPicker = DesktopPhotoPicker::Install(engine);
+    ShellUi::SetUrlOpener(OpenInBrowser);
     const int code = window->Run(engine, options.frames);
+    ShellUi::SetUrlOpener(nullptr);
     if (!options.screenshot.empty()) {
         if (!window->SaveScreenshot(options.screenshot, &error)) {
             std::cerr << "camelrace: " << error << '\n';

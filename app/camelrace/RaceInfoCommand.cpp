@@ -79,6 +79,14 @@ int RunRaceInfo(const CLI::App& cmd, const RaceInfoOptions& o) {
         event.trackName = o.eventTrack;
         event.trackLength = o.length;
         UserPrefs::currentRaceInfo = UserPrefs::MakeEventRace(event, o.daily, camel);
+        // The game takes such an event as it comes (a race with no track); say so here.
+        if (!RaceSetup::EventVenue(o.eventTrack))
+            std::cerr << "camelrace race-info: warning: the event track \"" << o.eventTrack
+                      << "\" names no venue (\"marmoom\", or a name with \"wathba\" or \"rehma\"); the race has "
+                         "no track\n";
+        else if (UserPrefs::currentRaceInfo && UserPrefs::currentRaceInfo->currentTrack == CurrentRaceBO::Track::None)
+            std::cerr << "camelrace race-info: warning: no track of " << o.length
+                      << " km at that venue (4, 6 or 8); the race has no track\n";
     }
 
     if (!UserPrefs::currentRaceInfo) return Fail("race set-up built no race");

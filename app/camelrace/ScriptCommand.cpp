@@ -43,6 +43,7 @@ CLI::App* AddScriptCommand(CLI::App& app) {
     CLI::App* cmd =
         app.add_subcommand("script", "Run the headless game under a script of commands (end-to-end checks)");
     cmd->add_option("FILE", f.file, "The script")->required();
+    cmd->footer(ScriptDriver::Usage());
     cmd->add_option("--server", f.server, "Game server base address (default: an embedded server)");
     cmd->add_option("--data-dir", f.dataDir,
                     "Folder of the embedded server's data, the preferences and the picture cache (default: a new "
@@ -144,7 +145,10 @@ int RunScript(const CLI::App& /*cmd*/, const AppOptions& options) {
             SceneManager::LoadScene(0);
             ScriptDriver driver(engine, so);
             ScriptResult r = driver.Run(parsed.lines);
-            if (r.exitCode != 0) std::cerr << f.file << ": " << r.message << "\n";
+            if (r.exitCode != 0)
+                std::cerr << f.file << ": " << r.message << "\n";
+            else
+                std::cout << f.file << ": passed (" << parsed.lines.size() << " commands)" << std::endl;
             code = r.exitCode;
         }
         engine.Shutdown();

@@ -168,18 +168,40 @@ std::string Printable(const std::string& s) {
     return out + "\"";
 }
 
-// Argument counts: minimum, maximum (-1: any).
+// One row a command: its name, argument counts (minimum, maximum; -1: any) and its line of
+// `camelrace script --help` (null: told on the row before). A new command is one row here
+// and one branch in Execute.
 struct Shape {
     const char* name;
     int min;
     int max;
+    const char* usage;
 };
 constexpr Shape kShapes[] = {
-    {"frames", 1, 1},     {"wait", 1, 1},           {"until", 2, 4},        {"until-text", 2, -1},  {"click", 1, 1},
-    {"type", 2, -1},      {"choose", 2, 2},         {"key", 1, 1},          {"pause", 0, 0},        {"resume", 0, 0},
-    {"quit", 0, 0},       {"expect", 2, 2},         {"expect-text", 2, -1}, {"expect-pref", 2, -1}, {"dump", 0, 1},
-    {"pick-photo", 1, 1}, {"answer-native", 1, -1}, {"setting", 2, -1},     {"set-pref", 2, -1},    {"mail-code", 1, 1},
-    {"screenshot", 1, 1}, {"race-autoplay", 2, 2},
+    {"frames", 1, 1, "frames N                               run N frames"},
+    {"wait", 1, 1, "wait SECONDS                           run frames for that much game time"},
+    {"until", 2, 4, "until PATH active|inactive [within SECONDS]"},
+    {"until-text", 2, -1, "until-text PATH TEXT [within SECONDS]  (limits: 10 s unless given)"},
+    {"click", 1, 1, "click PATH                             press and release on it, as a player taps"},
+    {"type", 2, -1, "type PATH TEXT                         focus a field and type into it"},
+    {"choose", 2, 2, "choose PATH N                          pick entry N of a list"},
+    {"key", 1, 1, "key back                               the back key (Escape)"},
+    {"pause", 0, 0, "pause                                  the app goes to the background"},
+    {"resume", 0, 0, "resume                                 and comes back"},
+    {"quit", 0, 0, "quit                                   end the script here, passed"},
+    {"expect", 2, 2, "expect PATH active|inactive|interactable|disabled"},
+    {"expect-text", 2, -1, "expect-text PATH TEXT"},
+    {"expect-pref", 2, -1, "expect-pref KEY VALUE                  (VALUE * : present and not empty)"},
+    {"dump", 0, 1, "dump [PATH]                            print the object tree"},
+    {"pick-photo", 1, 1, "pick-photo FILE                        the photo the file chooser hands back"},
+    {"answer-native", 1, -1, "answer-native LABEL                    press that action of the open native dialog"},
+    {"setting", 2, -1, "setting KEY VALUE                      override a setting"},
+    {"set-pref", 2, -1, "set-pref KEY VALUE                     write a stored preference"},
+    {"mail-code", 1, 1, "mail-code NAME                         the newest mail's one-time code, later ${NAME}"},
+    {"screenshot", 1, 1, "screenshot FILE                        the current frame as PNG, 1280x720"},
+    {"race-autoplay", 2, 2,
+     "race-autoplay TAPS WHIP-POLICY         play the running race (taps perfect,good,ok; whips "
+     "none|plain|bar-green|every-N-seconds)"},
 };
 
 }  // namespace
@@ -406,6 +428,24 @@ bool ScriptDriver::RunUntil(const std::function<bool()>& done, double seconds) {
         Frame();
     }
     return true;
+}
+
+std::string ScriptDriver::Usage() {
+    std::string out =
+        "Commands, one a line ('#' starts a comment; arguments may be \"quoted\", with \\n, \\\" and \\\\):\n";
+    for (const Shape& s : kShapes)
+        if (s.usage) out += std::string("  ") + s.usage + "\n";
+    out +=
+        "PATH: '/'-separated names from a root object; //NAME is the first active object of that name\n"
+        "anywhere, or below the path before it. A limit runs out once that much game time and as much\n"
+        "real time have passed.";
+    return out;
+}
+
+std::vector<std::string> ScriptDriver::CommandNames() {
+    std::vector<std::string> names;
+    for (const Shape& s : kShapes) names.emplace_back(s.name);
+    return names;
 }
 
 std::string ScriptDriver::Expand(const std::string& s) const {

@@ -7,7 +7,8 @@
 //
 // Commands ('#' starts a comment; arguments may be "quoted", with \n, \" and \\):
 //   frames N | wait SECONDS | until PATH active|inactive [within SECONDS]
-//   until-text PATH TEXT [within SECONDS]          (limits default to 10 s of game time)
+//   until-text PATH TEXT [within SECONDS]          (limits default to 10 s; a limit runs out
+//                                                   once as much game and real time passed)
 //   click PATH | type PATH TEXT | choose PATH N | key back | pause | resume | quit
 //   expect PATH active|inactive|interactable|disabled | expect-text PATH TEXT
 //   expect-pref KEY VALUE                          (VALUE * : present and not empty)
@@ -74,6 +75,9 @@ public:
     ScriptDriver(Engine& engine, ScriptOptions options);
 
     static ScriptParse Parse(const std::string& text);
+    // Every command with its arguments, one a line (the help of `camelrace script`).
+    static std::string Usage();
+    static std::vector<std::string> CommandNames();
     ScriptResult Run(const std::vector<ScriptLine>& lines);
 
     // Path lookup as scripts write it; null when any step is missing.

@@ -58,7 +58,7 @@ void AdsManager::ShowTermsDialog() {
          {"Terms and Conditions",
           [] {
               if (IsOnline()) LogEvent("User Viewed Terms and Conditions");
-              ShellUi::OpenURL(Settings::Global().GetString("app.privacy_url", ""));
+              ShellUi::OpenURL(ShellUi::PageUrl("app.privacy_url", "terms.html"));
           }}},
         [] { spdlog::info("Terms dialog dismissed"); });
 }
@@ -79,7 +79,7 @@ void AdsManager::ShowRateUsDialog() {
                                   {{"Yes",
                                     [] {
                                         if (IsOnline()) LogEvent("User Rated from Rate Us Dialoug");
-                                        ShellUi::OpenURL(Settings::Global().GetString("app.store_url", ""));
+                                        ShellUi::OpenURL(ShellUi::PageUrl("app.store_url", "rate-us.html"));
                                     }},
                                    {"No",
                                     [] {

@@ -42,7 +42,7 @@ void ForgotPasswordMenu::Awake() {
     Bind(OkMain, [this] { OnOkMain(); });
     Bind(OkOtp, [this] { OnOkOtp(); });
     Bind(
-        contactUs, [] { ShellUi::OpenURL(Settings::Global().GetString("app.support_url", "")); }, Click::Silent);
+        contactUs, [] { ShellUi::OpenURL(ShellUi::PageUrl("app.support_url", "support.html")); }, Click::Silent);
 }
 
 void ForgotPasswordMenu::OnOkMain() {

@@ -5,6 +5,7 @@
 #include "engine/core/Core.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "engine/ui/UI.h"
 #include "game/records/Constants.h"
 #include "game/records/UserPrefs.h"
 #include "game/server/ServerRequests.h"
@@ -25,6 +26,10 @@ void Menus::Start() {
     mainMenu_ = FindChild("MainMenu");
     logoCreation_ = FindChild("LogoCreation");
     tutorialPanel_ = FindChild("TutorialPanel");
+    // The tutorial's first panel says what to do and closes with its OK (or Enter, Escape).
+    if (GameObject* panel = tutorialPanel_.Get())
+        if (Transform* close = panel->transform().Find("CloseBtn"))
+            Bind(Ref<Button>(close->gameObject().GetComponent<Button>()), [this] { Hide(tutorialPanel_); });
     Send(ServerRequests::Store());
     if (UserPrefs::AuthToken.empty()) {
         Show(startupScene);

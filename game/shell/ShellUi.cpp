@@ -1,9 +1,12 @@
 #include "game/shell/ShellUi.h"
 
+#include <filesystem>
+
 #include <spdlog/spdlog.h>
 
 #include "engine/core/Core.h"
 #include "engine/platform/Localization.h"
+#include "engine/platform/Settings.h"
 #include "engine/platform/TextShaping.h"
 #include "engine/ui/UI.h"
 #include "game/records/Localize.h"
@@ -60,9 +63,26 @@ std::string& LastUrl() {
 }
 }  // namespace
 
+std::function<void(const std::string&)>& Opener() {
+    static std::function<void(const std::string&)> opener;
+    return opener;
+}
+
 void OpenURL(const std::string& url) {
     LastUrl() = url;
     spdlog::info("Open web page: {}", url);
+    if (Opener()) Opener()(url);
+}
+
+void SetUrlOpener(std::function<void(const std::string&)> opener) { Opener() = std::move(opener); }
+
+std::string PageUrl(std::string_view key, std::string_view page) {
+    std::string url = Settings::Global().GetString(key, "");
+    if (!url.empty()) return url;
+    std::error_code ec;
+    const std::filesystem::path file = (Resources::assetsRoot() / ".." / "docs" / page).lexically_normal();
+    const std::filesystem::path full = std::filesystem::weakly_canonical(file, ec);
+    return "file://" + (ec ? file : full).string();
 }
 const std::string& LastOpenedURL() { return LastUrl(); }
 

@@ -2,6 +2,7 @@
 // Small helpers the shell shares beside the screen kit (MenuScreen.h): the busy overlay,
 // label text in the current direction, user-name text rules, web pages and the locale tables.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,10 +35,15 @@ void SetText(Text* label, const std::string& text);
 std::string WithoutWhiteSpace(std::string_view text);
 bool IsBlank(std::string_view text);
 
-// Opens a web page in the browser: the address is logged (there is no browser in a
-// headless run) and kept for tests.
+// Opens a web page: the address is logged and kept for tests, and handed to the opener the
+// desktop game installs (a headless run has none, so no browser starts).
 void OpenURL(const std::string& url);
 const std::string& LastOpenedURL();
+void SetUrlOpener(std::function<void(const std::string&)> opener);
+
+// The address in setting `key`, else the page `page` of the project's docs folder (beside
+// the assets) as a file:// address: support, terms and rate-us pages always lead somewhere.
+std::string PageUrl(std::string_view key, std::string_view page);
 
 // Loads the localisation tables once (from the assets' "locale" folder).
 void EnsureTables();

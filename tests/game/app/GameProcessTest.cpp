@@ -160,3 +160,13 @@ TEST_F(GameProcess, AServerOutageKeepsTheLoginAndTheGameGetsInWhenItIsBack) {
     ::kill(srv, SIGTERM);
     WaitForExit(srv, 15);
 }
+
+// The README's example: the start-up screen, not the splash's black, after 120 frames.
+TEST_F(GameProcess, TheReadmeScreenshotExampleShowsTheStartUpScreen) {
+    const std::string shot = (dir / "shot.png").string();
+    const pid_t pid = Start({"--video", "offscreen", "--frames", "120", "--screenshot", shot, "--no-audio"});
+    ASSERT_EQ(WaitForExit(pid, 60), 0) << Log();
+    // A black frame packs into a few kilobytes; the start-up screen's picture does not.
+    EXPECT_GT(std::filesystem::file_size(shot), 40000u);
+    EXPECT_NE(Log().find("scene 'Menu' loaded"), std::string::npos) << Log();
+}

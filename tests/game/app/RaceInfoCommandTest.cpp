@@ -141,6 +141,27 @@ TEST_F(RaceInfoCommand, EachKindOfRace) {
     }
 }
 
+TEST_F(RaceInfoCommand, AnEventTrackOrLengthThatMatchesNoTrackIsAWarning) {
+    const struct {
+        std::vector<std::string> args;
+        const char* warning;  // "" : none
+    } cases[] = {
+        {{"--event-track", "marmoom", "--length", "8"}, ""},
+        {{"--event-track", "Marmoom", "--length", "4"}, "\"Marmoom\" names no venue"},
+        {{"--event-track", "marmoom", "--length", "5"}, "no track of 5 km"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"race-info"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = Camelrace(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        if (*c.warning)
+            EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+        else
+            EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(RaceInfoCommand, PlayerCamelAndJockeyFromFlags) {
     const auto j = RaceInfo({"--tier", "2", "--level", "1", "--camel-speed", "17.5", "--gender", "F",
                              "--change-in-speed", "10", "--jockey-speed", "50"});

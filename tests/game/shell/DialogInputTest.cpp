@@ -4,6 +4,9 @@
 
 #include <SDL.h>
 
+#include <chrono>
+#include <functional>
+
 #include "ShellTestSupport.h"
 #include "TempDir.h"
 #include "engine/render/SdlWindow.h"
@@ -84,6 +87,37 @@ protected:
         }
         Frame();
     }
+    // A click in the middle of any object, as the mouse makes it.
+    void ClickObject(GameObject& go) {
+        const auto* rt = dynamic_cast<const RectTransform*>(&go.transform());
+        ASSERT_NE(rt, nullptr) << go.name;
+        const Vector2 c = rt->GetCanvasRect().center();
+        const Vector2 p = window->windowSize();
+        const int x = int(c.x * p.x / 1280), y = int((720 - c.y) * p.y / 720);
+        for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            if (type == SDL_MOUSEMOTION) {
+                e.motion.x = x;
+                e.motion.y = y;
+            } else {
+                e.button.button = SDL_BUTTON_LEFT;
+                e.button.x = x;
+                e.button.y = y;
+            }
+            Push(e);
+        }
+        Frame();
+    }
+    // Frames until `done` (the server answers in real time), for at most 20 s.
+    bool FrameUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            Frame();
+        }
+        return true;
+    }
     static std::vector<Note*> Dialogs() { return FindObjectsOfType<Note>(); }
     static std::string Message() {
         auto d = Dialogs();
@@ -162,5 +196,47 @@ TEST_F(DialogInputTest, EnterIsTheFirstButtonAndEscapeTheCancel) {
         EXPECT_EQ(pressed, c.pressed);
         EXPECT_EQ(Dialogs().empty(), *c.pressed != '\0');
         for (Note* n : Dialogs()) Object::DestroyImmediate(&n->gameObject());
+    }
+}
+
+// After a restart with the stored login the tutorial's first panel says what to do and
+// closes with its OK or Enter, instead of dimming the menu with nothing on it.
+TEST_F(DialogInputTest, TheTutorialPanelAfterARestartShowsItsHintAndCloses) {
+    Screen("LoginScene")->SetActive(false);
+    Screen("StartupScene")->SetActive(true);
+    Frame();
+    ClickObject(Screen("StartupScene")->transform().Find("GuestBtn")->gameObject());
+    ASSERT_TRUE(FrameUntil([&] { return Screen("MainMenu")->activeSelf(); }));
+    // The game starts again: the hub logs in with the stored token.
+    UserPrefs::isNewInstance = true;
+    SceneManager::LoadScene(4);
+    Frame(2);
+    ASSERT_TRUE(FrameUntil([&] { return Screen("TutorialPanel")->activeSelf(); }));
+    const Text* hint = Screen("TutorialPanel")->transform().Find("Hint")->gameObject().GetComponent<Text>();
+    EXPECT_NE(hint->text.find("Welcome"), std::string::npos) << hint->text;
+    PressKey(SDLK_RETURN);
+    Frame(2);
+    EXPECT_FALSE(Screen("TutorialPanel")->activeSelf());
+    EXPECT_TRUE(Screen("MainMenu")->activeSelf());
+}
+
+// The support, terms and rate-us buttons lead to pages of the project unless a studio
+// configures its own addresses.
+TEST_F(DialogInputTest, ContactUsOpensTheSupportPageOrTheConfiguredOne) {
+    Screen("LoginScene")->SetActive(false);
+    Screen("ForgotPasswordScene")->SetActive(true);
+    Frame();
+    GameObject& contact = Screen("ForgotPasswordScene")->transform().Find("emailObj/contactUs")->gameObject();
+    ClickObject(contact);
+    const std::string url = ShellUi::LastOpenedURL();
+    ASSERT_EQ(url.rfind("file://", 0), 0u) << url;
+    EXPECT_TRUE(std::filesystem::exists(url.substr(7))) << url;
+    EXPECT_NE(url.find("/docs/support.html"), std::string::npos) << url;
+    Settings::Global().SetOverride("app.support_url", "https://support.example.org/camelrace");
+    ClickObject(contact);
+    EXPECT_EQ(ShellUi::LastOpenedURL(), "https://support.example.org/camelrace");
+    for (const char* page : {"terms.html", "rate-us.html"}) {
+        const std::string u = ShellUi::PageUrl("app.missing_url", page);
+        EXPECT_TRUE(std::filesystem::exists(u.substr(7))) << u;
     }
 }

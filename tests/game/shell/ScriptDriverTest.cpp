@@ -252,3 +252,26 @@ TEST(ScriptCommand, ScreenshotsTheCurrentFrameWithOrWithoutAWindow) {
         EXPECT_GT(orange, 500) << "no button in the picture";
     }
 }
+
+TEST(ScriptCommand, HelpListsEveryCommandAndAPassPrintsOneLine) {
+    TempDir dir;
+    const std::string out = (dir.path() / "out").string();
+    const int help = std::system((std::string(CAMELRACE_EXE) + " script --help >" + out).c_str());
+    ASSERT_TRUE(WIFEXITED(help));
+    EXPECT_EQ(WEXITSTATUS(help), 0);
+    std::stringstream text;
+    text << std::ifstream(out).rdbuf();
+    for (const std::string& name : ScriptDriver::CommandNames())
+        EXPECT_NE(text.str().find("\n  " + name + " "), std::string::npos) << name << " is not in the help:\n"
+                                                                           << text.str();
+
+    std::ofstream(dir.path() / "s.script") << "until //StartupScene active within 30\nexpect //StartupScene active\n";
+    const int raw = std::system((std::string(CAMELRACE_EXE) + " script " + (dir.path() / "s.script").string() +
+                                 " --data-dir " + (dir.path() / "data").string() + " >" + out + " 2>/dev/null")
+                                    .c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    std::stringstream passed;
+    passed << std::ifstream(out).rdbuf();
+    EXPECT_EQ(passed.str(), (dir.path() / "s.script").string() + ": passed (2 commands)\n");
+}
