@@ -439,3 +439,31 @@ TEST_F(RaceSceneTest, OnlineEntriesAreListedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The intro cut-scene: a tier race plays it with the race's canvas hidden, then shows the
+// canvas; a race of tier and level 0 (online and event races) goes straight to the canvas.
+TEST_F(RaceSceneTest, TheIntroPlaysBeforeTierRacesOnly) {
+    for (const bool tierRace : {true, false}) {
+        SCOPED_TRACE(tierRace ? "tier race" : "event race");
+        NewEngine();
+        UserPrefs::SelectTrack(1, 1, false);
+        if (!tierRace) Race().tierNo = Race().tierLevel = 0;
+        SceneManager::LoadScene(Race().sceneNo);
+        engine->Tick(kStep);
+        engine->Tick(kStep);
+        GameObject* controller = GameObject::Find("RaceController");
+        ASSERT_TRUE(controller);
+        GameObject& canvas = controller->transform().Find("Canvas")->gameObject();
+        CutSceneHandler* intro = FindObjectOfType<CutSceneHandler>(true);
+        ASSERT_TRUE(intro);
+        EXPECT_EQ(canvas.activeSelf(), !tierRace);
+        EXPECT_EQ(intro->gameObject().activeSelf(), tierRace);
+        Run(5.0f);  // the intro lasts 4.5 s
+        EXPECT_TRUE(canvas.activeSelf());
+        EXPECT_FALSE(intro->gameObject().activeSelf());
+    }
+}
+
+}  // namespace
