@@ -8,6 +8,7 @@
 #include <spdlog/spdlog.h>
 #include <CLI/CLI.hpp>
 
+#include "app/camelrace/CliChecks.h"
 #include "app/camelrace/RunGame.h"
 #include "app/camelrace/ScriptDriver.h"
 #include "engine/core/AssetLoader.h"
@@ -48,7 +49,8 @@ CLI::App* AddScriptCommand(CLI::App& app) {
     cmd->add_option("--data-dir", f.dataDir,
                     "Folder of the embedded server's data, the preferences and the picture cache (default: a new "
                     "temporary folder)");
-    cmd->add_option("--seed", f.seed, "Seed of the game's random numbers");
+    cmd->add_option("--seed", f.seed, "Seed of the game's random numbers, 0 or more")
+        ->check(WholeNumberFromZero());
     cmd->add_option("--lang", f.lang, "Language at start: en or ar")->check(CLI::IsMember({"en", "ar"}));
     cmd->add_option("--speed", f.speed,
                     "Frames run at most this many times faster than real time (default 1; 0: no limit)")

@@ -14,6 +14,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "app/camelrace/CliChecks.h"
 #include "app/camelrace/RaceInfoCommand.h"
 #include "app/camelrace/RunGame.h"
 #include "app/camelrace/ToolPlayer.h"
@@ -204,15 +205,8 @@ CLI::App* AddSimulateCommand(CLI::App& app) {
     cmd->add_option("--tier", o.tier, "Tier, 1 to 10")->required();
     cmd->add_option("--level", o.level, "Level, 1 to 10")->required();
     cmd->add_flag("--tournament", o.tournament, "A tournament race instead of a single race");
-    // A seed is a whole number from 0; "-1" would otherwise wrap round to the largest.
     cmd->add_option("--seed", o.seed, "Seed of the random draws, 0 or more")
-        ->check(CLI::Validator(
-            [](std::string& v) {
-                return !v.empty() && v.find_first_not_of("0123456789") == std::string::npos
-                           ? std::string()
-                           : "--seed must be a whole number from 0, not \"" + v + "\"";
-            },
-            "UINT"))
+        ->check(WholeNumberFromZero())
         ->capture_default_str();
     o.tapsFlag = cmd->add_option("--taps", o.taps,
                                  "The three start taps: perfect, good, ok, bad or late, comma-separated (with "

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RaceFixture.h"
+#include "SdlEvents.h"
 #include "engine/render/WatchWindow.h"
 #include "engine/world/OrbitCamera.h"
 
@@ -26,50 +27,11 @@ Vector2 At(const std::string& name) {
     return {c.x, 720 - c.y};
 }
 
-void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-
-void Mouse(Uint32 type, Vector2 p) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = int(p.x);
-        e.motion.y = int(p.y);
-        e.motion.state = SDL_BUTTON_LMASK;
-    } else {
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = int(p.x);
-        e.button.y = int(p.y);
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    }
-    Push(e);
-}
-
-void Click(const std::string& name) {
-    const Vector2 p = At(name);
-    Mouse(SDL_MOUSEMOTION, p);
-    Mouse(SDL_MOUSEBUTTONDOWN, p);
-    Mouse(SDL_MOUSEBUTTONUP, p);
-}
-
-void Tap(const std::string& name) {
-    const Vector2 p = At(name);
-    for (Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP}) {
-        SDL_Event e{};
-        e.type = type;
-        e.tfinger.fingerId = 7;
-        e.tfinger.x = p.x / 1280.0f;
-        e.tfinger.y = p.y / 720.0f;
-        Push(e);
-    }
-}
-
-void PressKey(SDL_Keycode k) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = k;
-    e.key.state = SDL_PRESSED;
-    Push(e);
-}
+// The held button moves the free look, as a drag does.
+void Mouse(Uint32 type, Vector2 p) { SdlEvents::Mouse(type, p, /*held=*/true); }
+void Click(const std::string& name) { SdlEvents::Click(At(name)); }
+void Tap(const std::string& name) { SdlEvents::Tap(At(name), {1280, 720}); }
+void PressKey(SDL_Keycode k) { SdlEvents::KeyDown(k); }
 
 bool Shown(const std::string& name) {
     GameObject* go = GameObject::Find(kPanel + name);

@@ -83,10 +83,14 @@ TEST(SimulateCommand, BadFlagsAreRefused) {
     for (const char* args :
          {"--tier 0 --level 1", "--tier 1 --level 11", "--tier 1 --level 1 --taps perfect",
           "--tier 1 --level 1 --whip-policy often", "--tier 1 --level 1 --gender X",
-          "--tier 1 --level 1 --runs 2 --trace /tmp/x.csv", "--tier 1 --level 1 --trace /nonexistent-dir/x.csv"}) {
+          "--tier 1 --level 1 --runs 2 --trace /tmp/x.csv", "--tier 1 --level 1 --trace /nonexistent-dir/x.csv",
+          "--tier 1 --level 1 --seed -1", "--tier 1 --level 1 --seed 1x", "--tier 1 --level 1 --runs 0"}) {
         const Output o = Simulate(dir, args);
         EXPECT_NE(o.code, 0) << args;
+        EXPECT_EQ(o.out, "") << args << ": a refused run printed a result";
     }
+    // The game's --no-audio is taken after the subcommand too.
+    EXPECT_EQ(Simulate(dir, "--tier 1 --level 1 --seed 1 --no-audio").code, 0);
 }
 
 }  // namespace

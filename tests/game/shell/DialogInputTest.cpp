@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 
+#include "SdlEvents.h"
 #include "ShellTestSupport.h"
 #include "TempDir.h"
 #include "engine/render/SdlWindow.h"
@@ -16,22 +17,9 @@ namespace {
 
 using BT = Note::ButtonType;
 
-void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-
-void PressKey(SDL_Keycode k) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = k;
-    e.key.state = SDL_PRESSED;
-    Push(e);
-}
-
-void Type(const char* utf8) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    SDL_strlcpy(e.text.text, utf8, sizeof(e.text.text));
-    Push(e);
-}
+using SdlEvents::Push;
+using SdlEvents::Type;
+void PressKey(SDL_Keycode k) { SdlEvents::KeyDown(k); }
 
 class DialogInputTest : public ShellTest {
 protected:
@@ -66,26 +54,9 @@ protected:
     }
     // A click at the middle of a login-screen object, as the mouse makes it.
     void Click(const char* name) {
-        const auto* rt = dynamic_cast<const RectTransform*>(Screen("LoginScene")->transform().Find(name));
-        ASSERT_NE(rt, nullptr) << name;
-        const Vector2 c = rt->GetCanvasRect().center();
-        const Vector2 p = window->windowSize();
-        // The canvas fills the 1280x720 window; canvas y grows upwards.
-        const int x = int(c.x * p.x / 1280), y = int((720 - c.y) * p.y / 720);
-        for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event e{};
-            e.type = type;
-            if (type == SDL_MOUSEMOTION) {
-                e.motion.x = x;
-                e.motion.y = y;
-            } else {
-                e.button.button = SDL_BUTTON_LEFT;
-                e.button.x = x;
-                e.button.y = y;
-            }
-            Push(e);
-        }
-        Frame();
+        Transform* t = Screen("LoginScene")->transform().Find(name);
+        ASSERT_NE(t, nullptr) << name;
+        ClickObject(t->gameObject());
     }
     // A click in the middle of any object, as the mouse makes it.
     void ClickObject(GameObject& go) {
@@ -93,20 +64,7 @@ protected:
         ASSERT_NE(rt, nullptr) << go.name;
         const Vector2 c = rt->GetCanvasRect().center();
         const Vector2 p = window->windowSize();
-        const int x = int(c.x * p.x / 1280), y = int((720 - c.y) * p.y / 720);
-        for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event e{};
-            e.type = type;
-            if (type == SDL_MOUSEMOTION) {
-                e.motion.x = x;
-                e.motion.y = y;
-            } else {
-                e.button.button = SDL_BUTTON_LEFT;
-                e.button.x = x;
-                e.button.y = y;
-            }
-            Push(e);
-        }
+        SdlEvents::Click({c.x * p.x / 1280, (720 - c.y) * p.y / 720});
         Frame();
     }
     // Frames until `done` (the server answers in real time), for at most 20 s.
