@@ -1,7 +1,8 @@
 #pragma once
-// Progression in one include: the tiers screen with its gates into every offline race, and
-// the stored tier counters.
+// Progression in one include: the tiers screen with its gates into every offline race, the
+// stored tier counters and the leaderboard screen.
 
+#include "game/progression/LeaderBoardMenu.h"
 #include "game/progression/TierProgress.h"
 #include "game/progression/TiersMenue.h"
 #include "game/progression/TrackSelection.h"

@@ -3,6 +3,7 @@
 #include "engine/core/Reflect.h"
 
 void RegisterProgressionComponents() {
+    ComponentRegistry::Register<LeaderBoardMenu, Behaviour>("LeaderBoardMenu");
     ComponentRegistry::Register<TiersMenue, Behaviour>("TiersMenue");
     ComponentRegistry::Register<TierUnlockingMech, Behaviour>("TierUnlockingMech");
     ComponentRegistry::Register<TrackSelection, Behaviour>("TrackSelection");

@@ -286,6 +286,49 @@ Picture Back() {
     return {"Icons/Back", c.ToTexture(), std::nullopt};
 }
 
+// The leaderboard's first three: a medal on its ribbon and a row background, in gold,
+// silver and bronze.
+struct Metal {
+    const char* name;
+    const char* light;
+    const char* dark;
+};
+constexpr Metal kMetals[] = {
+    {"Gold", "#FFE27A", "#C98A12"}, {"Silver", "#F4F6F8", "#9AA4AD"}, {"Bronze", "#F2B38A", "#A0522D"}};
+
+Picture Medal(int place) {
+    const Metal& m = kMetals[place - 1];
+    Canvas c(64, 64);
+    c.Polygon({{18, 2}, {30, 2}, {36, 30}, {24, 30}}, Hex("#C62828"));
+    c.Polygon({{34, 2}, {46, 2}, {40, 30}, {28, 30}}, Hex("#1565C0"));
+    c.Circle({32, 42}, 20, {0, 0, 0, 0.2f});
+    c.Fill(
+        0, 0, 64, 64,
+        [](P p) {
+            return shape::Circle(p, {32, 40}, 20);
+        },
+        [&](P p) { return Mix(Hex(m.light), Hex(m.dark), (p.y - 20) / 40); });
+    c.Fill(
+        0, 0, 64, 64,
+        [](P p) {
+            return std::fabs(shape::Circle(p, {32, 40}, 15)) - 1.2f;
+        },
+        Shade(Hex(m.dark), 0.9f));
+    c.Star({32, 41}, 10, 4.5f, 5, Hex(m.light));
+    return {"UI/Medal" + std::to_string(place), c.ToTexture(), std::nullopt};
+}
+
+Picture RowBackground(int place) {
+    const Metal& m = kMetals[place - 1];
+    Canvas c(64, 64);
+    c.RoundRect(1, 3, 62, 61, 14, {0, 0, 0, 0.16f});
+    c.RoundRect(1, 1, 62, 61, 14, Hex(m.dark));
+    c.Fill(
+        3, 3, 61, 60, [](P p) { return shape::RoundRect(p, 3.5f, 3.5f, 57, 56, 12); },
+        [&](P p) { return Mix(Hex(m.light), Mix(Hex(m.light), Hex(m.dark), 0.35f), (p.y - 3) / 56); });
+    return {std::string("UI/Row") + m.name, c.ToTexture(), std::array<int, 4>{18, 18, 18, 18}};
+}
+
 }  // namespace
 
 void MakeUi(std::vector<Picture>& out) {
@@ -298,6 +341,10 @@ void MakeUi(std::vector<Picture>& out) {
     out.push_back(Gem());
     out.push_back(Trophy());
     out.push_back(Settings());
+    for (int place = 1; place <= 3; ++place) {
+        out.push_back(Medal(place));
+        out.push_back(RowBackground(place));
+    }
     out.push_back(Back());
 }
 
