@@ -78,6 +78,28 @@ TEST(SimulateCommand, ManyRunsGiveThePlayersPlaces) {
     EXPECT_EQ(j["unfinished"], 0);
 }
 
+// The game server's starter camel must be able to open level 2: a rider who taps well and
+// whips on the timing bar places in the top three in some of the first races. With the old
+// starter speed of 8 the computer camels (who cruise just under the player's base speed)
+// finished ahead in every race, however the player rode.
+TEST(SimulateCommand, TheStarterCamelCanPlaceInTheTopThreeOfTheFirstRace) {
+    std::ifstream in(CAMELRACE_CATALOGUE);
+    ASSERT_TRUE(in) << CAMELRACE_CATALOGUE;
+    const auto catalogue = nlohmann::json::parse(in);
+    const double speed = catalogue["Camels"].at(0)["speed"].get<double>();
+    TempDir dir;
+    // 10: the server's whip increment before the jockey bonus.
+    const Output o = Simulate(dir,
+                              "--tier 1 --level 1 --seed 1 --runs 10 --taps perfect,perfect,perfect "
+                              "--whip-policy bar-green --change-in-speed 10 --camel-speed " +
+                                  std::to_string(speed));
+    ASSERT_EQ(o.code, 0) << o.out;
+    const auto j = nlohmann::json::parse(o.out);
+    int podium = 0;
+    for (int place = 1; place <= 3; ++place) podium += j["places"][std::to_string(place)].get<int>();
+    EXPECT_GT(podium, 0) << o.out;
+}
+
 TEST(SimulateCommand, BadFlagsAreRefused) {
     TempDir dir;
     for (const char* args :
