@@ -1,7 +1,10 @@
 #pragma once
 // Progression in one include: the tiers screen with its gates into every offline race, the
-// stored tier counters and the leaderboard screen.
+// stored tier counters, the leaderboard, the daily reward and
+// the achievements screens.
 
+#include "game/progression/AchievementsMenu.h"
+#include "game/progression/DailyRewardMenu.h"
 #include "game/progression/LeaderBoardMenu.h"
 #include "game/progression/TierProgress.h"
 #include "game/progression/TiersMenue.h"

@@ -3,6 +3,8 @@
 #include "engine/core/Reflect.h"
 
 void RegisterProgressionComponents() {
+    ComponentRegistry::Register<AchievementsMenu, Behaviour>("AchievementsMenu");
+    ComponentRegistry::Register<DailyRewardMenu, Behaviour>("DailyRewardMenu");
     ComponentRegistry::Register<LeaderBoardMenu, Behaviour>("LeaderBoardMenu");
     ComponentRegistry::Register<TiersMenue, Behaviour>("TiersMenue");
     ComponentRegistry::Register<TierUnlockingMech, Behaviour>("TierUnlockingMech");

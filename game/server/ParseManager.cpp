@@ -503,7 +503,7 @@ void StoreResponse(std::string_view response, GameObject* target) {
     if (!result) return;
     static constexpr const char* categories[] = {"Foods",        "Medicines",    "Camels", "Ezba",
                                                  "Jockies",      "Saddle",       "Reins",  "JockeyUpgrades",
-                                                 "WallHangings", "WallTextures", "Pots"};
+                                                 "WallHangings", "WallTextures", "Pots",   "Achievements"};
     for (const char* key : categories)
         if (const json* list = result->Find(key)) ParseManager::SetStoreData(key, *list);
     if (const json* boards = result->Find("Billboards")) ParseManager::SetBillBoardsData(*boards);
