@@ -11,25 +11,8 @@
 #include <spdlog/spdlog.h>
 #include <CLI/CLI.hpp>
 
+#include "engine/platform/ListenAddress.h"
 #include "tools/roomserver/RoomServer.h"
-
-namespace {
-
-bool ParseListen(const std::string& text, std::string& host, int& port) {
-    auto colon = text.rfind(':');
-    if (colon == std::string::npos) return false;
-    host = text.substr(0, colon);
-    if (host.empty()) host = "0.0.0.0";
-    try {
-        std::size_t used = 0;
-        port = std::stoi(text.substr(colon + 1), &used);
-        return used == text.size() - colon - 1 && port >= 0 && port <= 65535;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Camel Race room server: lobbies, rooms, calls, chat and voice for online races over UDP"};
@@ -50,7 +33,7 @@ int main(int argc, char** argv) {
 
     spdlog::set_level(spdlog::level::from_str(logLevel));
     roomserver::RoomServerConfig cfg;
-    if (!ParseListen(listen, cfg.listenHost, cfg.listenPort)) {
+    if (!ParseListenAddress(listen, cfg.listenHost, cfg.listenPort)) {
         std::cerr << "--listen wants ADDRESS:PORT, e.g. 127.0.0.1:5055\n";
         return 2;
     }

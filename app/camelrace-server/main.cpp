@@ -16,27 +16,8 @@
 #include <spdlog/spdlog.h>
 #include <CLI/CLI.hpp>
 
+#include "engine/platform/ListenAddress.h"
 #include "tools/gameserver/GameServer.h"
-
-namespace {
-
-// Splits "host:port", "[v6]:port" or ":port" (all addresses).
-bool ParseListen(const std::string& text, std::string& host, int& port) {
-    auto colon = text.rfind(':');
-    if (colon == std::string::npos) return false;
-    host = text.substr(0, colon);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    if (host.empty()) host = "0.0.0.0";
-    try {
-        std::size_t used = 0;
-        port = std::stoi(text.substr(colon + 1), &used);
-        return used == text.size() - colon - 1 && port >= 0 && port <= 65535;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Camel Race game server: accounts, catalogue, races and rewards over HTTP/JSON"};
@@ -86,7 +67,7 @@ int main(int argc, char** argv) {
     cfg.bodyTimeoutMs = ms(bodyTimeout);
     cfg.idleTimeoutMs = ms(idleTimeout);
     cfg.shutdownTimeoutMs = ms(shutdownTimeout);
-    if (!ParseListen(listen, cfg.listenHost, cfg.listenPort)) {
+    if (!ParseListenAddress(listen, cfg.listenHost, cfg.listenPort)) {
         std::cerr << "--listen wants ADDRESS:PORT, e.g. 127.0.0.1:8080\n";
         return 2;
     }
