@@ -1,5 +1,6 @@
 #include "tools/gameserver/GameServer.h"
 
+#include <sodium.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -55,10 +56,21 @@ struct GameServer::Impl {
 
 namespace {
 
+// Pictures carry a validator made from their bytes, so the game's picture cache asks again
+// with "If-None-Match" and gets a 304 instead of the same bytes on every start.
 HttpAnswer Png(const std::uint8_t* data, std::size_t size) {
     HttpAnswer a;
     a.contentType = "image/png";
     a.body.assign(reinterpret_cast<const char*>(data), size);
+    unsigned char digest[16];
+    crypto_generichash(digest, sizeof digest, data, size, nullptr, 0);
+    static constexpr char kHex[] = "0123456789abcdef";
+    a.etag = "\"";
+    for (unsigned char b : digest) {
+        a.etag += kHex[b >> 4];
+        a.etag += kHex[b & 15];
+    }
+    a.etag += '"';
     return a;
 }
 

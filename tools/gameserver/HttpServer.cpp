@@ -273,6 +273,12 @@ private:
         request->path = path_;
         request->body = std::move(req.body());
         if (auto t = req.find("token"); t != req.end()) request->token = std::string(t->value());
+        if (auto t = req.find(http::field::if_none_match); t != req.end()) {
+            request->ifNoneMatch = std::string(t->value());
+            ifNoneMatch_ = request->ifNoneMatch;
+        } else {
+            ifNoneMatch_.clear();
+        }
         request->address = address_;
         request->matches = std::move(matches_);
         auto self = this->shared_from_this();
@@ -322,8 +328,16 @@ private:
         drain_ = drain;
         res_ = {};
         res_.version(11);
+        if (!answer.etag.empty() && answer.status == 200) {
+            if (ifNoneMatch_ == answer.etag || ifNoneMatch_ == "*") {
+                answer.status = 304;
+                answer.body.clear();
+            }
+        }
+        ifNoneMatch_.clear();
         res_.result(answer.status);
         res_.set(http::field::content_type, answer.contentType);
+        if (!answer.etag.empty()) res_.set(http::field::etag, answer.etag);
         res_.body() = std::move(answer.body);
         res_.keep_alive(keepAlive_ && !stopping_ && !drain);
         res_.prepare_payload();
@@ -379,6 +393,7 @@ private:
     HttpServer::Impl* server_;  // outlives every session: they end when its io_context does
     Stream stream_;
     std::string address_;
+    std::string ifNoneMatch_;  // of the request being answered
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     http::response<http::string_body> res_;

@@ -27,6 +27,7 @@ struct HttpRequest {
     std::string path;  // without the query
     std::string body;
     std::string token;                 // the "token" header, possibly empty
+    std::string ifNoneMatch;           // the "If-None-Match" header, possibly empty
     std::string address;               // the client's address
     std::vector<std::string> matches;  // groups of a pattern route
 };
@@ -36,6 +37,9 @@ struct HttpAnswer {
     std::string contentType = "application/json";
     std::string body;
     bool refused = false;  // logged as a refusal rather than as done
+    // A validator of the body (quoted, as sent in "ETag"): a request whose "If-None-Match"
+    // names it is answered 304 with no body, so a client's cached copy stands.
+    std::string etag;
 };
 
 using HttpHandler = std::function<HttpAnswer(const HttpRequest&)>;

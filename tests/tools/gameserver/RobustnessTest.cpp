@@ -352,6 +352,30 @@ TEST_F(RobustnessTest, CataloguePicturesAreDrawnOnceAndKeptAcrossStarts) {
     EXPECT_EQ(client->Get("/pictures/catalogue/Foods/999999.png")->status, 404);
 }
 
+// The game keeps pictures in a cache and asks again with the validator it was given: the
+// same picture is a 304 with no body, a changed one comes whole with its new validator.
+TEST_F(RobustnessTest, PicturesCarryAValidatorAndAnUnchangedOneIsNotSentAgain) {
+    auto first = client->Get("/pictures/catalogue/Foods/10011.png");
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->status, 200);
+    const std::string etag = first->get_header_value("ETag");
+    ASSERT_GE(etag.size(), 3u);
+    EXPECT_EQ(etag.front(), '"');
+    auto again = client->Get("/pictures/catalogue/Foods/10011.png", {{"If-None-Match", etag}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 304);
+    EXPECT_TRUE(again->body.empty());
+    // Another picture, or a stale validator, is sent whole.
+    auto other = client->Get("/pictures/catalogue/Foods/10012.png", {{"If-None-Match", etag}});
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 200);
+    EXPECT_NE(other->get_header_value("ETag"), etag);
+    auto stale = client->Get("/pictures/catalogue/Foods/10011.png", {{"If-None-Match", "\"stale\""}});
+    ASSERT_TRUE(stale);
+    EXPECT_EQ(stale->status, 200);
+    EXPECT_EQ(stale->body, first->body);
+}
+
 TEST_F(RobustnessTest, EmbeddedServerRunsOnLoopbackUnderItsDataFolder) {
     setenv("XDG_DATA_HOME", (dir.path() / "xdg").c_str(), 1);
     EXPECT_EQ(DefaultDataDir(), dir.path() / "xdg" / "camelrace" / "server");
