@@ -179,7 +179,7 @@ struct Shape {
 };
 constexpr Shape kShapes[] = {
     {"frames", 1, 1, "frames N                               run N frames"},
-    {"wait", 1, 1, "wait SECONDS                           run frames for that much game time"},
+    {"wait", 1, 1, "wait SECONDS                           run frames for that much game time and real time"},
     {"until", 2, 4, "until PATH active|inactive [within SECONDS]"},
     {"until-text", 2, -1, "until-text PATH TEXT [within SECONDS]  (limits: 10 s unless given)"},
     {"click", 1, 1, "click PATH                             press and release on it, as a player taps"},
@@ -483,9 +483,16 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
         return std::nullopt;
     }
     if (cmd == "wait") {
-        const double until = Time::timeAsDouble + std::stod(a[0]);
-        const double cap = Time::unscaledTimeAsDouble + std::stod(a[0]) * 10 + 1;  // a paused clock never hangs
-        while (Time::timeAsDouble < until && Time::unscaledTimeAsDouble < cap && !Application::isQuitRequested())
+        // As long in game time and on the clock: at --speed 0 the game's seconds fly, and a
+        // script that waits is usually giving the server time to answer.
+        const double seconds = std::stod(a[0]);
+        const double until = Time::timeAsDouble + seconds;
+        const double cap = Time::unscaledTimeAsDouble + seconds * 10 + 1;  // a paused clock never hangs
+        const auto realUntil =
+            std::chrono::steady_clock::now() +
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+        while (!Application::isQuitRequested() && ((Time::timeAsDouble < until && Time::unscaledTimeAsDouble < cap) ||
+                                                   std::chrono::steady_clock::now() < realUntil))
             Frame();
         return std::nullopt;
     }
