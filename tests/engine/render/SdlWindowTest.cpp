@@ -9,10 +9,13 @@
 #include <string>
 
 #include "RenderTestSupport.h"
+#include "SdlEvents.h"
 #include "TempDir.h"
 #include "engine/world/Pointer.h"
 
 namespace {
+using namespace SdlEvents;
+
 class WindowTest : public SceneTest {
 protected:
     void SetUp() override {
@@ -33,40 +36,8 @@ protected:
     void Frame() { window->RunFrame(*engine, 1.0f / 60); }
     // Window point of a canvas point (the window is 1280x720, so they match but for y).
     static Vector2 Win(Vector2 canvas) { return {canvas.x, 720 - canvas.y}; }
-    static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-    static void Mouse(Uint32 type, Vector2 p) {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.x = int(p.x);
-            e.motion.y = int(p.y);
-        } else {
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = int(p.x);
-            e.button.y = int(p.y);
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        }
-        Push(e);
-    }
-    static void KeyDown(SDL_Keycode k, Uint16 mod = KMOD_NONE) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = k;
-        e.key.keysym.mod = mod;
-        e.key.state = SDL_PRESSED;
-        Push(e);
-    }
-    static void Type(const char* utf8) {
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        SDL_strlcpy(e.text.text, utf8, sizeof(e.text.text));
-        Push(e);
-    }
     void Click(const char* path) {
-        const Vector2 p = Win(UiCentre(path));
-        Mouse(SDL_MOUSEMOTION, p);
-        Mouse(SDL_MOUSEBUTTONDOWN, p);
-        Mouse(SDL_MOUSEBUTTONUP, p);
+        SdlEvents::Click(Win(UiCentre(path)));
         Frame();
     }
 

@@ -13,18 +13,7 @@ class DailyRewardScreenTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        Settings::Global().SetOverride("server.base_url", server.base());
-        canvas = MakeCanvas();
-        hub = GameObject::Create("Menus");
-        hub->AddComponent<RectTransform>();
-        hub->transform().SetParent(&canvas->transform(), false);
-        for (const char* name : {"LoadingScene_2", "MainMenu"}) {
-            GameObject* sibling = Object::Instantiate(Resources::Load<GameObject>("Widgets/Panel"), &hub->transform());
-            sibling->name = name;
-            sibling->SetActive(false);
-        }
-        GameManager::Instance();
-        Frames();
+        hub = MakeHub(server.base());
     }
     static void Calendar(int currentDay, std::initializer_list<int> claimed, int mismatched = 0) {
         auto reward = std::make_shared<DailyRewardBO>();
@@ -61,7 +50,6 @@ protected:
         return dlg ? dlg->transform().Find("Panel/TitleLbl")->gameObject().GetComponent<Text>()->text : "";
     }
     ScriptedServer server;
-    GameObject* canvas = nullptr;
     GameObject* hub = nullptr;
 };
 

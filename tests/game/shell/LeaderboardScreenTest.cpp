@@ -82,17 +82,7 @@ class LeaderboardScreenTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        Settings::Global().SetOverride("server.base_url", server.base());
-        canvas = MakeCanvas();
-        hub = GameObject::Create("Menus");
-        hub->AddComponent<RectTransform>();
-        hub->transform().SetParent(&canvas->transform(), false);
-        for (const char* name : {"LoadingScene_2", "MainMenu"}) {
-            GameObject* sibling = Object::Instantiate(Resources::Load<GameObject>("Widgets/Panel"), &hub->transform());
-            sibling->name = name;
-        }
-        GameManager::Instance();
-        Frames();
+        hub = MakeHub(server.base(), /*siblingsActive=*/true);
     }
     LeaderBoardMenu* Open() {
         // Named as the menu scene names it, so the answers are routed to it.
@@ -114,7 +104,6 @@ protected:
         return row->transform().Find(child)->gameObject().activeSelf();
     }
     ScriptedServer server;
-    GameObject* canvas = nullptr;
     GameObject* hub = nullptr;
 };
 

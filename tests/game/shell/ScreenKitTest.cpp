@@ -76,18 +76,7 @@ protected:
         ShellTest::SetUp();
         ComponentRegistry::Register<RankListScreen, Behaviour>("RankListScreen");
         Resources::RegisterPrefabText("Test/RankList", kRankListFile);
-        Settings::Global().SetOverride("server.base_url", server.base());
-        canvas = MakeCanvas();
-        hub = GameObject::Create("Menus");
-        hub->AddComponent<RectTransform>();
-        hub->transform().SetParent(&canvas->transform(), false);
-        for (const char* name : {"LoadingScene_2", "MainMenu"}) {
-            GameObject* sibling = Object::Instantiate(Resources::Load<GameObject>("Widgets/Panel"), &hub->transform());
-            sibling->name = name;
-            sibling->SetActive(false);
-        }
-        GameManager::Instance();  // the game's managers are up before any screen
-        Frames();
+        hub = MakeHub(server.base());
     }
     // The screen comes alive with its object named as the routing table knows it, as a
     // screen the menu scene instances does.
@@ -107,7 +96,6 @@ protected:
         Frames();
     }
     ScriptedServer server;
-    GameObject* canvas = nullptr;
     GameObject* hub = nullptr;
 };
 

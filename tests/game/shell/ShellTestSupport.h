@@ -129,6 +129,23 @@ protected:
         GameObject::Create("EventSystem")->AddComponent<EventSystem>();
         return canvas;
     }
+    // The menu hub ("Menus") on a fresh canvas, with the loading overlay and the main menu
+    // beside the screen under test, the game pointed at `baseUrl`, and the managers up.
+    GameObject* MakeHub(const std::string& baseUrl, bool siblingsActive = false) {
+        Settings::Global().SetOverride("server.base_url", baseUrl);
+        GameObject* canvas = MakeCanvas();
+        GameObject* hub = GameObject::Create("Menus");
+        hub->AddComponent<RectTransform>();
+        hub->transform().SetParent(&canvas->transform(), false);
+        for (const char* name : {"LoadingScene_2", "MainMenu"}) {
+            GameObject* sibling = Object::Instantiate(Resources::Load<GameObject>("Widgets/Panel"), &hub->transform());
+            sibling->name = name;
+            sibling->SetActive(siblingsActive);
+        }
+        GameManager::Instance();  // the game's managers are up before any screen
+        Frames();
+        return hub;
+    }
 
     std::unique_ptr<Engine> engine;
 };
