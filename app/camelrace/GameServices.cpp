@@ -12,6 +12,7 @@
 #include "game/records/UserPrefs.h"
 #include "game/server/ParseManager.h"
 #include "game/shell/Shell.h"
+#include "game/shop/Shop.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ void InstallGameServices() {
         RegisterShellComponents();
         RegisterFarmComponents();
         RegisterProgressionComponents();
+        RegisterShopComponents();
         RaceAssets::RegisterRaceComponents();
         RaceAssets::RegisterPrefabs();
     }

@@ -1,0 +1,3 @@
+#include "game/shop/Shop.h"
+
+void RegisterShopComponents() { ComponentRegistry::Register<StoreMenu, Behaviour>("StoreMenu"); }

@@ -1,0 +1,9 @@
+#pragma once
+// The shop in one include: the store and camel market, and the upgrades screen.
+//
+// Call RegisterShopComponents() once at start-up so scene and prefab files can name these
+// types.
+
+#include "game/shop/StoreMenu.h"
+
+void RegisterShopComponents();
