@@ -7,7 +7,13 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/render/WorldRenderer.h"
 #include "engine/ui/UI.h"
+#include "engine/world/Camera.h"
+
+CanvasRenderer::CanvasRenderer(Renderer& renderer)
+    : renderer_(renderer), worldViews_(std::make_unique<WorldRenderer>()) {}
+CanvasRenderer::~CanvasRenderer() = default;
 
 // ---- geometry -----------------------------------------------------------------------------
 
@@ -230,6 +236,8 @@ void CanvasRenderer::DrawObject(GameObject& go, const Group& g, const PixelRect&
                 DrawImage(*img, px, color, ppu);
             else if (auto* raw = dynamic_cast<RawImage*>(gr))
                 DrawRawImage(*raw, px, color);
+            else if (auto* view = dynamic_cast<WorldView*>(gr))
+                drew = DrawWorldView(*view, px, visible);
             else if (auto* text = dynamic_cast<Text*>(gr))
                 drew = DrawText(*text, px, color, ppu);
             else
@@ -390,6 +398,17 @@ void CanvasRenderer::DrawRawImage(const RawImage& img, const PixelRect& px, Colo
     const float v0 = Mathf::Clamp01(uv.y), v1 = Mathf::Clamp01(uv.yMax());
     if (u1 <= u0 || v1 <= v0) return;
     renderer_.DrawTexture(img.texture, {u0 * w, (1 - v1) * h, (u1 - u0) * w, (v1 - v0) * h}, px, color);
+}
+
+bool CanvasRenderer::DrawWorldView(const WorldView& view, const PixelRect& px, const PixelRect& visible) {
+    const GameObject* camObj = view.camera.Get();
+    const Camera* cam = camObj ? camObj->GetComponent<Camera>() : nullptr;
+    if (!cam || !cam->isActiveAndEnabled()) return false;
+    // The world's geometry reaches past the rectangle (a guard band around the view): the
+    // clip keeps it inside.
+    ApplyClip(visible);
+    worldViews_->DrawView(renderer_, *cam, px, view.subject.Get(), view.sky);
+    return true;
 }
 
 bool CanvasRenderer::DrawText(const Text& text, const PixelRect& px, Color color, float ppu) {

@@ -17,6 +17,8 @@
 //              images cut horizontally, vertically or radially (90, 180, 360 degrees, from
 //              the origin and in the direction the image says); preserveAspect fits it.
 //   RawImage   its texture's uvRect, tinted; a plain rectangle without a texture.
+//   WorldView  the world seen from its camera, drawn into its rectangle by a WorldRenderer
+//              of the canvas renderer's own (only its subject, when it names one).
 //   Text       laid out in its rectangle: size, colour, style, alignment, wrapping, line
 //              breaks, line spacing, right-to-left runs.
 //   Selectable its target graphic tinted by the state's colour (normal, highlighted,
@@ -31,6 +33,7 @@
 // Implemented: the above. Missing: tiled images (drawn simple), world-space and camera canvases (drawn as overlays), rotated rectangles,
 // per-character colours (rich text).
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -43,10 +46,12 @@ class GameObject;
 class Graphic;
 struct Sprite;
 class Text;
+class WorldRenderer;
 
 class CanvasRenderer {
 public:
-    explicit CanvasRenderer(Renderer& renderer) : renderer_(renderer) {}
+    explicit CanvasRenderer(Renderer& renderer);
+    ~CanvasRenderer();
 
     // Draws every active canvas over what the frame holds (call between BeginFrame and
     // Present).
@@ -64,6 +69,8 @@ public:
 
     // Leaves one graphic out of the next frames (null: none), to see what lies behind it.
     void SetSkipped(const Graphic* g) { skipped_ = g; }
+    // What draws the WorldViews (its `highQuality` follows the graphics setting).
+    WorldRenderer& worldViews() { return *worldViews_; }
     // The caret blinks with the unscaled clock; screenshots may want it steady.
     void SetCaretBlink(bool blink) { caretBlink_ = blink; }
 
@@ -81,11 +88,13 @@ private:
     void DrawImage(const class Image& img, const PixelRect& px, Color color, float scale);
     void DrawSliced(const Sprite& sprite, const PixelRect& px, Color color, float scale);
     void DrawRawImage(const class RawImage& img, const PixelRect& px, Color color);
+    bool DrawWorldView(const class WorldView& view, const PixelRect& px, const PixelRect& visible);
     bool DrawText(const Text& text, const PixelRect& px, Color color, float ppu);  // false: nothing to draw
     void DrawOpenLists();
     void ApplyClip(const PixelRect& clip);
 
     Renderer& renderer_;
+    std::unique_ptr<WorldRenderer> worldViews_;
     std::vector<DrawnGraphic> drawn_;
     const Graphic* skipped_ = nullptr;
     bool caretBlink_ = true;

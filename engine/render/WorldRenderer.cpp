@@ -76,7 +76,8 @@ struct Frame {
     Quaternion toView;  // world -> camera
     float focal = 1;    // pixels per unit at distance 1
     float nearZ = 0.3f, farZ = 1000;
-    Vector2 size, centre;
+    PixelRect view;            // where on the output the view lies
+    Vector2 centre, halfSize;  // of `view`
 
     struct Item {
         float depth = 0;
@@ -125,7 +126,7 @@ struct Frame {
         int m = n;
         Corner* src = tmp;
         Corner* dst = out;
-        const float gx = centre.x / focal * 2.0f, gy = centre.y / focal * 2.0f;
+        const float gx = halfSize.x / focal * 2.0f, gy = halfSize.y / focal * 2.0f;
         auto dist = [&](int plane, Vector3 v) {
             switch (plane) {
                 case 0:
@@ -168,7 +169,7 @@ struct Frame {
             vertices.push_back({p, color, src[i].uv});
         }
         // Off screen or beyond the far plane: drop it again.
-        if (minZ > farZ || hi.x < 0 || hi.y < 0 || lo.x > size.x || lo.y > size.y) {
+        if (minZ > farZ || hi.x < view.x || hi.y < view.y || lo.x > view.right() || lo.y > view.bottom()) {
             vertices.resize(first);
             return;
         }
@@ -500,24 +501,34 @@ void WorldRenderer::Draw(Renderer& renderer) {
     Camera* cam = Camera::onTop();
     camera_ = cam;
     if (!cam || size.x < 1 || size.y < 1) return;
-    renderer.FillRect({0, 0, size.x, size.y}, look.sky);
+    DrawView(renderer, *cam, {0, 0, size.x, size.y}, nullptr, true);
+}
+
+void WorldRenderer::DrawView(Renderer& renderer, const Camera& cam, const PixelRect& viewport,
+                             const GameObject* subject, bool sky) {
+    drawn_.clear();
+    camera_ = &cam;
+    if (viewport.w < 1 || viewport.h < 1) return;
+    if (sky) renderer.FillRect(viewport, look.sky);
 
     Frame f;
-    const Transform& ct = cam->transform();
+    const Transform& ct = cam.transform();
     f.eye = ct.position();
     f.toView = Quaternion::Inverse(ct.rotation());
     if (!Finite(f.eye)) return;
-    f.size = size;
-    f.centre = size * 0.5f;
-    f.nearZ = std::max(0.01f, cam->nearClipPlane);
-    f.farZ = std::max(f.nearZ + 1.0f, cam->farClipPlane);
-    const float fov = std::clamp(cam->fieldOfView, 1.0f, 179.0f);
-    f.focal = size.y * 0.5f / std::tan(fov * 0.5f * Mathf::Deg2Rad);
+    f.view = viewport;
+    f.halfSize = {viewport.w * 0.5f, viewport.h * 0.5f};
+    f.centre = {viewport.x + f.halfSize.x, viewport.y + f.halfSize.y};
+    f.nearZ = std::max(0.01f, cam.nearClipPlane);
+    f.farZ = std::max(f.nearZ + 1.0f, cam.farClipPlane);
+    const float fov = std::clamp(cam.fieldOfView, 1.0f, 179.0f);
+    f.focal = viewport.h * 0.5f / std::tan(fov * 0.5f * Mathf::Deg2Rad);
 
     // The sand: a square of the far distance around the camera.
     const float g = f.farZ;
-    f.Quad({f.eye.x - g, 0, f.eye.z - g}, {f.eye.x - g, 0, f.eye.z + g}, {f.eye.x + g, 0, f.eye.z + g},
-           {f.eye.x + g, 0, f.eye.z - g}, look.sand, true);
+    if (sky)
+        f.Quad({f.eye.x - g, 0, f.eye.z - g}, {f.eye.x - g, 0, f.eye.z + g}, {f.eye.x + g, 0, f.eye.z + g},
+               {f.eye.x + g, 0, f.eye.z - g}, look.sand, true);
 
     auto corridors = [&](const std::vector<std::string>& roots, float half, Color colour, bool dressed) {
         for (const std::string& rootName : roots) {
@@ -551,14 +562,19 @@ void WorldRenderer::Draw(Renderer& renderer) {
             }
         }
     };
-    corridors(look.roadRoots, look.roadHalfWidth, look.road, false);
-    corridors(look.trackRoots, look.laneHalfWidth + look.railOffset, look.track, true);
+    // A view of one subject shows that subject alone, not the track it may stand near.
+    if (!subject) {
+        corridors(look.roadRoots, look.roadHalfWidth, look.road, false);
+        corridors(look.trackRoots, look.laneHalfWidth + look.railOffset, look.track, true);
+    }
 
     auto begin = [&](const GameObject* go) {
         f.owner = static_cast<int>(f.owners.size());
         f.owners.push_back(go);
     };
-    auto skipped = [&](const GameObject* go) { return skipped_ && IsDescendantOf(go, skipped_); };
+    auto skipped = [&](const GameObject* go) {
+        return (skipped_ && IsDescendantOf(go, skipped_)) || (subject && !IsDescendantOf(go, subject));
+    };
 
     for (BoxCollider* box : FindObjectsOfType<BoxCollider>()) {
         const GameObject& go = box->gameObject();
@@ -630,7 +646,7 @@ void WorldRenderer::Draw(Renderer& renderer) {
             lo = Vector2::Min(lo, f.vertices[it.first + k].position);
             hi = Vector2::Max(hi, f.vertices[it.first + k].position);
         }
-        PixelRect r = PixelRect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}.Intersect({0, 0, size.x, size.y});
+        PixelRect r = PixelRect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}.Intersect(viewport);
         if (r.empty()) continue;
         PixelRect& b = bounds[it.owner];
         if (!seen[it.owner])

@@ -33,10 +33,12 @@
 // first in scene order; solids are sorted far to near (painter's order) with back faces
 // culled.
 //
-// Without a camera (a menu scene) it draws nothing, so it can stay registered.
+// Without a camera (a menu scene) it draws nothing, so it can stay registered. Cameras
+// marked `viewOnly` are not its to draw: the UI's WorldViews show them in their rectangles.
 //
-// Implemented: the above, one camera, drawn-object bounds and skipping for checks.
-// Missing: textured ground, several cameras by depth, viewport rectangles.
+// Implemented: the above, one full-screen camera, views into a rectangle limited to one
+// subject, drawn-object bounds and skipping for checks.
+// Missing: textured ground, several full-screen cameras by depth.
 
 #include <optional>
 #include <string>
@@ -70,6 +72,11 @@ public:
     bool highQuality = true;  // dust and shadows
 
     void Draw(Renderer& renderer) override;
+    // The world from `camera` into `viewport` (output pixels; the caller sets the clip),
+    // with the sky and sand when `sky`, and only `subject` and what lies below it when one
+    // is given. The canvases draw their WorldViews through this.
+    void DrawView(Renderer& renderer, const Camera& camera, const PixelRect& viewport,
+                  const GameObject* subject = nullptr, bool sky = true);
 
     // An object the last Draw showed (camels, cars, gates, finish lines), with the pixel
     // bounds of what of it reached the view.

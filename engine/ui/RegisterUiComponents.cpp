@@ -81,6 +81,10 @@ void RawImage::Reflect(TypeBuilder<RawImage>& t) {
     t.Field("texture", &RawImage::texture).Field("uvRect", &RawImage::uvRect);
 }
 
+void WorldView::Reflect(TypeBuilder<WorldView>& t) {
+    t.Field("camera", &WorldView::camera, Required).Field("subject", &WorldView::subject).Field("sky", &WorldView::sky);
+}
+
 void Selectable::Reflect(TypeBuilder<Selectable>& t) {
     t.Field("interactable", &Selectable::interactable)
         .Field("targetGraphic", &Selectable::targetGraphic)
@@ -171,6 +175,7 @@ void RegisterUiComponents() {
     ComponentRegistry::Register<Text, Graphic>("Text");
     ComponentRegistry::Register<Image, Graphic>("Image");
     ComponentRegistry::Register<RawImage, Graphic>("RawImage");
+    ComponentRegistry::Register<WorldView, Graphic>("WorldView");
     ComponentRegistry::Register<UIBehaviour, Behaviour>("UIBehaviour");
     ComponentRegistry::Register<Selectable, UIBehaviour>("Selectable");
     ComponentRegistry::Register<Button, Selectable>("Button");

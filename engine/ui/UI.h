@@ -3,7 +3,7 @@
 // event system. Nothing here draws; the renderer reads these components.
 //
 // Implemented: RectTransform layout, Canvas (sort order, reference-resolution fit),
-// CanvasGroup, RectMask2D, Text, Image (fill), RawImage, Button (with access keys), Toggle,
+// CanvasGroup, RectMask2D, Text, Image (fill), RawImage, WorldView, Button (with access keys), Toggle,
 // InputField, Dropdown, Slider, ScrollRect, Modal, EventSystem (pointer, keys, selection,
 // Tab order, modal scope), horizontal, vertical and grid layout groups and the content
 // size fitter.
@@ -29,6 +29,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UIBehaviour.h"
+#include "engine/ui/WorldView.h"
 
 // Registers every UI component type with ComponentRegistry, so scene and prefab files can
 // use them. Call once at start-up, after the Engine exists (repeat calls do nothing).

@@ -3,7 +3,9 @@
 // rotation under whatever it follows); these are the lens settings.
 //
 // `Camera::main()` is the first enabled camera on an alive object tagged "MainCamera", or
-// else the first enabled camera; the renderer draws the enabled cameras by depth.
+// else the first enabled camera; the renderer draws the enabled cameras by depth. A camera
+// marked `viewOnly` is seen only through the UI views that name it (a menu's camel
+// preview): `main`, `onTop` and `allCameras` pass over it.
 
 #include <vector>
 
@@ -16,6 +18,7 @@ public:
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
     float depth = 0.0f;
+    bool viewOnly = false;
 
     static Camera* main();
     // The camera whose view covers the others in a full-screen draw: the enabled one of

@@ -2,6 +2,9 @@
 // English and Arabic: every visible text and image lands inside its rectangle, and the
 // Arabic screens' texts are laid out right to left.
 //
+// The main menu's camel preview is drawn into its rectangle from its own camera, in the camel
+// in use's skins.
+//
 // With CAMELRACE_SHOTS_DIR set, the start-up screen in Arabic and the login screen in
 // English are also written there as startup-ar.png and login.png (the README's pictures).
 
@@ -13,6 +16,7 @@
 #include "app/camelrace/ScriptDriver.h"
 #include "engine/platform/TextShaping.h"
 #include "engine/render/Render.h"
+#include "engine/world/World.h"
 #include "tools/gameserver/GameServer.h"
 
 namespace {
@@ -56,8 +60,10 @@ protected:
     void Show(const ScreenCase& c) {
         PlayerPrefs::SetInt(UserPrefs::Keys::Language, c.arabic ? 0 : 1);
         SceneManager::LoadScene(0);
-        const std::string script = std::string("until //StartupScene active within 30\n") + c.steps + "until //" +
-                                   c.screen + " active within 30\nframes 2\n";
+        Run(std::string("until //StartupScene active within 30\n") + c.steps + "until //" + c.screen +
+            " active within 30\nframes 2\n");
+    }
+    void Run(const std::string& script) {
         ScriptParse p = ScriptDriver::Parse(script);
         ASSERT_TRUE(p.ok()) << p.error;
         ScriptOptions o;
@@ -117,6 +123,86 @@ TEST_F(ShellScreenshotTest, AccountScreensDrawInsideTheirRectsInBothLanguages) {
         for (const DrawProblem& p : CheckGraphicsInRects(frame)) ADD_FAILURE() << Describe(p);
         engine->Shutdown();
     }
+}
+
+// Pixels that differ between two frames, inside and outside a rectangle.
+std::pair<int, int> Differences(const Texture2D& a, const Texture2D& b, const PixelRect& r) {
+    int inside = 0, outside = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const std::size_t i = (std::size_t(y) * a.width + x) * 4;
+            if (a.pixels[i] == b.pixels[i] && a.pixels[i + 1] == b.pixels[i + 1] && a.pixels[i + 2] == b.pixels[i + 2])
+                continue;
+            (r.Contains({x + 0.5f, y + 0.5f}) ? inside : outside)++;
+        }
+    return {inside, outside};
+}
+
+TEST_F(ShellScreenshotTest, TheMainMenuShowsTheCamelInUseInItsPreview) {
+    engine.reset();
+    engine = std::make_unique<Engine>(EngineSettings{});
+    InstallGameServices();
+    Show({"MainMenu",
+          "click //StartupScene/GuestBtn\nuntil //MainMenu active within 30\nframes 2\nanswer-native Ok\n"
+          "click //LogoCreation/BackBtn\nuntil //LogoCreation inactive\n",
+          false, nullptr});
+    if (HasFatalFailure()) return;
+    GameObject* preview = GameObject::Find("CamelPreview");
+    ASSERT_NE(preview, nullptr);
+    WorldView* view = preview->GetComponent<WorldView>();
+    ASSERT_NE(view, nullptr);
+    GameObject* camera = view->camera.Get();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_TRUE(camera->activeSelf());
+    // The preview's camera is the menu's to show: the full-screen world pass passes over it.
+    EXPECT_EQ(Camera::onTop(), nullptr);
+    // Hold the turntable still, so only what the test changes changes the picture.
+    Transform* turntable = preview->transform().Find("Stage/Turntable");
+    ASSERT_NE(turntable, nullptr);
+    turntable->gameObject().GetComponent<ConstantRotation>()->SetEnabled(false);
+    turntable->SetLocalRotation(Quaternion::identity());
+
+    std::string error;
+    auto sdl = SdlRenderer::CreateOffscreen(1280, 720, FontFiles::Find(), &error);
+    ASSERT_NE(sdl, nullptr) << error;
+    FrameRenderer frame(*sdl);
+    frame.canvases().SetCaretBlink(false);
+    const auto draw = [&] {
+        frame.DrawFrame();
+        Texture2D t;
+        EXPECT_TRUE(sdl->ReadPixels(t));
+        return t;
+    };
+    // The first frame fills the drawing caches (scaled pictures are kept at their drawn size);
+    // frames after it are drawn from them.
+    draw();
+    const Texture2D dressed = draw();
+    PixelRect rect;
+    for (const auto& d : frame.canvases().drawn())
+        if (d.graphic == view) rect = d.visible;
+    ASSERT_FALSE(rect.empty()) << "the preview was not drawn";
+
+    // The camel stands in the preview: leaving the view out changes pixels there, and only there.
+    frame.canvases().SetSkipped(view);
+    const auto [camelPixels, strayPixels] = Differences(dressed, draw(), rect);
+    frame.canvases().SetSkipped(nullptr);
+    EXPECT_GT(camelPixels, int(rect.w * rect.h) / 20) << "almost nothing of the camel shows";
+    EXPECT_EQ(strayPixels, 0) << "the preview draws outside its rectangle";
+
+    // Another camel in use: hidden behind another screen, the preview's camera is off, and the
+    // menu shown again wears the new coat.
+    UserPrefs::PlayerProfile->currentHiredCamel.CamelId = 4009;
+    Run("click //MainMenu/Buttons/storeBtn\nuntil //Store active within 5\nframes 2\n");
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(camera->activeSelf());
+    Run("click //Store/BackBtn\nuntil //MainMenu active within 5\nframes 2\n");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(camera->activeSelf());
+    turntable->SetLocalRotation(Quaternion::identity());
+    const auto [coatPixels, otherPixels] = Differences(dressed, draw(), rect);
+    EXPECT_GT(coatPixels, 200) << "the new coat does not show";
+    EXPECT_EQ(otherPixels, 0);
+    engine->Shutdown();
 }
 
 }  // namespace
