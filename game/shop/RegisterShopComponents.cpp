@@ -1,3 +1,6 @@
 #include "game/shop/Shop.h"
 
-void RegisterShopComponents() { ComponentRegistry::Register<StoreMenu, Behaviour>("StoreMenu"); }
+void RegisterShopComponents() {
+    ComponentRegistry::Register<StoreMenu, Behaviour>("StoreMenu");
+    ComponentRegistry::Register<UpgradeScreen, Behaviour>("UpgradeScreen");
+}

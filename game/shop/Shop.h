@@ -5,5 +5,6 @@
 // types.
 
 #include "game/shop/StoreMenu.h"
+#include "game/shop/UpgradeScreen.h"
 
 void RegisterShopComponents();

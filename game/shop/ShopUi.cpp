@@ -1,12 +1,14 @@
 #include "game/shop/ShopUi.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "engine/core/Core.h"
 #include "engine/ui/UI.h"
 #include "game/records/Localize.h"
 #include "game/records/UserPrefs.h"
+#include "game/server/ParseManager.h"
 
 namespace ShopUi {
 namespace {
@@ -47,6 +49,46 @@ void Paint(GameObject* go, const std::vector<std::shared_ptr<Sprite>>& sprites, 
 
 void ShowButton(const Ref<Button>& b, bool on) {
     if (Button* x = b.Get()) x->gameObject().SetActive(on);
+}
+
+Text* TextOf(GameObject* go) { return go ? go->GetComponent<Text>() : nullptr; }
+
+RawImage* RawAt(GameObject* go, std::string_view path) {
+    GameObject* c = Child(go, path);
+    return c ? c->GetComponent<RawImage>() : nullptr;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool ShowPicture(GameObject* go, const AttributesBO& item) {
+    auto* raw = go ? go->GetComponent<RawImage>() : nullptr;
+    if (!raw) return true;
+    raw->texture = item.Img;
+    return item.Img != nullptr;
+}
+
+void RequestPicture(std::string_view category, const AttributesBO& item) {
+    ParseManager::StartPictureDownload(item.ImgLink, PictureOwner{.Name = std::string(category), .Id = item.Id},
+                                       nullptr, false);
+}
+
+bool FillMissingPictures(GameObject* content, const StoreBO& store, std::string_view imagePath) {
+    if (!content) return false;
+    bool missing = false;
+    Transform& t = content->transform();
+    for (int i = 0; i < t.childCount() && i < static_cast<int>(store.Attributes.size()); ++i) {
+        RawImage* img = RawAt(&t.GetChild(i)->gameObject(), imagePath);
+        if (!img || img->texture) continue;
+        img->texture = store.Attributes[static_cast<std::size_t>(i)].Img;
+        missing = missing || !img->texture;
+    }
+    return missing;
 }
 
 std::string Shortest(float value) {

@@ -13,6 +13,7 @@
 class Button;
 class GameObject;
 class Image;
+class RawImage;
 class Text;
 struct Sprite;
 struct AttributesBO;
@@ -33,6 +34,18 @@ std::string LabelText(const Text* label);
 void Paint(Image* img, const std::vector<std::shared_ptr<Sprite>>& sprites, std::size_t i);
 void Paint(GameObject* go, const std::vector<std::shared_ptr<Sprite>>& sprites, std::size_t i);
 void ShowButton(const Ref<Button>& b, bool on);
+RawImage* RawAt(GameObject* go, std::string_view path);
+Text* TextOf(GameObject* go);
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
+// The picture of an item into the raw image `go`; false when it has not arrived yet.
+bool ShowPicture(GameObject* go, const AttributesBO& item);
+// Asks for an item's picture; it lands in the catalogue (and nowhere else).
+void RequestPicture(std::string_view category, const AttributesBO& item);
+// Pictures arrive after a list is drawn: the entries under `content`, built in catalogue
+// order, take theirs (at `imagePath` below each) from `store` once downloaded. True while
+// some are still missing.
+bool FillMissingPictures(GameObject* content, const StoreBO& store, std::string_view imagePath);
 
 // A float in its shortest decimal form ("1.8", "420", "16.45").
 std::string Shortest(float value);

@@ -27,33 +27,6 @@ constexpr std::array<Category, 4> kCategories{Category::Camels, Category::Foods,
 
 bool IsCamels(Category c) { return c == Category::Camels || c == Category::CamelsOnSale; }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-Text* TextOf(GameObject* go) { return go ? go->GetComponent<Text>() : nullptr; }
-RawImage* RawAt(GameObject* go, std::string_view path) {
-    GameObject* c = Child(go, path);
-    return c ? c->GetComponent<RawImage>() : nullptr;
-}
-
-// The picture of an item into a raw image; false when it has not arrived yet.
-bool ShowPicture(GameObject* go, const AttributesBO& item) {
-    auto* raw = go ? go->GetComponent<RawImage>() : nullptr;
-    if (!raw) return true;
-    raw->texture = item.Img;
-    return item.Img != nullptr;
-}
-
-void RequestPicture(std::string_view category, const AttributesBO& item) {
-    ParseManager::StartPictureDownload(item.ImgLink, PictureOwner{.Name = std::string(category), .Id = item.Id},
-                                       nullptr, false);
-}
-
 }  // namespace
 
 void StoreMenu::Reflect(TypeBuilder<StoreMenu>& t) {
@@ -280,18 +253,7 @@ void StoreMenu::Update() {
     if (const AttributesBO* item = Detailed(); item && item->Img)
         if (RawImage* img = RawAt(Frame.Get(), "Img"); img && !img->texture) img->texture = item->Img;
     if (!waitingForPictures_) return;
-    StoreBO* store = Shown();
-    GameObject* content = Content.Get();
-    if (!store || !content) return;
-    bool missing = false;
-    Transform& t = content->transform();
-    for (int i = 0; i < t.childCount() && i < static_cast<int>(store->Attributes.size()); ++i) {
-        RawImage* img = RawAt(&t.GetChild(i)->gameObject(), "Img");
-        if (!img || img->texture) continue;
-        img->texture = store->Attributes[static_cast<std::size_t>(i)].Img;
-        missing = missing || !img->texture;
-    }
-    waitingForPictures_ = missing;
+    if (const StoreBO* store = Shown()) waitingForPictures_ = FillMissingPictures(Content.Get(), *store, "Img");
 }
 
 // ---- buying and selling ------------------------------------------------------------------------
