@@ -1,4 +1,5 @@
-// camelrace-rooms --listen ADDR:PORT [--game-server URL | --ticket-key HEX|FILE] [--threads N] [--log-level L]
+// camelrace-rooms --listen ADDR:PORT [--game-server URL | --ticket-key HEX|FILE] [--threads N] [--tick-us N]
+//                 [--log-level L]
 //
 // Runs the realtime room server until SIGTERM or SIGINT, then tells its clients it is going
 // away and stops.
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     CLI::App app{"Camel Race room server: lobbies, rooms, calls, chat and voice for online races over UDP"};
     std::string listen = "127.0.0.1:5055", gameServer, ticketKey, logLevel = "info";
     int threads = 1;
+    int tickUs = roomserver::RoomServerConfig{}.tickMicros;
     app.add_option("--listen", listen,
                    "IPv4 address and UDP port to serve on, e.g. 0.0.0.0:5055 (port 0: any free port)")
         ->capture_default_str();
@@ -27,6 +29,11 @@ int main(int argc, char** argv) {
         "--ticket-key", ticketKey,
         "the game server's public ticket key (64 hex digits, or a file holding them) instead of fetching it");
     app.add_option("--threads", threads, "event loops, one a thread; rooms are spread over them")
+        ->capture_default_str();
+    app.add_option("--tick-us", tickUs,
+                   "shortest time between two passes of a loop, in microseconds: what arrives meanwhile is "
+                   "answered together, a packet a player (more delay, less CPU)")
+        ->check(CLI::Range(0, 20'000))
         ->capture_default_str();
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
@@ -38,6 +45,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     cfg.threads = threads;
+    cfg.tickMicros = tickUs;
     try {
         if (!ticketKey.empty()) {
             std::string hex = ticketKey;

@@ -89,13 +89,14 @@ double CpuSeconds(pid_t pid) {
     }
 }
 
-[[noreturn]] void RunRooms(int port, realtime::PublicKey key) {
+[[noreturn]] void RunRooms(int port, realtime::PublicKey key, int tickMicros) {
     spdlog::set_level(spdlog::level::err);
     roomserver::RoomServerConfig cfg;
     cfg.listenPort = port;
     cfg.threads = 1;
     cfg.maxClientsPerThread = 4095;
     cfg.ticketKeys = {key};
+    if (tickMicros >= 0) cfg.tickMicros = tickMicros;
     roomserver::RoomServer server(cfg);
     server.Start();
     server.Wait();
@@ -116,6 +117,7 @@ int FreePort() {
 struct Result {
     int clients = 0;
     double cpuShare = 0;
+    double generatorShare = 0;  // the load generator's CPU, in cores
     double sentPerSecond = 0, receivedPerSecond = 0;
     double p50 = 0, p99 = 0, p999 = 0;  // ms
     int connected = 0;
@@ -144,23 +146,35 @@ void Generate(int port, bool protocol, Share& share, const realtime::TicketSigne
     }
     std::vector<char> ready(share.count, 0);
     share.latencies.reserve(1 << 20);
-    // The payload: the send time, then padding to a typical call's size.
-    auto stampOf = [&](const ENetPacket* p) -> std::int64_t {
+    // The payload: the send time, then padding to a typical call's size. A room server
+    // packet may hold several calls.
+    auto stamp = [&](std::int64_t t) {
+        if (t <= 0) return;
+        ++share.received;
+        share.latencies.push_back(NowNs() - t);
+    };
+    auto stampsOf = [&](const ENetPacket* p) {
         std::int64_t t = -1;
         if (!protocol) {
             if (p->dataLength >= sizeof t) std::memcpy(&t, p->data, sizeof t);
-            return t;
+            return stamp(t);
         }
-        auto m = realtime::DecodeServerMessage(p->data, p->dataLength, nullptr);
-        if (!m || m->op != static_cast<int>(realtime::Sv::Call) || !m->fields[3].is_binary()) return -1;
-        const auto& bin = m->fields[3].get_binary();
-        if (bin.size() >= sizeof t) std::memcpy(&t, bin.data(), sizeof t);
-        return t;
+        realtime::ForEachMessage(p->data, p->dataLength, [&](const std::uint8_t* data, std::size_t size) {
+            auto m = realtime::DecodeServerMessage(data, size, nullptr);
+            if (!m) return false;
+            if (m->op == static_cast<int>(realtime::Sv::Call) && m->fields[3].is_binary()) {
+                const auto& bin = m->fields[3].get_binary();
+                if (bin.size() >= sizeof t) std::memcpy(&t, bin.data(), sizeof t);
+                stamp(t);
+            }
+            return true;
+        });
     };
     bool measuring = false;
-    auto service = [&] {
+    // Waits up to `waitMs` for the first event, then takes whatever else has come.
+    auto service = [&](int waitMs) {
         ENetEvent ev;
-        while (enet_host_service(host, &ev, 0) > 0) {
+        while (enet_host_service(host, &ev, static_cast<enet_uint32>(std::exchange(waitMs, 0))) > 0) {
             const int k = static_cast<int>(reinterpret_cast<std::uintptr_t>(ev.peer->data));
             if (ev.type == ENET_EVENT_TYPE_CONNECT) {
                 if (!protocol) {
@@ -179,22 +193,21 @@ void Generate(int port, bool protocol, Share& share, const realtime::TicketSigne
                 enet_peer_send(ev.peer, 0, enet_packet_create(join.data(), join.size(), ENET_PACKET_FLAG_RELIABLE));
             } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
                 if (protocol && !ready[k]) {
-                    auto m = realtime::DecodeServerMessage(ev.packet->data, ev.packet->dataLength, nullptr);
-                    if (m && m->op == static_cast<int>(realtime::Sv::Joined)) ready[k] = 1;
+                    realtime::ForEachMessage(ev.packet->data, ev.packet->dataLength,
+                                             [&](const std::uint8_t* data, std::size_t size) {
+                                                 auto m = realtime::DecodeServerMessage(data, size, nullptr);
+                                                 if (m && m->op == static_cast<int>(realtime::Sv::Joined)) ready[k] = 1;
+                                                 return m.has_value();
+                                             });
                 } else if (measuring) {
-                    const auto t = stampOf(ev.packet);
-                    if (t > 0) {
-                        ++share.received;
-                        share.latencies.push_back(NowNs() - t);
-                    }
+                    stampsOf(ev.packet);
                 }
                 enet_packet_destroy(ev.packet);
             }
         }
     };
     while (std::chrono::steady_clock::now() < start) {
-        service();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        service(1);
     }
     share.connected = static_cast<int>(std::count(ready.begin(), ready.end(), 1));
     const std::int64_t interval = static_cast<std::int64_t>(1e9 / (kRoomRate / kRoomSize));
@@ -202,6 +215,8 @@ void Generate(int port, bool protocol, Share& share, const realtime::TicketSigne
     for (int k = 0; k < share.count; ++k) next[k] = NowNs() + (interval * k) / share.count;
     measuring = true;
     std::uint8_t pad[40] = {};
+    // Like game clients: what is due goes out, then the thread sleeps until something
+    // arrives or a millisecond has passed, so the generator spends no core spinning.
     while (std::chrono::steady_clock::now() < end) {
         const std::int64_t now = NowNs();
         for (int k = 0; k < share.count; ++k) {
@@ -219,7 +234,7 @@ void Generate(int port, bool protocol, Share& share, const realtime::TicketSigne
             ++share.sent;
         }
         enet_host_flush(host);
-        service();
+        service(1);
     }
     for (ENetPeer* p : peers) enet_peer_disconnect_now(p, 0);
     enet_host_flush(host);
@@ -247,9 +262,10 @@ Result Drive(int port, bool protocol, int clients, double seconds, pid_t serverP
     for (auto& sh : shares)
         if (sh.count > 0) threads.emplace_back([&, s = &sh] { Generate(port, protocol, *s, signer, start, end); });
     std::this_thread::sleep_until(start);
-    const double cpu0 = CpuSeconds(serverPid);
+    const double cpu0 = CpuSeconds(serverPid), gen0 = CpuSeconds(getpid());
     std::this_thread::sleep_until(end);
-    const double cpu1 = CpuSeconds(serverPid);
+    const double cpu1 = CpuSeconds(serverPid), gen1 = CpuSeconds(getpid());
+    r.generatorShare = (gen1 - gen0) / seconds;
     for (auto& t : threads) t.join();
     std::vector<std::int64_t> latencies;
     std::int64_t sent = 0, received = 0;
@@ -277,9 +293,9 @@ Result Drive(int port, bool protocol, int clients, double seconds, pid_t serverP
 }
 
 void Print(const char* what, const Result& r) {
-    std::printf("%-12s %7d %9d %8.1f%% %12.0f %10.0f %10.0f %8.2f %8.2f %8.2f\n", what, r.clients, r.connected,
+    std::printf("%-12s %7d %9d %8.1f%% %12.0f %10.0f %10.0f %8.2f %8.2f %8.2f %8.2f\n", what, r.clients, r.connected,
                 r.cpuShare * 100, r.cpuShare > 0 ? r.clients / r.cpuShare : 0.0, r.sentPerSecond, r.receivedPerSecond,
-                r.p50, r.p99, r.p999);
+                r.p50, r.p99, r.p999, r.generatorShare);
 }
 
 }  // namespace
@@ -288,10 +304,12 @@ int main(int argc, char** argv) {
     std::vector<int> counts = {600, 1200, 2400, 3600};
     double seconds = 5;
     int generators = std::max(1u, std::thread::hardware_concurrency() / 2);
+    int tickMicros = -1;  // the server's default
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--seconds") seconds = std::stod(argv[i + 1]);
         if (flag == "--generators") generators = std::max(1, std::stoi(argv[i + 1]));
+        if (flag == "--tick-us") tickMicros = std::max(0, std::stoi(argv[i + 1]));
         if (flag == "--clients") {
             counts.clear();
             std::stringstream list(argv[i + 1]);
@@ -304,13 +322,13 @@ int main(int argc, char** argv) {
     const pid_t relay = fork();
     if (relay == 0) RunRelay(relayPort);
     const pid_t rooms = fork();
-    if (rooms == 0) RunRooms(roomsPort, signer.Public());
+    if (rooms == 0) RunRooms(roomsPort, signer.Public(), tickMicros);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     std::printf("rooms of %d, %.0f calls a second per room, %.0f s a step; servers on one core each\n", kRoomSize,
                 kRoomRate, seconds);
-    std::printf("%-12s %7s %9s %9s %12s %10s %10s %8s %8s %8s\n", "server", "clients", "in rooms", "cpu",
-                "clients/core", "sent/s", "recv/s", "p50 ms", "p99 ms", "p99.9 ms");
+    std::printf("%-12s %7s %9s %9s %12s %10s %10s %8s %8s %8s %8s\n", "server", "clients", "in rooms", "cpu",
+                "clients/core", "sent/s", "recv/s", "p50 ms", "p99 ms", "p99.9 ms", "gen cores");
     for (int n : counts) {
         Print("bare relay", Drive(relayPort, false, n, seconds, relay, nullptr, generators));
         Print("room server", Drive(roomsPort, true, n, seconds, rooms, &signer, generators));

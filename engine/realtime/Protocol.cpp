@@ -353,6 +353,120 @@ bool ExpectedValuesHold(const Value& current, const Value& expected) {
 
 // ---- encoding -----------------------------------------------------------------------------
 
+std::size_t MessageLength(const std::uint8_t* data, std::size_t size) {
+    // Values still to skip, nested ones included. Every value takes at least a byte, so
+    // more of them than bytes left means the input lies.
+    std::uint64_t pending = 1;
+    std::size_t pos = 0;
+    auto be = [&](std::size_t at, int bytes) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i) v = (v << 8) | data[at + i];
+        return v;
+    };
+    while (pending > 0) {
+        if (pos >= size || pending > size - pos) return 0;
+        --pending;
+        const std::uint8_t b = data[pos];
+        std::uint64_t head = 1, body = 0, items = 0;
+        if (b <= 0x7f || b >= 0xe0 || b == 0xc0 || b == 0xc2 || b == 0xc3) {
+        } else if (b <= 0x8f) {
+            items = 2u * (b & 0x0f);
+        } else if (b <= 0x9f) {
+            items = b & 0x0f;
+        } else if (b <= 0xbf) {
+            body = b & 0x1f;
+        } else {
+            // Sized forms: bytes of length after the type byte, then a fixed part.
+            int lenBytes = 0;
+            std::uint64_t fixed = 0;
+            bool isArray = false, isMap = false;
+            switch (b) {
+                case 0xc4:
+                case 0xd9:
+                    lenBytes = 1;
+                    break;  // bin8, str8
+                case 0xc5:
+                case 0xda:
+                    lenBytes = 2;
+                    break;  // bin16, str16
+                case 0xc6:
+                case 0xdb:
+                    lenBytes = 4;
+                    break;  // bin32, str32
+                case 0xc7:
+                    lenBytes = 1, fixed = 1;
+                    break;  // ext8 (+ type)
+                case 0xc8:
+                    lenBytes = 2, fixed = 1;
+                    break;  // ext16
+                case 0xc9:
+                    lenBytes = 4, fixed = 1;
+                    break;  // ext32
+                case 0xca:
+                case 0xce:
+                case 0xd2:
+                    fixed = 4;
+                    break;  // 32-bit numbers
+                case 0xcb:
+                case 0xcf:
+                case 0xd3:
+                    fixed = 8;
+                    break;  // 64-bit numbers
+                case 0xcc:
+                case 0xd0:
+                    fixed = 1;
+                    break;
+                case 0xcd:
+                case 0xd1:
+                    fixed = 2;
+                    break;
+                case 0xd4:
+                    fixed = 2;
+                    break;  // fixext1..16 (+ type)
+                case 0xd5:
+                    fixed = 3;
+                    break;
+                case 0xd6:
+                    fixed = 5;
+                    break;
+                case 0xd7:
+                    fixed = 9;
+                    break;
+                case 0xd8:
+                    fixed = 17;
+                    break;
+                case 0xdc:
+                    lenBytes = 2, isArray = true;
+                    break;
+                case 0xdd:
+                    lenBytes = 4, isArray = true;
+                    break;
+                case 0xde:
+                    lenBytes = 2, isMap = true;
+                    break;
+                case 0xdf:
+                    lenBytes = 4, isMap = true;
+                    break;
+                default:
+                    return 0;  // 0xc1: never used
+            }
+            if (size - pos < 1u + lenBytes) return 0;
+            head = 1 + lenBytes;
+            const std::uint64_t n = lenBytes ? be(pos + 1, lenBytes) : 0;
+            if (isArray)
+                items = n;
+            else if (isMap)
+                items = 2 * n;
+            else
+                body = fixed + n;
+        }
+        if (size - pos < head || size - pos - head < body) return 0;
+        pos += static_cast<std::size_t>(head + body);
+        pending += items;
+    }
+    return pos;
+}
+
 std::vector<std::uint8_t> Encode(const Value& message) { return Value::to_msgpack(message); }
 
 std::size_t EncodedSize(const Value& v) { return Value::to_msgpack(v).size(); }

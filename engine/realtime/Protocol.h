@@ -1,17 +1,21 @@
 #pragma once
 // The room service's wire protocol, shared by the room server and its network client.
 //
-// Every message is one ENet packet holding one MessagePack array whose first element is
-// the message's op code; the remaining elements are positional and are checked against
-// the op's schema (DecodeClientMessage / DecodeServerMessage) before anyone reads them, so
-// a handler may use `.get<>()` on a field without guarding it again. The first message of
-// a connection is Hello, which carries kProtocolVersion; a client of another version is
-// refused with a reason it can show.
+// A message is one MessagePack array whose first element is the message's op code; the
+// remaining elements are positional and are checked against the op's schema
+// (DecodeClientMessage / DecodeServerMessage) before anyone reads them, so a handler may use
+// `.get<>()` on a field without guarding it again. An ENet packet holds one or more
+// messages back to back (a MessagePack stream): each end gathers what it sends a peer on
+// one channel during a tick into one packet (Outbox), so a busy room costs one packet a
+// player a tick rather than one a message. Order within a channel is the order sent. The
+// first message of a connection is Hello, which carries kProtocolVersion; a client of
+// another version is refused with a reason it can show.
 //
 // Channels: 0 is reliable and ordered (everything that must arrive), 1 is unreliable and
 // sequenced (state sync and unreliable calls: a late packet is dropped, never replayed out
 // of order), 2 carries voice frames the same way.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,7 +29,8 @@ namespace realtime {
 
 using Value = nlohmann::json;  // a property value, call argument or message field
 
-inline constexpr std::uint32_t kProtocolVersion = 1;
+// 2: a packet may hold several messages.
+inline constexpr std::uint32_t kProtocolVersion = 2;
 
 enum Channel : std::uint8_t { kReliable = 0, kUnreliable = 1, kVoice = 2, kChannelCount = 3 };
 
@@ -149,6 +154,11 @@ struct Limits {
     static constexpr double kBytesPerSecond = 256 * 1024;
     static constexpr double kByteBurst = 512 * 1024;
     static constexpr int kMalformedAllowed = 8;  // then the client is cut off
+    // How far a tick's packet to one peer grows before the next message starts another.
+    // An unreliable one must fit one datagram at ENet's default MTU (ENet would send a
+    // larger one as reliable fragments); a reliable one may span a few fragments.
+    static constexpr std::size_t kUnreliableBatchBytes = 1200;
+    static constexpr std::size_t kReliableBatchBytes = 8 * 1024;
 };
 
 // Room options as the client asks for them and as the room reports them.
@@ -207,12 +217,81 @@ std::vector<std::uint8_t> Message(Sv op, Fields&&... fields) {
     return Encode(Value::array({static_cast<int>(op), Value(std::forward<Fields>(fields))...}));
 }
 
-// Parses one packet: MessagePack, at most kMaxPacketBytes, nesting at most kMaxDepth,
+// The byte length of the one MessagePack value that starts at `data`, or 0 when no whole
+// value starts there (truncated, or a byte MessagePack never uses). Looks at each byte at
+// most once and never recurses, whatever the input.
+std::size_t MessageLength(const std::uint8_t* data, std::size_t size);
+
+// Walks the messages of one packet in order. `each(data, size)` gets each message's bytes
+// (not yet decoded) and may return false to stop. Returns false when the packet ends in
+// something that is not a whole message; the messages before it were handed out.
+template <typename Each>
+bool ForEachMessage(const std::uint8_t* data, std::size_t size, Each&& each) {
+    if (!data || size == 0) return false;
+    while (size > 0) {
+        const std::size_t n = MessageLength(data, size);
+        if (n == 0) return false;
+        if (!each(data, n)) return true;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// What one end sends one peer during a tick, gathered into packets per channel. A message
+// joins the channel's open packet unless it differs in reliability or would pass the
+// batch size; then the open packet goes first, so order within a channel is kept. A
+// message larger than the batch size travels alone (as before batching). `Send` is called
+// as send(channel, reliable, data, size) for every packet, in order.
+class Outbox {
+public:
+    template <typename Send>
+    void Add(Channel channel, bool reliable, const std::uint8_t* data, std::size_t size, Send&& send) {
+        Open& o = open_[channel];
+        const std::size_t cap = reliable ? Limits::kReliableBatchBytes : Limits::kUnreliableBatchBytes;
+        if (!o.bytes.empty() && (o.reliable != reliable || o.bytes.size() + size > cap)) {
+            send(channel, o.reliable, o.bytes.data(), o.bytes.size());
+            o.bytes.clear();
+        }
+        if (size > cap) {
+            send(channel, reliable, data, size);
+            return;
+        }
+        o.reliable = reliable;
+        o.bytes.insert(o.bytes.end(), data, data + size);
+    }
+    template <typename Send>
+    void Flush(Send&& send) {
+        for (std::size_t ch = 0; ch < open_.size(); ++ch) {
+            Open& o = open_[ch];
+            if (o.bytes.empty()) continue;
+            send(static_cast<Channel>(ch), o.reliable, o.bytes.data(), o.bytes.size());
+            o.bytes.clear();  // keeps its capacity: no allocation a tick
+        }
+    }
+    void Clear() {
+        for (auto& o : open_) o.bytes.clear();
+    }
+    bool Empty() const {
+        for (const auto& o : open_)
+            if (!o.bytes.empty()) return false;
+        return true;
+    }
+
+private:
+    struct Open {
+        std::vector<std::uint8_t> bytes;
+        bool reliable = true;
+    };
+    std::array<Open, kChannelCount> open_;
+};
+
+// Parses one message: MessagePack, at most kMaxPacketBytes, nesting at most kMaxDepth,
 // string keys only. nullopt for anything else.
 std::optional<Value> DecodePacket(const std::uint8_t* data, std::size_t size,
                                   std::size_t maxBytes = Limits::kMaxPacketBytes);
 
-// A packet checked against its op's schema. `error` says what was wrong, for the log and
+// A message checked against its op's schema. `error` says what was wrong, for the log and
 // the Error answer; it never quotes the packet.
 struct Decoded {
     int op = 0;

@@ -61,6 +61,15 @@ namespace {
 
 using Incoming = RoomClient::Backend::Incoming;
 
+// Where an outbox's packets go.
+struct ToPeer {
+    ENetPeer* peer;
+    void operator()(Channel ch, bool reliable, const std::uint8_t* data, std::size_t size) const {
+        ENetPacket* p = enet_packet_create(data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+        if (enet_peer_send(peer, ch, p) < 0) enet_packet_destroy(p);
+    }
+};
+
 class EnetBackend final : public RoomClient::Backend {
 public:
     explicit EnetBackend(const ConnectSettings& s) {
@@ -107,11 +116,12 @@ public:
         if (host_) enet_host_destroy(host_);
     }
 
+    // Messages wait in the outbox until Flush, the end of Service(): what the game sends in
+    // one frame leaves as one packet a channel.
     void Send(const Value& message, Channel channel, bool reliable) override {
         if (!peer_ || !connected_) return;
         const auto bytes = Encode(message);
-        ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-        if (enet_peer_send(peer_, channel, p) < 0) enet_packet_destroy(p);
+        out_.Add(channel, reliable, bytes.data(), bytes.size(), Sink());
     }
 
     void Poll(std::vector<Incoming>& out) override {
@@ -129,17 +139,21 @@ public:
                     out.push_back({Incoming::Disconnected,
                                    connected_ ? DisconnectCause::ConnectionLost : DisconnectCause::CannotConnect});
                     peer_ = nullptr;
+                    out_.Clear();
                     connected_ = false;
                     return;
                 case ENET_EVENT_TYPE_RECEIVE: {
                     std::string why;
-                    auto m = DecodeServerMessage(ev.packet->data, ev.packet->dataLength, &why);
+                    const bool whole = ForEachMessage(
+                        ev.packet->data, ev.packet->dataLength, [&](const std::uint8_t* data, std::size_t size) {
+                            auto m = DecodeServerMessage(data, size, &why);
+                            if (!m) return false;
+                            out.push_back({Incoming::Message, DisconnectCause::None, m->op, std::move(m->fields)});
+                            return true;
+                        });
                     enet_packet_destroy(ev.packet);
-                    if (!m) {
-                        spdlog::warn("room service: dropped a malformed message ({})", why);
-                        break;
-                    }
-                    out.push_back({Incoming::Message, DisconnectCause::None, m->op, std::move(m->fields)});
+                    if (!whole) why = "not a well-formed message";
+                    if (!why.empty()) spdlog::warn("room service: dropped a malformed message ({})", why);
                     break;
                 }
                 default:
@@ -149,11 +163,13 @@ public:
     }
 
     void Flush() override {
+        if (peer_) out_.Flush(Sink());
         if (host_) enet_host_flush(host_);
     }
 
     void Close() override {
         if (peer_ && connected_) {
+            out_.Flush(Sink());
             // The server hears the goodbye at once and frees the player's place; if the
             // packet is lost it notices the silence within seconds.
             enet_peer_disconnect(peer_, 0);
@@ -166,8 +182,10 @@ private:
         spdlog::warn("room service: {}", why);
         pending_.push_back({Incoming::Disconnected, DisconnectCause::CannotConnect});
     }
+    ToPeer Sink() const { return {peer_}; }
     ENetHost* host_ = nullptr;
     ENetPeer* peer_ = nullptr;
+    Outbox out_;
     bool connected_ = false;
     std::vector<Incoming> pending_;
 };
@@ -385,6 +403,9 @@ void RoomClient::Service() {
                 case Backend::Incoming::Connected:
                     state_ = ClientState::SigningIn;
                     SendOp(Value::array({I(Op::Hello), kProtocolVersion, gameVersion_, ticket_}));
+                    // Alone in its packet, so a server of another protocol version can
+                    // still read it and say why it refuses.
+                    backend_->Flush();
                     break;
                 case Backend::Incoming::Disconnected:
                     LostConnection(lastRefusal_.empty() ? e.cause : DisconnectCause::Refused);

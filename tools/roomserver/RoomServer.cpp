@@ -83,6 +83,9 @@ struct Session {
     TokenBucket messages, bytes;
     int malformed = 0;
     std::deque<std::int64_t> creates;
+    // What goes to the client at the end of this tick, a packet a channel.
+    realtime::Outbox out;
+    bool queued = false;  // in its loop's `outgoing` list
 };
 using SessionRef = std::shared_ptr<Session>;
 
@@ -179,6 +182,8 @@ struct Loop {
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
     // Which room of this loop each connection is in, so a message finds its room at once.
     std::unordered_map<const Session*, Room*> members;
+    // Sessions with messages waiting in their outbox this tick.
+    std::vector<SessionRef> outgoing;
     std::int64_t lastTimers = 0, lastLobbyFlush = 0;
 };
 
@@ -271,10 +276,36 @@ void RoomServer::Impl::Post(int loop, std::function<void()> fn) {
 }
 
 namespace {
+// Hands a session's waiting packets to ENet (which sends them at the host's next flush).
+void FlushSession(Session& s) {
+    s.queued = false;
+    if (!s.peer) {
+        s.out.Clear();
+        return;
+    }
+    s.out.Flush([peer = s.peer](realtime::Channel ch, bool reliable, const std::uint8_t* data, std::size_t size) {
+        ENetPacket* p = enet_packet_create(data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+        if (enet_peer_send(peer, ch, p) < 0) enet_packet_destroy(p);
+    });
+}
+
+// Queues a message for the session's next packet; must run on the session's loop.
 void SendOnLoop(const SessionRef& s, realtime::Channel ch, bool reliable, const Bytes& bytes) {
     if (!s->peer) return;
-    ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-    if (enet_peer_send(s->peer, ch, p) < 0) enet_packet_destroy(p);
+    s->out.Add(ch, reliable, bytes.data(), bytes.size(),
+               [peer = s->peer](realtime::Channel c, bool r, const std::uint8_t* data, std::size_t size) {
+                   ENetPacket* p = enet_packet_create(data, size, r ? ENET_PACKET_FLAG_RELIABLE : 0);
+                   if (enet_peer_send(peer, c, p) < 0) enet_packet_destroy(p);
+               });
+    if (!s->queued) {
+        s->queued = true;
+        tLoop->outgoing.push_back(s);
+    }
+}
+
+void FlushOutgoing(Loop& loop) {
+    for (const auto& s : loop.outgoing) FlushSession(*s);
+    loop.outgoing.clear();
 }
 }  // namespace
 
@@ -290,21 +321,16 @@ void RoomServer::Impl::Send(const SessionRef& s, realtime::Channel ch, bool reli
 
 void RoomServer::Impl::Fanout(const std::vector<SessionRef>& to, realtime::Channel ch, bool reliable,
                               std::shared_ptr<const Bytes> bytes) {
-    // Peers on this loop share one ENet packet; each other loop gets one mailbox entry.
-    ENetPacket* shared = nullptr;
+    // Peers on this loop get the message in this tick's packet; each other loop gets one
+    // mailbox entry.
     std::map<int, std::vector<SessionRef>> elsewhere;
     for (const auto& s : to) {
         if (!s) continue;
-        if (tLoop && s->loop == tLoop->index) {
-            if (!s->peer) continue;
-            if (!shared)
-                shared = enet_packet_create(bytes->data(), bytes->size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-            enet_peer_send(s->peer, ch, shared);
-        } else {
+        if (tLoop && s->loop == tLoop->index)
+            SendOnLoop(s, ch, reliable, *bytes);
+        else
             elsewhere[s->loop].push_back(s);
-        }
     }
-    if (shared && shared->referenceCount == 0) enet_packet_destroy(shared);
     for (auto& [loop, list] : elsewhere) {
         Post(loop, [list = std::move(list), ch, reliable, bytes] {
             for (const auto& s : list) SendOnLoop(s, ch, reliable, *bytes);
@@ -317,6 +343,8 @@ void RoomServer::Impl::Refuse(const SessionRef& s, Code code, const std::string&
         if (!s->peer || s->cutOff) return;
         s->cutOff = true;
         SendOnLoop(s, realtime::kReliable, true, realtime::Message(Sv::Refused, static_cast<int>(code), reason));
+        // ENet closes once what is queued has gone, so the refusal goes into ENet first.
+        FlushSession(*s);
         enet_peer_disconnect_later(s->peer, static_cast<enet_uint32>(code));
     };
     if (tLoop && tLoop->index == s->loop)
@@ -329,11 +357,13 @@ void RoomServer::Impl::Refuse(const SessionRef& s, Code code, const std::string&
 
 void RoomServer::Impl::Run(Loop& loop) {
     tLoop = &loop;
+    const auto tick = std::chrono::microseconds(std::max(0, cfg.tickMicros));
     while (!stopping.load()) {
         pollfd fds[2] = {{static_cast<int>(loop.host->socket), POLLIN, 0}, {loop.wakeFd, POLLIN, 0}};
         // ENet resends and times out peers from inside enet_host_service, so the loop wakes
         // at least every few milliseconds even when nothing arrives.
         ::poll(fds, 2, 5);
+        const auto tickStart = std::chrono::steady_clock::now();
         if (fds[1].revents & POLLIN) {
             std::uint64_t n = 0;
             [[maybe_unused]] auto r = ::read(loop.wakeFd, &n, sizeof n);
@@ -371,7 +401,12 @@ void RoomServer::Impl::Run(Loop& loop) {
             loop.lastLobbyFlush = now;
             FlushLobbies(loop);
         }
+        FlushOutgoing(loop);
         enet_host_flush(loop.host);
+        // One tick at most every `tick`: what arrives meanwhile waits in the socket and is
+        // handled, and answered, together. Every pass of ENet's walks all its peers, so
+        // ticking once a datagram would cost more than the datagrams themselves.
+        std::this_thread::sleep_until(tickStart + tick);
     }
     Shutdown(loop);
     tLoop = nullptr;
@@ -419,32 +454,48 @@ void RoomServer::Impl::OnReceive(Loop& loop, ENetPeer* peer, const ENetPacket* p
     if (it == loop.sessions.end()) return;
     const SessionRef s = it->second;
     if (s->cutOff) return;
+    (void)channel;
     const std::int64_t now = SteadyMs();
-    if (!s->messages.Take(1, now) || !s->bytes.Take(static_cast<double>(packet->dataLength), now)) {
-        spdlog::info("rooms: connection {} ({}) cut off for flooding", s->id, s->userId);
-        Refuse(s, Code::TooMuch, "You sent more messages than the room server allows and were disconnected");
-        return;
-    }
-    std::string why;
-    auto msg = realtime::DecodeClientMessage(packet->data, packet->dataLength, &why);
-    if (!msg) {
+    auto malformed = [&](const std::string& why) {
         if (++s->malformed > Limits::kMalformedAllowed) {
             Refuse(s, Code::BadMessage, "Too many malformed messages");
             return;
         }
         SendError(s, 0, Code::BadMessage, "Malformed message: " + why);
+    };
+    if (!s->bytes.Take(static_cast<double>(packet->dataLength), now)) {
+        spdlog::info("rooms: connection {} ({}) cut off for flooding", s->id, s->userId);
+        Refuse(s, Code::TooMuch, "You sent more messages than the room server allows and were disconnected");
         return;
     }
-    (void)channel;
-    if (!s->signedIn) {
-        if (msg->op != static_cast<int>(Op::Hello)) {
-            Refuse(s, Code::NotSignedIn, "Present a ticket (Hello) before anything else");
-            return;
-        }
-        HandleHello(s, msg->fields);
-        return;
-    }
-    HandleMessage(s, msg->op, msg->fields);
+    if (packet->dataLength > Limits::kMaxPacketBytes) return malformed("not a well-formed message");
+    // The messages of one packet, in order; each counts against the rate on its own.
+    const bool whole =
+        realtime::ForEachMessage(packet->data, packet->dataLength, [&](const std::uint8_t* data, std::size_t size) {
+            if (s->cutOff) return false;
+            if (!s->messages.Take(1, now)) {
+                spdlog::info("rooms: connection {} ({}) cut off for flooding", s->id, s->userId);
+                Refuse(s, Code::TooMuch, "You sent more messages than the room server allows and were disconnected");
+                return false;
+            }
+            std::string why;
+            auto msg = realtime::DecodeClientMessage(data, size, &why);
+            if (!msg) {
+                malformed(why);
+                return false;
+            }
+            if (!s->signedIn) {
+                if (msg->op != static_cast<int>(Op::Hello)) {
+                    Refuse(s, Code::NotSignedIn, "Present a ticket (Hello) before anything else");
+                    return false;
+                }
+                HandleHello(s, msg->fields);
+                return true;
+            }
+            HandleMessage(s, msg->op, msg->fields);
+            return true;
+        });
+    if (!whole && !s->cutOff) malformed("not a well-formed message");
 }
 
 void RoomServer::Impl::Timers(Loop& loop, std::int64_t now) {
@@ -521,6 +572,7 @@ void RoomServer::Impl::Shutdown(Loop& loop) {
         SendOnLoop(
             s, realtime::kReliable, true,
             realtime::Message(Sv::Refused, static_cast<int>(Code::ShuttingDown), "The room server is shutting down"));
+        FlushSession(*s);
         enet_peer_disconnect_later(peer, 0);
     }
     // Give the goodbyes a moment to leave.
@@ -728,8 +780,19 @@ void RoomServer::Impl::HandleMessage(const SessionRef& s, int op, Value& m) {
                 return SendError(s, op, Code::TooMuch, "The call's arguments are larger than 4096 bytes");
             if (op == int(Op::Instantiate) && realtime::EncodedSize(m[5]) > Limits::kMaxCallBytes)
                 return SendError(s, op, Code::TooMuch, "The object's data is larger than 4096 bytes");
+            // A room on this loop hears the message at once, unless the mailbox still holds
+            // earlier work (the client's own join, say), which must come first.
+            const int roomLoop = LoopFor(s->room);
+            if (tLoop && roomLoop == tLoop->index) {
+                bool idle = false;
+                {
+                    std::lock_guard lock(tLoop->mu);
+                    idle = tLoop->inbox.empty();
+                }
+                if (idle) return RoomMessage(*tLoop, s, op, m);
+            }
             auto shared = std::make_shared<Value>(std::move(m));
-            Post(LoopFor(s->room), [this, s, op, shared] { RoomMessage(*tLoop, s, op, *shared); });
+            Post(roomLoop, [this, s, op, shared] { RoomMessage(*tLoop, s, op, *shared); });
             return;
         }
         case Op::ChatSubscribe:
@@ -1207,6 +1270,8 @@ void RoomServer::Start() {
         // than what a client may (the decoder refuses client packets over their limit).
         loop->host->maximumPacketSize = Limits::kMaxServerPacketBytes + 64;
         loop->host->maximumWaitingData = 1 << 20;
+        // A tick's worth of datagrams from thousands of clients waits in the socket.
+        enet_socket_set_option(loop->host->socket, ENET_SOCKOPT_RCVBUF, 4 << 20);
         loop->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         d.loops.push_back(std::move(loop));
     }

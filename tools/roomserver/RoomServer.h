@@ -34,6 +34,10 @@ struct RoomServerConfig {
     // minimum, at most the maximum, depending on how many packets went unanswered).
     int peerTimeoutMinMs = 3000;
     int peerTimeoutMaxMs = 8000;
+    // The shortest time between two ticks of a loop: what clients send meanwhile is handled
+    // together and what goes to each client in a tick leaves as one packet a channel. The
+    // added delay is at most this; under light load a message is handled when it arrives.
+    int tickMicros = 1000;
     // How long a new connection may take to present its ticket.
     int helloTimeoutMs = 10'000;
     // The flood limits (messages a second, sustained and burst); tests lower them.

@@ -143,8 +143,14 @@ public:
             }
             if (ev.type == ENET_EVENT_TYPE_DISCONNECT) disconnected = true;
             if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                auto m = realtime::DecodeServerMessage(ev.packet->data, ev.packet->dataLength, nullptr);
-                if (m) received.push_back(std::move(m->fields));
+                ++packets;
+                largest = std::max(largest, ev.packet->dataLength);
+                realtime::ForEachMessage(ev.packet->data, ev.packet->dataLength,
+                                         [&](const std::uint8_t* data, std::size_t size) {
+                                             auto m = realtime::DecodeServerMessage(data, size, nullptr);
+                                             if (m) received.push_back(std::move(m->fields));
+                                             return m.has_value();
+                                         });
                 enet_packet_destroy(ev.packet);
             }
             if (until && until()) return;
@@ -166,6 +172,8 @@ public:
     bool connected = false;
     bool disconnected = false;
     std::vector<Value> received;
+    int packets = 0;          // packets they came in
+    std::size_t largest = 0;  // bytes of the largest
 
 private:
     ENetHost* host_ = nullptr;

@@ -320,6 +320,49 @@ TEST(RoomServer, ReliableCallsArriveOnceAndInOrderThroughALossyNetwork) {
     EXPECT_TRUE(std::is_sorted(unreliable.begin(), unreliable.end()));
 }
 
+TEST(RoomServer, WhatOnePlayerGetsInATickComesInFewPacketsInOrderEvenPastADatagram) {
+    Rig rig;
+    auto a = rig.Client("batch-a");
+    JoinAll({a.get()}, "batch");
+    RawPeer b(rig.server->Port());
+    b.Send(Value::array({int(Op::Hello), realtime::kProtocolVersion, "test", rig.Ticket("batch-b", "B")}));
+    b.Send(Value::array({int(Op::JoinRoom), "batch", false}));
+    b.Pump(1000, [&] { return b.Got(Sv::Joined); });
+    ASSERT_TRUE(b.Got(Sv::Joined));
+    ASSERT_TRUE(PumpUntil({a.get()}, [&] { return a->CurrentRoom()->PlayerCount() == 2; }));
+    b.received.clear();
+    b.packets = 0;
+    // One frame of the sender's: 150 reliable calls of 1 KB (about twenty 8 KiB packets each
+    // way, every one in ENet fragments) with an unreliable one after every tenth.
+    constexpr int kCalls = 150;
+    for (int i = 0; i < kCalls; ++i) {
+        a->Call("r", Value::array({i, std::string(1000, 'x')}), Target::Others);
+        if (i % 10 == 9) a->Call("u", i, Target::Others, false, /*reliable=*/false);
+    }
+    a->Service();
+    std::vector<int> reliable, unreliable;
+    auto collect = [&] {
+        reliable.clear();
+        unreliable.clear();
+        for (const auto& m : b.received) {
+            if (m[0] != int(Sv::Call)) continue;
+            if (m[2] == "r") reliable.push_back(m[3][0].get<int>());
+            if (m[2] == "u") unreliable.push_back(m[3].get<int>());
+        }
+        return reliable.size() >= kCalls;
+    };
+    for (int i = 0; i < 300 && !collect(); ++i) {
+        a->Service();
+        b.Pump(10);
+    }
+    ASSERT_EQ(reliable.size(), static_cast<std::size_t>(kCalls));
+    for (int i = 0; i < kCalls; ++i) ASSERT_EQ(reliable[i], i);
+    EXPECT_TRUE(std::is_sorted(unreliable.begin(), unreliable.end()));
+    EXPECT_LT(b.packets, kCalls / 2);  // gathered, not a packet a call
+    EXPECT_GT(b.largest, 1400u);       // larger than one datagram, and whole
+    EXPECT_LE(b.largest, realtime::Limits::kReliableBatchBytes);
+}
+
 TEST(RoomServer, AStormOfJoinsAndLeavesLeavesNothingBehind) {
     Rig rig(3, [](roomserver::RoomServerConfig& c) { c.maxClientsPerThread = 400; });
     std::vector<std::unique_ptr<RoomClient>> clients;
@@ -423,15 +466,21 @@ TEST(RoomServer, MalformedTruncatedAndOversizedMessagesAreRefusedNotFatal) {
         realtime::Encode(Value::array({int(Op::JoinRoom), 5, false})),  // wrong type
         std::vector<std::uint8_t>(40, 0x91),                            // nested far too deep
         realtime::Encode(Value::array({int(Op::ChatPublish), "c", std::string(20000, 'x')})),  // over 16 KiB
+        [] {  // a good message, then a broken one in the same packet: the first is answered
+            auto b = realtime::Encode(Value::array({int(Op::Ping), 77}));
+            b.push_back(0xc1);
+            return b;
+        }(),
     };
     for (const auto& b : bad) p.SendBytes(b);
     // Too large a property is a clear refusal of that request only.
     p.Send(Value::array({int(Op::SetRoomProps), {{"big", std::string(2000, 'x')}}, Value::object()}));
-    p.Pump(1000, [&] { return p.received.size() >= 3 + bad.size() + 1; });
+    p.Pump(1000, [&] { return p.received.size() >= 3 + bad.size() + 2; });
     int badMessage = 0;
     for (const auto& m : p.received)
         if (m[0] == int(Sv::Error) && m[2] == int(Code::BadMessage)) ++badMessage;
     EXPECT_EQ(badMessage, static_cast<int>(bad.size()));
+    EXPECT_TRUE(p.Got(Sv::Pong));
     EXPECT_TRUE(p.Got(Sv::Error, int(Code::TooMuch)));
     EXPECT_FALSE(p.disconnected);
     // Keep it up and the connection is closed; the server goes on serving others.
