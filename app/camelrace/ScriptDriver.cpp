@@ -195,6 +195,8 @@ constexpr Shape kShapes[] = {
     {"dump", 0, 1, "dump [PATH]                            print the object tree"},
     {"pick-photo", 1, 1, "pick-photo FILE                        the photo the file chooser hands back"},
     {"answer-native", 1, -1, "answer-native LABEL                    press that action of the open native dialog"},
+    {"expect-native", 1, -1,
+     "expect-native TITLE|none               the newest open native dialog's title, or none open"},
     {"setting", 2, -1, "setting KEY VALUE                      override a setting"},
     {"set-pref", 2, -1, "set-pref KEY VALUE                     write a stored preference"},
     {"mail-code", 1, 1, "mail-code NAME                         the newest mail's one-time code, later ${NAME}"},
@@ -669,6 +671,17 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
         std::string label;
         for (const std::string& w : a) label += (label.empty() ? "" : " ") + w;
         if (!local || !local->Choose(label)) return "no open native dialog has the action " + Printable(label);
+        return std::nullopt;
+    }
+    if (cmd == "expect-native") {
+        auto* local = dynamic_cast<LocalNativeDialogs*>(&NativeDialogs::Current());
+        const std::string open = local && !local->open().empty() ? local->open().back().title : "none";
+        std::string want;
+        for (const std::string& w : a) want += (want.empty() ? "" : " ") + w;
+        if (!local && want != "none") return std::string("the native dialogs are not the local ones");
+        if (open != want)
+            return "the open native dialog is " + (open == "none" ? open : Printable(open)) + ", not " +
+                   (want == "none" ? want : Printable(want));
         return std::nullopt;
     }
     if (cmd == "setting") {

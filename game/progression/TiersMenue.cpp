@@ -162,6 +162,8 @@ void TiersMenue::Awake() {
 void TiersMenue::OnEnable() {
     if (hasStarted() || !isFirstCall) initTiersState();
     if (medicalImage) medicalImage->gameObject().SetActive(false);
+    // The tutorial may have ended elsewhere (the app left in the background): no hint stays.
+    if (!InTutorial()) ShowTutorialHints(false, false);
 }
 
 std::vector<GameObject*> TiersMenue::LevelButtons(std::int32_t i, bool tournament) const {
@@ -315,6 +317,8 @@ void TiersMenue::OpenTierNo() {
     ShowLevelPanel(true);
     SinglePlayer_Levels(1);
     SetLabel(tier_text, TierProgress::TierText(tier_no + 1));
+    // A player in the tutorial is shown the way into the first race.
+    if (InTutorial() && !(MedicalBtninfo && MedicalBtninfo->activeSelf())) ShowTutorialHints(true, false);
 }
 
 void TiersMenue::TierPervious() {
@@ -346,6 +350,7 @@ void TiersMenue::OnBack() {
         SetActive(tierBase, false);
         ShowButton(ContinueBtn, false);
         if (medicalImage) medicalImage->gameObject().SetActive(false);
+        ShowTutorialHints(false, false);
         isFirstScreen = true;
         return;
     }
@@ -401,6 +406,12 @@ void TiersMenue::UpdateTrackInfo() {
 
 // ---- gates and start ---------------------------------------------------------------------
 
+void TiersMenue::ShowTutorialHints(bool continueHint, bool medicalHint) {
+    SetActive(ContinueBtninfo, continueHint);
+    SetActive(BackLayer, medicalHint);
+    SetActive(MedicalBtninfo, medicalHint);
+}
+
 bool TiersMenue::InTutorial() const {
     return UserPrefs::PlayerProfile && UserPrefs::PlayerProfile->isTutorial &&
            PlayerPrefs::GetInt(UserPrefs::Keys::IsTutorial, 0) == 0;
@@ -428,11 +439,7 @@ void TiersMenue::race_continueBtn() {
     switch (gate) {
         case Gate::TooYoung:
         case Gate::Medical:
-            if (InTutorial()) {
-                SetActive(ContinueBtninfo, false);
-                SetActive(BackLayer, true);
-                SetActive(MedicalBtninfo, true);
-            }
+            if (InTutorial()) ShowTutorialHints(false, true);
             if (gate == Gate::Medical) {
                 // The report opens with the failed stamp and the paid way past it.
                 isMedicalApproved = false;
@@ -444,9 +451,7 @@ void TiersMenue::race_continueBtn() {
             if (UserPrefs::PlayerProfile && UserPrefs::PlayerProfile->isTutorial) {
                 UserPrefs::PlayerProfile->isTutorial = false;
                 UpdateTutorial();
-                SetActive(ContinueBtninfo, false);
-                SetActive(BackLayer, false);
-                SetActive(MedicalBtninfo, false);
+                ShowTutorialHints(false, false);
             }
             return;
         case Gate::Passed:
@@ -524,7 +529,12 @@ void TiersMenue::MedicalBtn() {
     d->SetActive(true);
 }
 
-void TiersMenue::MedicalBtn_Continue() { SetActive(MedicalReportDialoge, false); }
+void TiersMenue::MedicalBtn_Continue() {
+    SetActive(MedicalReportDialoge, false);
+    // The report the medical hint pointed at has been read.
+    SetActive(BackLayer, false);
+    SetActive(MedicalBtninfo, false);
+}
 void TiersMenue::CamelTraining_No() { SetActive(MedicalReportConfirmPopUp, false); }
 
 void TiersMenue::SkipReport() {

@@ -11,6 +11,9 @@
 //                                     the level buttons "level1"...; the tournament
 //                                     panel's second child is its lock "Tlocked" with the
 //                                     unlock button "UnlockBtn"
+//   ContinueBtninfo, MedicalBtninfo   the tutorial's pointers at Continue and at the
+//                                     medical report; tierBase/BackLayer dims the page
+//                                     under the second
 //   a level button                    "Number", "reward" and "required" (each with
 //                                     "pointsBar/coins-text" and "pointsBar/gems-text"),
 //                                     "locked"
@@ -116,6 +119,8 @@ private:
     void StartRace();
     void Refuse(const std::string& title, const std::string& text, Transform* parent = nullptr);
     bool InTutorial() const;
+    // The tutorial's pointers: at Continue, or at the medical report over the dimmed page.
+    void ShowTutorialHints(bool continueHint, bool medicalHint);
     std::vector<Subscription> wiring_;
 };
 
