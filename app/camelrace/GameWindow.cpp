@@ -15,6 +15,7 @@
 #include "engine/core/Engine.h"
 #include "engine/platform/DesktopPhotoPicker.h"
 #include "engine/platform/Settings.h"
+#include "engine/platform/ShareSheet.h"
 #include "engine/render/NeedleRenderer.h"
 #include "engine/render/SdlAudio.h"
 #include "engine/render/SdlRenderer.h"
@@ -129,7 +130,15 @@ int RunGameWindow(Engine& engine, const GameWindowOptions& options) {
     // and web pages open in the desktop's browser.
     const auto photoPicker = DesktopPhotoPicker::Install(engine);
     ShellUi::SetUrlOpener(OpenInBrowser);
+    // Shared links go to the desktop's clipboard.
+    LocalShareSheet::SetClipboard([](const std::string& text) {
+        std::string why;
+        if (SdlWindow::SetClipboardText(text, &why)) return true;
+        spdlog::warn("the clipboard refused the link: {}", why);
+        return false;
+    });
     const int code = window->Run(engine, options.frames);
+    LocalShareSheet::SetClipboard(nullptr);
     ShellUi::SetUrlOpener(nullptr);
     if (!options.screenshot.empty()) {
         if (!window->SaveScreenshot(options.screenshot, &error)) {

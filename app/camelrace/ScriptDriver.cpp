@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 #include <nlohmann/json.hpp>
 
@@ -201,6 +202,9 @@ constexpr Shape kShapes[] = {
     {"set-pref", 2, -1, "set-pref KEY VALUE                     write a stored preference"},
     {"mail-code", 1, 1, "mail-code NAME                         the newest mail's one-time code, later ${NAME}"},
     {"screenshot", 1, 1, "screenshot FILE                        the current frame as PNG, 1280x720"},
+    {"expect-quit", 1, 1, "expect-quit CODE                       the game quits within 5 s with that exit code"},
+    {"expect-log", 1, -1, "expect-log TEXT                        a log line of the run so far holds TEXT"},
+    {"expect-no-log", 1, -1, "expect-no-log TEXT                     no log line of the run so far holds TEXT"},
     {"race-autoplay", 2, 2,
      "race-autoplay TAPS WHIP-POLICY         play the running race (taps perfect,good,ok; whips "
      "none|plain|bar-green|every-N-seconds)"},
@@ -208,7 +212,29 @@ constexpr Shape kShapes[] = {
 
 }  // namespace
 
-ScriptDriver::ScriptDriver(Engine& engine, ScriptOptions options) : engine_(engine), options_(std::move(options)) {}
+struct ScriptDriver::LogTap : spdlog::sinks::base_sink<std::mutex> {
+    std::vector<std::string> lines;
+    std::vector<std::string> Snapshot() {
+        std::lock_guard lock(mutex_);
+        return lines;
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        lines.emplace_back(msg.payload.data(), msg.payload.size());
+    }
+    void flush_() override {}
+};
+
+ScriptDriver::ScriptDriver(Engine& engine, ScriptOptions options)
+    : engine_(engine), options_(std::move(options)), log_(std::make_shared<LogTap>()) {
+    spdlog::default_logger()->sinks().push_back(log_);
+}
+
+ScriptDriver::~ScriptDriver() {
+    auto& sinks = spdlog::default_logger()->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), log_), sinks.end());
+}
 
 // The frame as a player would see it: the world from the camera on top, the dials'
 // needles, then the canvases, with the software renderer and the game's fonts.
@@ -662,6 +688,24 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
         return std::nullopt;
     }
     if (cmd == "screenshot") return Screenshot(a[0]);
+    if (cmd == "expect-quit") {
+        RunUntil([] { return Application::isQuitRequested(); }, 5);
+        if (!Application::isQuitRequested()) return std::string("the game did not quit");
+        if (std::to_string(Application::exitCode()) != a[0])
+            return "the game quit with code " + std::to_string(Application::exitCode()) + ", expected " + a[0];
+        quit_ = true;
+        return std::nullopt;
+    }
+    if (cmd == "expect-log" || cmd == "expect-no-log") {
+        std::string want;
+        for (const std::string& w : a) want += (want.empty() ? "" : " ") + w;
+        const std::vector<std::string> lines = log_->Snapshot();
+        const bool found = std::any_of(lines.begin(), lines.end(),
+                                       [&want](const std::string& l) { return l.find(want) != std::string::npos; });
+        if (cmd == "expect-log" && !found) return "no log line holds " + Printable(want);
+        if (cmd == "expect-no-log" && found) return "a log line holds " + Printable(want);
+        return std::nullopt;
+    }
     if (cmd == "pick-photo") {
         LocalPhotoPicker::SetNextPick(std::filesystem::path(a[0]));
         return std::nullopt;
@@ -733,7 +777,12 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
 
 ScriptResult ScriptDriver::Run(const std::vector<ScriptLine>& lines) {
     for (const ScriptLine& line : lines) {
-        if (Application::isQuitRequested()) break;
+        if (Application::isQuitRequested()) {
+            if (Application::exitCode() != 0)
+                return {1, "line " + std::to_string(line.number) + ": the game quit with code " +
+                               std::to_string(Application::exitCode())};
+            break;
+        }
         spdlog::debug("script line {}: {}", line.number, line.command);
         if (auto error = Execute(line)) {
             return {1, "line " + std::to_string(line.number) + ": " + *error};

@@ -73,6 +73,7 @@ struct ScriptOptions {
 class ScriptDriver {
 public:
     ScriptDriver(Engine& engine, ScriptOptions options);
+    ~ScriptDriver();
 
     static ScriptParse Parse(const std::string& text);
     // Every command with its arguments, one a line (the help of `camelrace script`).
@@ -102,4 +103,6 @@ private:
     bool quit_ = false;
     std::shared_ptr<HeadlessRace::Autopilot> autopilot_;
     bool autopilotSeenRace_ = false;
+    struct LogTap;  // the log lines of the run, for expect-log
+    std::shared_ptr<LogTap> log_;
 };

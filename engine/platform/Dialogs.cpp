@@ -19,6 +19,7 @@ void LocalNativeDialogs::Show(std::string title, std::string message, std::vecto
                               std::function<void()> dismissed) {
     spdlog::info("Native dialog \"{}\": {}", title, message);
     open_.push_back({std::move(title), std::move(message), std::move(actions), std::move(dismissed)});
+    Changed();
 }
 
 bool LocalNativeDialogs::Choose(std::string_view label) {
@@ -27,6 +28,7 @@ bool LocalNativeDialogs::Choose(std::string_view label) {
             if (a.label != label) continue;
             auto callback = a.callback;  // the dialog closes before its action runs
             open_.erase(std::next(it).base());
+            Changed();
             if (callback) callback();
             return true;
         }
@@ -38,6 +40,7 @@ bool LocalNativeDialogs::Dismiss() {
     if (open_.empty()) return false;
     auto dismissed = std::move(open_.back().dismissed);
     open_.pop_back();
+    Changed();
     if (dismissed) dismissed();
     return true;
 }

@@ -7,9 +7,11 @@
 //                                 [] { spdlog::info("dismissed"); });
 //
 // The local implementation has no window of its own: it keeps the open dialogs in a list
-// that the desktop renderer draws and that scripts answer by label (Choose). A desktop
+// that the game draws as a card over every screen (ServicesOverlay) and that scripts may
+// also answer by label (Choose). A desktop
 // build may install another implementation with SetCurrent.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +45,10 @@ public:
               std::function<void()> dismissed) override;
 
     const std::vector<Open>& open() const { return open_; }
+    // Counts every change of the open list, so a view redraws only when it changed.
+    std::uint64_t generation() const { return generation_; }
+    // Called right after each change of the open list (before a chosen action runs).
+    void SetChangedHandler(std::function<void()> handler) { changed_ = std::move(handler); }
     // Answers the newest open dialog with the action labelled `label`; false when no open
     // dialog has it.
     bool Choose(std::string_view label);
@@ -51,4 +57,10 @@ public:
 
 private:
     std::vector<Open> open_;
+    void Changed() {
+        ++generation_;
+        if (changed_) changed_();
+    }
+    std::uint64_t generation_ = 0;
+    std::function<void()> changed_;
 };

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/Analytics.h"
+
 struct SocialLoginResult {
     bool loggedIn = false;
     std::string rawResult;  // JSON text; "access_token" when logged in
@@ -23,6 +25,8 @@ public:
     virtual bool IsInitialized() const = 0;
     virtual void Init(std::function<void()> done) = 0;
     virtual void ActivateApp() = 0;
+    // An app event of the social network's analytics.
+    virtual void LogAppEvent(const std::string& name, const AnalyticsParams& params) = 0;
     virtual void LogInWithReadPermissions(const std::vector<std::string>& permissions,
                                           std::function<void(const SocialLoginResult&)> done) = 0;
 
@@ -48,7 +52,11 @@ public:
     static constexpr const char* TokenSetting = "social.local_token";
     bool IsInitialized() const override { return initialized_; }
     void Init(std::function<void()> done) override;
-    void ActivateApp() override {}
+    // The local service's app events go to the analytics file as service "social".
+    void ActivateApp() override { LogAppEvent("activate_app", {}); }
+    void LogAppEvent(const std::string& name, const AnalyticsParams& params) override {
+        Analytics::Current().LogEvent("social", name, params);
+    }
     void LogInWithReadPermissions(const std::vector<std::string>& permissions,
                                   std::function<void(const SocialLoginResult&)> done) override;
 

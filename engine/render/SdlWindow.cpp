@@ -183,3 +183,9 @@ bool SdlWindow::SaveScreenshot(const std::filesystem::path& file, std::string* e
     renderer_->Present();
     return ok;
 }
+
+bool SdlWindow::SetClipboardText(const std::string& text, std::string* error) {
+    if (SDL_SetClipboardText(text.c_str()) == 0) return true;
+    if (error) *error = SDL_GetError();
+    return false;
+}

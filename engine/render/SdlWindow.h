@@ -48,6 +48,8 @@ public:
     // False with Open's one-line `error` when plainly no window can be opened (no display
     // and no offscreen driver asked for), so a program can say so before it starts anything.
     static bool CanOpen(const std::string& videoDriver, std::string* error);
+    // Puts text on the desktop's clipboard (while a window is open); false with `error`.
+    static bool SetClipboardText(const std::string& text, std::string* error);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;

@@ -77,7 +77,8 @@ void RaceResult::setRaceData() {
         if (imagePosition) {
             if (i < spritesPosition.size()) imagePosition->sprite = spritesPosition[i];
             // A badge without pictures for the places says the place in words.
-            if (Text* lbl = Label(&imagePosition->gameObject(), "Lbl")) Localize::SetDataText(lbl, std::to_string(row.rank));
+            if (Text* lbl = Label(&imagePosition->gameObject(), "Lbl"))
+                Localize::SetDataText(lbl, std::to_string(row.rank));
             imagePosition->gameObject().SetActive(true);
         }
         const std::size_t podium = row.rank <= 3 ? 1 : 0;
@@ -94,7 +95,10 @@ void RaceResult::setRaceData() {
                            ", Position: " + std::to_string(row.rank));
         break;
     }
-    if (RaceHooks::advertBreak && !practice) RaceHooks::advertBreak(race->isTournament ? "TournamentRace" : "");
+    if (RaceHooks::advertBreak && !practice)
+        RaceHooks::advertBreak(!RaceHooks::IsOfflineMode() ? "MultiplayerRace"
+                               : race->isTournament        ? "TournamentRace"
+                                                           : "");
 }
 
 void RaceResult::AddCurrency(int place) {

@@ -1,22 +1,60 @@
 #pragma once
-// The advert manager's shell duties: the native terms, exit and rate-us dialogs and the
-// terms check at main-menu start. The rewarded adverts themselves come with the services.
+// The advert manager: rewarded adverts from the primary service, else the second one
+// (RewardedAdService); the advert breaks other screens call, counted per kind; the native
+// terms, exit and rate-us dialogs and the terms check at main-menu start; sharing an
+// achievement; the analytics helpers; the social network's hide-game callback.
 //
 // Settings: "app.product_name" (default "Camel Race"), "app.privacy_url" and
-// "app.store_url" (the pages the dialogs open).
+// "app.store_url" (the pages the dialogs open), "ads.enabled" (default true: false shows
+// and counts no advert, and hides the free-coins button).
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Event.h"
+#include "engine/platform/Analytics.h"
+#include "engine/platform/RewardedAds.h"
 
 class AdsManager : public Behaviour {
 public:
+    // The kinds of advert break, in this order.
+    enum class Type { SingleRace, TournamentRace, MultiplayerRace, Training, Upgrade, Sell };
+
     // The shared instance: the first one awake.
     inline static Ref<AdsManager> instance;
 
+    bool Initialized = false;
+    std::string userID;  // the social network's user id after a social login
+
     void Awake() override;
+    void Start() override { initAds(); }
     void OnDestroy() override;
+    void OnApplicationQuit() override;
+
+    // Loads the primary advert once (it is not loaded again after it was shown) and the
+    // second service's.
+    void initAds();
+    static bool AdvertsEnabled();
+
+    // An advert break of `type`: counted, and at the cadence of its kind in UserPrefs the
+    // break is taken (showAd). Nothing is shown at breaks.
+    void showAd(Type type);
+    void showAd();
+    int breaksTaken() const { return breaksTaken_; }
+
+    // Shares a link to the game's store page through the share sheet; the player is told
+    // where the link went.
+    void shareAchivementSocial(const std::string& temp);
+    void loginSocial();
+
+    // Analytics helpers (the event catalogue): a social app event with "fb_description",
+    // an event without parameters, and one with a single whole-number parameter.
+    static void recordSocialLogs(const std::string& eventName, const std::string& temp);
+    static void recordAnalyticsLogs(const std::string& temp);
+    static void recordAnalyticsLogs(const std::string& logName, const std::string& logDiscription, std::int64_t number);
+    static std::string rateLink();
 
     // With "TC_Consent" 0: the `termsPopup` in Arabic, the native terms dialog otherwise.
     void CheckTermsAndConditions(GameObject* termsPopup);
@@ -32,13 +70,19 @@ public:
     static std::string ProductName();
     // Whether the device reports a network connection (a desktop is taken to have one).
     static bool IsOnline() { return true; }
-    // An analytics event without parameters (the analytics service logs it).
+    // An analytics event without parameters, or with some (only with a network).
     static void LogEvent(const std::string& name);
+    static void LogEvent(const std::string& name, const AnalyticsParams& params);
 
-    // Rewarded adverts. Until the advert services arrive, the local service has no advert
-    // to show and reports the advert watched to the end at once.
+    // Raised once for each advert watched to the end; screens subscribe while shown.
     Event<> OnRewardedAdCompleted;
+    // The primary advert when loaded, else the second service's; nothing without either.
     void ShowRewardedVideo();
+
+private:
+    void RewardEarned(RewardedAdResult result, bool reloadAfter);
+    std::array<int, 6> counters_{};
+    int breaksTaken_ = 0;
 };
 
 // The push-message component: on a desktop there is no push service, so it only keeps

@@ -110,6 +110,8 @@ void MainMenu::Start() {
 }
 
 void MainMenu::OnEnable() {
+    // With adverts turned off there is no advert to watch for coins.
+    if (RewardedVideoBtn) RewardedVideoBtn->gameObject().SetActive(AdsManager::AdvertsEnabled());
     if (AdsManager* ads = AdsManager::instance.Get())
         reward_ = ads->OnRewardedAdCompleted.Subscribe([this] { OnRewardedAdCompleted(); });
     if (hasStarted()) {
@@ -207,6 +209,6 @@ void MainMenu::OnRewardedAdCompleted() {
           : Localization::Format(Constants::RewardClaimed, {"100 Coins"}));
     if (UserPrefs::PlayerProfile) UserPrefs::PlayerProfile->SetCoins(UserPrefs::PlayerProfile->Coins() + 100);
     Send(ServerRequests::AddCurrency());
-    AdsManager::LogEvent("Rewarded advert watched; coins now " +
-                         std::to_string(UserPrefs::PlayerProfile ? UserPrefs::PlayerProfile->Coins() : 0));
+    AdsManager::LogEvent("Vide Ad Rewarded: Orvik",
+                         {{"Rewareded Event ", UserPrefs::PlayerProfile ? UserPrefs::PlayerProfile->Coins() : 0}});
 }

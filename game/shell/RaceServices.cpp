@@ -55,7 +55,11 @@ void InstallRaceServices() {
     };
 
     RaceHooks::advertBreak = [](const std::string& kind) {
-        AdsManager::LogEvent(kind.empty() ? "Advert break" : "Advert break: " + kind);
+        AdsManager* ads = AdsManager::instance.Get();
+        if (!ads) return;
+        ads->showAd(kind == "TournamentRace"    ? AdsManager::Type::TournamentRace
+                    : kind == "MultiplayerRace" ? AdsManager::Type::MultiplayerRace
+                                                : AdsManager::Type::SingleRace);
     };
 
     RaceHooks::analytics = [](const std::string& event, const std::string& key, const std::string& value) {

@@ -15,6 +15,8 @@ void RegisterShellComponents() {
     ComponentRegistry::Register<InitManagers, Behaviour>("InitManagers");
     ComponentRegistry::Register<AdsManager, Behaviour>("AdsManager");
     ComponentRegistry::Register<PushMessaging, Behaviour>("PushMessaging");
+    ComponentRegistry::Register<ServicesOverlay, Behaviour>("ServicesOverlay");
+    ComponentRegistry::Register<HouseAdvert, Behaviour>("HouseAdvert");
     ComponentRegistry::Register<VideoPlayer, Behaviour>("VideoPlayer");
     ComponentRegistry::Register<SplashScene, Behaviour>("SplashScene");
     ComponentRegistry::Register<Menus, Behaviour>("Menus");

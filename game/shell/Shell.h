@@ -18,6 +18,7 @@
 #include "game/shell/Note.h"
 #include "game/shell/PlaceholderScreen.h"
 #include "game/shell/RaceServices.h"
+#include "game/shell/ServicesOverlay.h"
 #include "game/shell/ShellUi.h"
 #include "game/shell/SignUpMenu.h"
 #include "game/shell/SoundManager.h"

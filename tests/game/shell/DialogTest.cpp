@@ -374,3 +374,26 @@ TEST_F(ShellTest, SplashSkipsAtAKeyOrAClickInTheWindow) {
         RegisterShellComponents();
     }
 }
+
+// Breaks are counted per kind and taken at their cadence; turned off, nothing is counted.
+TEST_F(ShellTest, AdvertBreaksFollowTheCadenceOfTheirKind) {
+    GameObject* ads = GameObject::Create("AdsManager");
+    auto* manager = ads->AddComponent<AdsManager>();
+    using T = AdsManager::Type;
+    UserPrefs::AdShowOnSingleRace = 3;
+    UserPrefs::AdShowOnTournamentRace = 1;
+    struct Step {
+        T type;
+        int breaksAfter;
+    } steps[] = {{T::SingleRace, 0}, {T::SingleRace, 0},     {T::TournamentRace, 1}, {T::SingleRace, 2},
+                 {T::SingleRace, 2}, {T::TournamentRace, 3}, {T::SingleRace, 3},     {T::SingleRace, 4}};
+    int i = 0;
+    for (const Step& s : steps) {
+        manager->showAd(s.type);
+        EXPECT_EQ(manager->breaksTaken(), s.breaksAfter) << "step " << i++;
+    }
+    Settings::Global().SetOverride("ads.enabled", "false");
+    for (int n = 0; n < 6; ++n) manager->showAd(T::TournamentRace);
+    EXPECT_EQ(manager->breaksTaken(), 4);
+    Settings::Global().ClearOverrides();
+}
