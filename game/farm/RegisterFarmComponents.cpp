@@ -8,4 +8,12 @@ void RegisterFarmComponents() {
     ComponentRegistry::Register<AssignUserCamelSkins, Behaviour>("AssignUserCamelSkins");
     ComponentRegistry::Register<AssignEzbaSkins, Behaviour>("AssignEzbaSkins");
     ComponentRegistry::Register<MedicalReport, Behaviour>("MedicalReport");
+    ComponentRegistry::Register<MyFarmMenu, Behaviour>("MyFarmMenu");
+    ComponentRegistry::Register<FeedNCleanMenu, Behaviour>("FeedNCleanMenu");
+    ComponentRegistry::Register<CareItemsMenu, Behaviour>("CareItemsMenu");
+    ComponentRegistry::Register<FoodNDrinkMenu, CareItemsMenu>("FoodNDrinkMenu");
+    ComponentRegistry::Register<MedicineMenu, CareItemsMenu>("MedicineMenu");
+    ComponentRegistry::Register<AnimatorSway, Behaviour>("AnimatorSway");
+    ComponentRegistry::Register<MaterialPicture, Behaviour>("MaterialPicture");
+    ComponentRegistry::Register<FarmCamelsPanel, Behaviour>("FarmCamelsPanel");
 }
