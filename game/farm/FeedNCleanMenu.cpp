@@ -71,7 +71,7 @@ void FeedNCleanMenu::OnEnable() {
     Hide(MedicineObject);
     UpdateCamelStats();
     if (GameObject* camel = camel2.Get())
-        if (auto* skins = camel->GetComponent<AssignUserCamelSkins>()) skins->UserTexture();
+        if (auto* skins = camel->GetComponentInChildren<AssignUserCamelSkins>(true)) skins->UserTexture();
 }
 
 MyFarmMenu* FeedNCleanMenu::Farm() {

@@ -276,7 +276,7 @@ void MyFarmMenu::ButtonClicked(std::string_view name) {
         Hide(MainButtonsObject);
         Hide(bgMain);
         if (GameObject* camel = camel2.Get())
-            if (auto* skins = camel->GetComponent<AssignUserCamelSkins>()) skins->UserTexture();
+            if (auto* skins = camel->GetComponentInChildren<AssignUserCamelSkins>(true)) skins->UserTexture();
         if (CareRules::TutorialRunning()) {
             Hide(FeedingTutorialBtn);
             Show(FoodTutorialBtn);
