@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -212,11 +213,20 @@ void Generate(int port, bool protocol, Share& share, const realtime::TicketSigne
     share.connected = static_cast<int>(std::count(ready.begin(), ready.end(), 1));
     const std::int64_t interval = static_cast<std::int64_t>(1e9 / (kRoomRate / kRoomSize));
     std::vector<std::int64_t> next(share.count);
-    for (int k = 0; k < share.count; ++k) next[k] = NowNs() + (interval * k) / share.count;
+    // Each client at its own moment, drawn from a seeded generator: players' frames are not
+    // in step, and a room whose six players all sent at once would flatter the batching.
+    std::mt19937_64 rng(static_cast<std::uint64_t>(share.first) * 7919 + 1);
+    std::uniform_int_distribution<std::int64_t> phase(0, interval - 1);
+    const std::int64_t t0 = NowNs();
+    for (int k = 0; k < share.count; ++k) next[k] = t0 + phase(rng);
     measuring = true;
     std::uint8_t pad[40] = {};
-    // Like game clients: what is due goes out, then the thread sleeps until something
-    // arrives or a millisecond has passed, so the generator spends no core spinning.
+    // What is due goes out, what has come is taken, then the thread naps a fifth of a
+    // millisecond. It looks at its socket rather than sleeping on it: on loopback the
+    // sender's system call delivers the datagram and wakes a sleeping receiver itself, so a
+    // generator blocked in poll would bill the server for waking the clients, which on a
+    // real network their own machines do. Spinning instead would take cores the server
+    // needs on a shared machine.
     while (std::chrono::steady_clock::now() < end) {
         const std::int64_t now = NowNs();
         for (int k = 0; k < share.count; ++k) {
@@ -234,7 +244,8 @@ void Generate(int port, bool protocol, Share& share, const realtime::TicketSigne
             ++share.sent;
         }
         enet_host_flush(host);
-        service(1);
+        service(0);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     for (ENetPeer* p : peers) enet_peer_disconnect_now(p, 0);
     enet_host_flush(host);

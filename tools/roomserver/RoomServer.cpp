@@ -172,7 +172,9 @@ struct Directory {
 
 struct Loop {
     int index = 0;
-    ENetHost* host = nullptr;
+    // ENet hosts (UDP sockets) on the shared port; a host holds at most 4,095 peers, so a
+    // loop that serves more has several.
+    std::vector<ENetHost*> hosts;
     int wakeFd = -1;
     std::thread thread;
     std::mutex mu;
@@ -358,32 +360,36 @@ void RoomServer::Impl::Refuse(const SessionRef& s, Code code, const std::string&
 void RoomServer::Impl::Run(Loop& loop) {
     tLoop = &loop;
     const auto tick = std::chrono::microseconds(std::max(0, cfg.tickMicros));
+    std::vector<pollfd> fds;
+    for (ENetHost* h : loop.hosts) fds.push_back({static_cast<int>(h->socket), POLLIN, 0});
+    fds.push_back({loop.wakeFd, POLLIN, 0});
     while (!stopping.load()) {
-        pollfd fds[2] = {{static_cast<int>(loop.host->socket), POLLIN, 0}, {loop.wakeFd, POLLIN, 0}};
         // ENet resends and times out peers from inside enet_host_service, so the loop wakes
         // at least every few milliseconds even when nothing arrives.
-        ::poll(fds, 2, 5);
+        ::poll(fds.data(), fds.size(), 5);
         const auto tickStart = std::chrono::steady_clock::now();
-        if (fds[1].revents & POLLIN) {
+        if (fds.back().revents & POLLIN) {
             std::uint64_t n = 0;
             [[maybe_unused]] auto r = ::read(loop.wakeFd, &n, sizeof n);
         }
-        ENetEvent ev;
-        int budget = 4096;  // one busy socket must not starve the mailbox and timers
-        while (budget-- > 0 && enet_host_service(loop.host, &ev, 0) > 0) {
-            switch (ev.type) {
-                case ENET_EVENT_TYPE_CONNECT:
-                    OnConnect(loop, ev.peer);
-                    break;
-                case ENET_EVENT_TYPE_DISCONNECT:
-                    OnDisconnect(loop, ev.peer);
-                    break;
-                case ENET_EVENT_TYPE_RECEIVE:
-                    OnReceive(loop, ev.peer, ev.packet, ev.channelID);
-                    enet_packet_destroy(ev.packet);
-                    break;
-                default:
-                    break;
+        for (ENetHost* host : loop.hosts) {
+            ENetEvent ev;
+            int budget = 4096;  // one busy socket must not starve the mailbox and timers
+            while (budget-- > 0 && enet_host_service(host, &ev, 0) > 0) {
+                switch (ev.type) {
+                    case ENET_EVENT_TYPE_CONNECT:
+                        OnConnect(loop, ev.peer);
+                        break;
+                    case ENET_EVENT_TYPE_DISCONNECT:
+                        OnDisconnect(loop, ev.peer);
+                        break;
+                    case ENET_EVENT_TYPE_RECEIVE:
+                        OnReceive(loop, ev.peer, ev.packet, ev.channelID);
+                        enet_packet_destroy(ev.packet);
+                        break;
+                    default:
+                        break;
+                }
             }
         }
         std::vector<std::function<void()>> work;
@@ -402,7 +408,7 @@ void RoomServer::Impl::Run(Loop& loop) {
             FlushLobbies(loop);
         }
         FlushOutgoing(loop);
-        enet_host_flush(loop.host);
+        for (ENetHost* host : loop.hosts) enet_host_flush(host);
         // One tick at most every `tick`: what arrives meanwhile waits in the socket and is
         // handled, and answered, together. Every pass of ENet's walks all its peers, so
         // ticking once a datagram would cost more than the datagrams themselves.
@@ -579,10 +585,13 @@ void RoomServer::Impl::Shutdown(Loop& loop) {
     const std::int64_t until = SteadyMs() + 200;
     ENetEvent ev;
     while (!loop.sessions.empty() && SteadyMs() < until) {
-        if (enet_host_service(loop.host, &ev, 10) > 0) {
-            if (ev.type == ENET_EVENT_TYPE_DISCONNECT) loop.sessions.erase(ev.peer);
-            if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+        for (ENetHost* host : loop.hosts) {
+            while (enet_host_service(host, &ev, 0) > 0) {
+                if (ev.type == ENET_EVENT_TYPE_DISCONNECT) loop.sessions.erase(ev.peer);
+                if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+            }
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     for (auto& [peer, s] : loop.sessions) {
         enet_peer_reset(peer);
@@ -1251,34 +1260,51 @@ void RoomServer::Start() {
     if (enet_address_set_host_ip(&address, d.cfg.listenHost.c_str()) != 0)
         throw std::runtime_error("--listen wants an IPv4 address, not \"" + d.cfg.listenHost + "\"");
     address.port = static_cast<enet_uint16>(d.cfg.listenPort);
-    const int peers = std::clamp(d.cfg.maxClientsPerThread, 1, 4095);
+    const int perHost = std::clamp(d.cfg.peersPerHost, 1, kMaxPeersPerHost);
+    const int perLoop = std::clamp(d.cfg.maxClientsPerThread, 1, 64 * kMaxPeersPerHost);
+    auto destroyAll = [&d] {
+        for (auto& l : d.loops) {
+            for (ENetHost* h : l->hosts) enet_host_destroy(h);
+            if (l->wakeFd >= 0) ::close(l->wakeFd);
+        }
+        d.loops.clear();
+    };
     for (int i = 0; i < d.cfg.threads; ++i) {
         auto loop = std::make_unique<Loop>();
         loop->index = i;
-        loop->host = enet_host_create(nullptr, peers, realtime::kChannelCount, 0, 0);
-        if (!loop->host) throw std::runtime_error("cannot create a UDP socket");
-        const int one = 1;
-        ::setsockopt(loop->host->socket, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
-        if (enet_socket_bind(loop->host->socket, &address) != 0) {
-            enet_host_destroy(loop->host);
-            throw std::runtime_error("cannot listen on " + d.cfg.listenHost + ":" + std::to_string(address.port) +
-                                     " (in use, or not an address of this machine)");
-        }
-        enet_socket_get_address(loop->host->socket, &loop->host->address);
-        address.port = loop->host->address.port;  // the other loops share the port chosen
-        // ENet applies one bound to both directions: what the server sends may be larger
-        // than what a client may (the decoder refuses client packets over their limit).
-        loop->host->maximumPacketSize = Limits::kMaxServerPacketBytes + 64;
-        loop->host->maximumWaitingData = 1 << 20;
-        // A tick's worth of datagrams from thousands of clients waits in the socket.
-        enet_socket_set_option(loop->host->socket, ENET_SOCKOPT_RCVBUF, 4 << 20);
         loop->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         d.loops.push_back(std::move(loop));
+        Loop& l = *d.loops.back();
+        for (int left = perLoop; left > 0; left -= perHost) {
+            ENetHost* host = enet_host_create(nullptr, static_cast<std::size_t>(std::min(left, perHost)),
+                                              realtime::kChannelCount, 0, 0);
+            if (!host) {
+                destroyAll();
+                throw std::runtime_error("cannot create a UDP socket");
+            }
+            l.hosts.push_back(host);
+            const int one = 1;
+            ::setsockopt(host->socket, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+            if (enet_socket_bind(host->socket, &address) != 0) {
+                destroyAll();
+                throw std::runtime_error("cannot listen on " + d.cfg.listenHost + ":" + std::to_string(address.port) +
+                                         " (in use, or not an address of this machine)");
+            }
+            enet_socket_get_address(host->socket, &host->address);
+            address.port = host->address.port;  // the other hosts share the port chosen
+            // ENet applies one bound to both directions: what the server sends may be larger
+            // than what a client may (the decoder refuses client packets over their limit).
+            host->maximumPacketSize = Limits::kMaxServerPacketBytes + 64;
+            host->maximumWaitingData = 1 << 20;
+            // A tick's worth of datagrams from thousands of clients waits in the socket.
+            enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, 4 << 20);
+        }
     }
     d.port = address.port;
     d.started = true;
     for (auto& loop : d.loops) loop->thread = std::thread([&d, l = loop.get()] { d.Run(*l); });
-    spdlog::info("rooms: listening on {}:{} with {} loop(s)", d.cfg.listenHost, d.port, d.cfg.threads);
+    spdlog::info("rooms: listening on {}:{} with {} loop(s) of {} socket(s)", d.cfg.listenHost, d.port, d.cfg.threads,
+                 d.loops.front()->hosts.size());
 }
 
 void RoomServer::Stop() {
@@ -1289,7 +1315,7 @@ void RoomServer::Stop() {
     for (auto& loop : d.loops)
         if (loop->thread.joinable()) loop->thread.join();
     for (auto& loop : d.loops) {
-        enet_host_destroy(loop->host);
+        for (ENetHost* h : loop->hosts) enet_host_destroy(h);
         ::close(loop->wakeFd);
     }
     {

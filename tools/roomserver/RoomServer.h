@@ -3,8 +3,8 @@
 // network-instantiated objects with state sync, synchronised scene loads, chat channels
 // and voice relay, over UDP with ENet (protocol in engine/realtime/Protocol.h).
 //
-// Threads: one event loop per thread, each with its own ENet host on the same UDP port
-// (SO_REUSEPORT: the kernel keeps each client on one socket). Every room is pinned to one
+// Threads: one event loop per thread, each with its own ENet hosts (one a 4,095 clients) on
+// the same UDP port (SO_REUSEPORT: the kernel keeps each client on one socket). Every room is pinned to one
 // loop by its name and only that loop touches it; a loop hands work for another loop's
 // rooms or clients through that loop's mailbox. The shared directory (room summaries for
 // the lobbies, who is connected, chat channels, voice rooms) sits behind one mutex.
@@ -22,11 +22,16 @@
 
 namespace roomserver {
 
+inline constexpr int kMaxPeersPerHost = 4095;
+
 struct RoomServerConfig {
     std::string listenHost = "127.0.0.1";  // IPv4; "0.0.0.0" for every interface
     int listenPort = 5055;                 // 0: any free port (read it back with Port())
     int threads = 1;
-    int maxClientsPerThread = 4000;               // ENet allows at most 4095 peers a host
+    // Connections a loop holds. ENet allows at most kMaxPeersPerHost peers a host (UDP
+    // socket), so a loop of more has several hosts on the shared port.
+    int maxClientsPerThread = 4000;
+    int peersPerHost = kMaxPeersPerHost;          // tests lower it to try several hosts a loop
     std::vector<realtime::PublicKey> ticketKeys;  // the game servers whose tickets admit players
     // Milliseconds since the Unix epoch, for the tickets' validity; tests move it.
     std::function<std::int64_t()> clock;

@@ -363,6 +363,29 @@ TEST(RoomServer, WhatOnePlayerGetsInATickComesInFewPacketsInOrderEvenPastADatagr
     EXPECT_LE(b.largest, realtime::Limits::kReliableBatchBytes);
 }
 
+TEST(RoomServer, OneLoopServesClientsOnEachOfItsSockets) {
+    // One loop of three ENet hosts on the port; the kernel spreads the clients over them.
+    Rig rig(1, [](roomserver::RoomServerConfig& c) {
+        c.maxClientsPerThread = 24;
+        c.peersPerHost = 8;
+    });
+    std::vector<std::unique_ptr<RoomClient>> clients;
+    std::vector<RoomClient*> all;
+    for (int i = 0; i < 6; ++i) {
+        clients.push_back(rig.Client("host-" + std::to_string(i)));
+        all.push_back(clients.back().get());
+    }
+    JoinAll(all, "hosts");
+    std::vector<int> heard(all.size(), 0);
+    std::vector<Subscription> subs;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        subs.push_back(all[i]->OnCall.Subscribe([&heard, i](const realtime::CallInfo&) { ++heard[i]; }));
+    all[0]->Call("hello", 1, Target::AllViaServer);
+    ASSERT_TRUE(PumpUntil(all, [&] { return std::count(heard.begin(), heard.end(), 1) == 6; }));
+    for (auto* c : all) EXPECT_EQ(c->CurrentRoom()->masterClientId, 1);
+    EXPECT_EQ(rig.server->Stats().sessions, 6);
+}
+
 TEST(RoomServer, AStormOfJoinsAndLeavesLeavesNothingBehind) {
     Rig rig(3, [](roomserver::RoomServerConfig& c) { c.maxClientsPerThread = 400; });
     std::vector<std::unique_ptr<RoomClient>> clients;
