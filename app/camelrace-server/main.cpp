@@ -22,7 +22,7 @@
 int main(int argc, char** argv) {
     CLI::App app{"Camel Race game server: accounts, catalogue, races and rewards over HTTP/JSON"};
     std::string listen = "127.0.0.1:8080";
-    std::string db, mailDir, pictureDir, catalogue, publicUrl, cert, key, roomKey, logLevel = "info";
+    std::string db, mailDir, pictureDir, catalogue, events, publicUrl, cert, key, roomKey, logLevel = "info";
     int threads = 0;
     bool trustSocial = false;
     gameserver::ServerConfig cfg;
@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     app.add_option("--mail-dir", mailDir, "mail-drop folder: one .eml file per message sent")->required();
     app.add_option("--picture-dir", pictureDir, "folder for uploaded photos (default: beside the database)");
     app.add_option("--catalogue", catalogue, "catalogue seed file (default: the source tree's assets/gameserver)");
+    app.add_option("--events", events, "events file: the daily and weekly event fields to serve (default: generated)");
     app.add_option("--public-url", publicUrl, "base of picture links when clients reach the server by another name");
     app.add_option("--tls-cert", cert, "PEM certificate: serve HTTPS");
     app.add_option("--tls-key", key, "PEM private key of --tls-cert");
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     cfg.roomTicketKeyPath =
         roomKey.empty() ? std::filesystem::path(db).parent_path() / "room-ticket.key" : std::filesystem::path(roomKey);
     cfg.cataloguePath = catalogue;
+    cfg.eventsPath = events;
     cfg.publicUrl = publicUrl;
     cfg.tlsCertificate = cert;
     cfg.tlsPrivateKey = key;

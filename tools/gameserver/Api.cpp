@@ -1,5 +1,7 @@
 #include "tools/gameserver/Api.h"
 
+#include <fstream>
+
 #include "engine/realtime/Ticket.h"
 
 #include <sodium.h>
@@ -130,6 +132,48 @@ std::optional<std::vector<std::uint8_t>> Body::Bytes(const char* key, std::size_
 }
 
 // ---- Api -----------------------------------------------------------------------------
+
+// The events file: each field typed as the generated events carry it. The track name is
+// any text on purpose: a designer may name a track the game does not know, and the game
+// must cope with it.
+Json LoadEventOverrides(const std::filesystem::path& path) {
+    if (path.empty()) return Json::object();
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read the events file " + path.string());
+    Json doc = Json::parse(in, nullptr, false);
+    if (!doc.is_object()) throw std::runtime_error("the events file " + path.string() + " is not a JSON object");
+    static const char* const kNumbers[] = {"stamina",        "health",         "cleanliness",
+                                           "track_length",   "required_coins", "required_gems",
+                                           "rewarded_coins", "rewarded_gems",  "rewarded_xp"};
+    for (const auto& [kind, fields] : doc.items()) {
+        const std::string where = "the events file " + path.string() + ", \"" + kind + "\"";
+        if (kind != "daily" && kind != "weekly")
+            throw std::runtime_error(where + ": only \"daily\" and \"weekly\" are events");
+        if (!fields.is_object()) throw std::runtime_error(where + " is not an object");
+        for (const auto& [key, value] : fields.items()) {
+            if (key == "track_name") {
+                if (!value.is_string() || value.get_ref<const std::string&>().size() > 64)
+                    throw std::runtime_error(where + ": \"track_name\" must be a text of at most 64 bytes");
+                continue;
+            }
+            const bool number = std::find(std::begin(kNumbers), std::end(kNumbers), key) != std::end(kNumbers);
+            if (!number) throw std::runtime_error(where + ": unknown field \"" + key + "\"");
+            if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
+                value.get<std::int64_t>() > 1'000'000'000)
+                throw std::runtime_error(where + ": \"" + key + "\" must be a whole number from 0 to 1000000000");
+        }
+    }
+    return doc;
+}
+
+Json Api::Event(rules::Mode mode, std::int64_t nowMs) const {
+    const char* kind = mode == rules::Mode::Daily ? "daily" : mode == rules::Mode::Weekly ? "weekly" : nullptr;
+    if (!kind) return Json::object();
+    Json event = mode == rules::Mode::Daily ? rules::DailyEvent(nowMs) : rules::WeeklyEvent(nowMs);
+    if (auto it = eventOverrides.find(kind); it != eventOverrides.end())
+        for (const auto& [key, value] : it->items()) event[key] = value;
+    return event;
+}
 
 Api::Api(const ServerConfig& cfg, Database& database, const Catalogue& cat, std::string base)
     : config(cfg),

@@ -96,6 +96,10 @@ struct Camel {
     std::int64_t racesWon = 0, racesLost = 0, tournamentsWon = 0, tournamentsTotal = 0;
 };
 
+// The events file of ServerConfig::eventsPath, checked field by field; an empty object for
+// no file. Throws std::runtime_error naming what is wrong.
+Json LoadEventOverrides(const std::filesystem::path& path);
+
 class Api {
 public:
     Api(const ServerConfig& config, Database& db, const Catalogue& catalogue, std::string baseUrl);
@@ -114,6 +118,12 @@ public:
     std::filesystem::path pictureDir;
     // Signs room tickets; null when no key file is configured (online play is then refused).
     std::shared_ptr<const realtime::TicketSigner> roomTickets;
+    // The designer's event fields by kind ("daily", "weekly"); empty when none are set.
+    Json eventOverrides = Json::object();
+
+    // The current daily or weekly event as served: the generated one with the designer's
+    // fields over it. An empty object for the other modes.
+    Json Event(rules::Mode mode, std::int64_t nowMs) const;
 
     std::int64_t NowMs() const;
 

@@ -224,8 +224,9 @@ void GameServer::Start() {
     s.http = std::make_unique<HttpServer>(std::move(hs));
     const bool tls = s.http->Tls();
 
-    // The database comes first: a damaged or newer file must fail the start before the
-    // port is taken.
+    // The database and the events file come first: a damaged or newer file must fail the
+    // start before the port is taken.
+    Json events = LoadEventOverrides(cfg.eventsPath);
     s.db = std::make_unique<Database>(cfg.dbPath, std::min(threads, 16));
     s.catalogue = std::make_unique<Catalogue>(*s.db, cfg.cataloguePath);
 
@@ -236,6 +237,7 @@ void GameServer::Start() {
     while (!s.baseUrl.empty() && s.baseUrl.back() == '/') s.baseUrl.pop_back();
 
     s.api = std::make_unique<Api>(cfg, *s.db, *s.catalogue, s.baseUrl);
+    s.api->eventOverrides = std::move(events);
     s.Routes();
     s.http->Run();
     {
@@ -309,6 +311,9 @@ EmbeddedServer StartEmbedded(const std::filesystem::path& dataDir) {
     cfg.mailDir = dataDir / "mail";
     cfg.pictureDir = dataDir / "pictures";
     cfg.roomTicketKeyPath = dataDir / "room-ticket.key";
+    // A designer (or a test) sets the events of the local server by dropping this file in.
+    if (std::error_code ec; std::filesystem::exists(dataDir / "events.json", ec))
+        cfg.eventsPath = dataDir / "events.json";
     // A single player's own server on loopback: social sign-in works without the social
     // service, since nobody else can reach it.
     cfg.trustUnverifiedSocialIds = true;

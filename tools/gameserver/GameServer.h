@@ -24,6 +24,11 @@ struct ServerConfig {
     std::filesystem::path mailDir;        // mail drop: one .eml file per message sent
     std::filesystem::path pictureDir;     // uploaded photos; empty: "pictures" beside the database
     std::filesystem::path cataloguePath;  // catalogue seed; empty: the one in the source tree's assets
+    // The events a designer sets: a JSON object with "daily" and/or "weekly", each holding
+    // the event fields to serve instead of the generated ones ("track_name", "track_length",
+    // the needs, prices and prizes; "time_left" stays the server's). Read once at start; a
+    // malformed file stops the start. Empty: every event is generated.
+    std::filesystem::path eventsPath;
 
     // Base of the picture links handed to clients. Empty: derived from the listen address.
     std::string publicUrl;

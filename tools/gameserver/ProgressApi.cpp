@@ -69,8 +69,8 @@ Json EventBoard(Connection& c, const char* kind, std::int64_t period) {
 std::string Events(Api& api, Request&) {
     const std::int64_t now = api.NowMs();
     Json j;
-    j["daily"] = rules::DailyEvent(now);
-    j["weekly"] = rules::WeeklyEvent(now);
+    j["daily"] = api.Event(rules::Mode::Daily, now);
+    j["weekly"] = api.Event(rules::Mode::Weekly, now);
     return j.dump();
 }
 

@@ -19,12 +19,6 @@ rules::Mode ModeOf(const Body& body) {
     return *mode;
 }
 
-Json EventFor(rules::Mode mode, std::int64_t nowMs) {
-    if (mode == rules::Mode::Daily) return rules::DailyEvent(nowMs);
-    if (mode == rules::Mode::Weekly) return rules::WeeklyEvent(nowMs);
-    return Json::object();
-}
-
 }  // namespace
 
 std::string Gameplay(Api& api, Request& r) {
@@ -33,7 +27,7 @@ std::string Gameplay(Api& api, Request& r) {
     const std::int64_t subId = r.body.Int("camel_sub_id", 0, INT64_MAX);
     const rules::Mode mode = ModeOf(r.body);
     const std::int64_t now = api.NowMs();
-    const Json event = EventFor(mode, now);
+    const Json event = api.Event(mode, now);
     rules::RaceCosts costs;
     costs.stamina = r.body.Int("stamina", 0, rules::kConditionMax);
     costs.health = r.body.Int("health", 0, rules::kConditionMax);

@@ -1,12 +1,14 @@
 // The rules of the tiers screen: the order of Continue's gates, the lobby gates, the jockey
-// table, the stored tier counters a new player starts with, and the track-info table.
+// table, the stored tier counters a new player starts with, the track-info table, and the
+// events screen's track table and entry rules.
 
 #include <gtest/gtest.h>
 
 #include "GameState.h"
 #include "engine/platform/PlayerPrefs.h"
-#include "game/race/RaceGates.h"
+#include "game/progression/EventsMenu.h"
 #include "game/progression/TierProgress.h"
+#include "game/race/RaceGates.h"
 #include "game/records/UserPrefs.h"
 
 namespace {
@@ -151,6 +153,76 @@ TEST_F(ProgressionTest, TrackInfoTable) {
         EXPECT_EQ(info.country, c.country) << static_cast<int>(c.track);
         EXPECT_EQ(info.track, c.name) << static_cast<int>(c.track);
         EXPECT_EQ(info.length, c.length) << static_cast<int>(c.track);
+    }
+}
+
+// ---- events ----------------------------------------------------------------------------------
+
+TEST(EventsRules, TrackTableShowsExactNamesAndRacesLenientOnes) {
+    struct Case {
+        const char* name;
+        std::int32_t km;
+        const char* shown;
+        const char* country;
+        Track raced;
+    };
+    const Case cases[] = {
+        {"marmoom", 4, "Al-Marmoom", "Dubai", Track::AlMarmoom4KM},
+        {"marmoom", 8, "Al-Marmoom", "Dubai", Track::AlMarmoom8KM},
+        {"wathba", 6, "Al-Wathba", "Abu Dhabi", Track::AlWathba6KM},
+        {"rehma", 8, "Al-Rehma", "Saudi Arabia", Track::AlRehma8KM},
+        // Contained is enough for two venues on the race, never for the labels.
+        {"al wathba camp", 4, "---", "---", Track::AlWathba4KM},
+        {"new-rehma", 6, "---", "---", Track::AlRehma6KM},
+        // "marmoom" must be exact even for the race.
+        {"old marmoom", 4, "---", "---", Track::None},
+        {"Marmoom", 4, "---", "---", Track::None},
+        {"jebel-ali", 4, "---", "---", Track::None},
+        {"", 4, "---", "---", Track::None},
+        // A length no track has.
+        {"rehma", 5, "Al-Rehma", "Saudi Arabia", Track::None},
+        {"marmoom", 0, "Al-Marmoom", "Dubai", Track::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.km));
+        EventsBO e;
+        e.trackName = c.name;
+        e.trackLength = c.km;
+        EXPECT_EQ(EventsMenu::getTrackName(c.name), c.shown);
+        EXPECT_EQ(EventsMenu::getTrackCountry(c.name), c.country);
+        EXPECT_EQ(EventsMenu::RaceTrack(e), c.raced);
+    }
+}
+
+TEST(EventsRules, WeeklyEventWantsEachConditionAboveItsNeedThoughTheReportPasses) {
+    EventsBO e;
+    e.healthRequired = 50;
+    e.staminaRequired = 40;
+    e.cleaninessRequired = 30;
+    struct Case {
+        float health, energy;
+        std::int32_t cleanliness;
+        bool daily, weekly, report;
+    };
+    const Case
+        cases[] =
+            {
+                {50, 40, 30, true, false, true},  // exactly at every need
+                {51, 41, 31, true, true, true},
+                {51, 41, 30, true, false, true},  // one at its need is enough to keep the weekly shut
+                {49.9f, 60, 60, false, false, false},
+                {60, 39, 60, false, false, false},
+                {60, 60, 29, false, false, false},
+            };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.health) + "/" + std::to_string(c.energy) + "/" + std::to_string(c.cleanliness));
+        AttributesBO camel = FitCamel(10);
+        camel.Health = c.health;
+        camel.Energy = c.energy;
+        camel.CamelCleanliness = c.cleanliness;
+        EXPECT_EQ(EventsMenu::Qualifies(camel, e, true), c.daily);
+        EXPECT_EQ(EventsMenu::Qualifies(camel, e, false), c.weekly);
+        EXPECT_EQ(EventsMenu::ReportPasses(camel, e), c.report);
     }
 }
 

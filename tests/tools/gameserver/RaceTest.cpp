@@ -215,6 +215,42 @@ TEST_F(RaceTest, ResultsUpdateStatisticsExperienceLevelAndRank) {
     EXPECT_EQ(camel["totalRaces"], 5);
 }
 
+TEST_F(RaceTest, AnEventsFileSetsTheFieldsItGivesAndTheRacesFollowIt) {
+    const std::filesystem::path file = dir.path() / "events.json";
+    std::ofstream(file) << R"({"daily": {"track_name": "jebel-ali", "required_coins": 10, "health": 20},
+                               "weekly": {"track_length": 5}})";
+    ServerConfig cfg = Config();
+    cfg.eventsPath = file;
+    Restart(cfg);
+    Json events = Post("/events", Json::object());
+    EXPECT_EQ(events["daily"]["track_name"], "jebel-ali");
+    EXPECT_EQ(events["daily"]["required_coins"], 10);
+    EXPECT_EQ(events["daily"]["health"], 20);
+    EXPECT_EQ(events["daily"]["time_left"], 14LL * 60 * 60 * 1000) << "the end of the event stays the server's";
+    EXPECT_TRUE(events["daily"].contains("rewarded_coins")) << "fields the file leaves out stay generated";
+    EXPECT_EQ(events["weekly"]["track_length"], 5);
+    // The race of the event is checked against the event as served.
+    Player p = SignUp("designed");
+    EXPECT_TRUE(Ok(Start(p, "daily")));
+
+    // A file the server cannot serve stops the start, naming what is wrong.
+    const char* bad[] = {R"([])",
+                         R"({"monthly": {}})",
+                         R"({"daily": {"track_name": 4}})",
+                         R"({"daily": {"colour": 1}})",
+                         R"({"daily": {"health": -1}})",
+                         R"({"daily": {"time_left": 5}})",
+                         "not json"};
+    for (const char* text : bad) {
+        std::ofstream(file) << text;
+        GameServer refused(cfg);
+        EXPECT_THROW(refused.Start(), std::runtime_error) << text;
+    }
+    cfg.eventsPath = dir.path() / "missing.json";
+    GameServer refused(cfg);
+    EXPECT_THROW(refused.Start(), std::runtime_error);
+}
+
 TEST_F(RaceTest, EventsAnswerWithoutStatusAndChangeWithTheDayAndTheWeek) {
     const Json keys[] = {"stamina",        "health",        "cleanliness",    "track_length",
                          "required_coins", "required_gems", "rewarded_coins", "rewarded_gems",
