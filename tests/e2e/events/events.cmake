@@ -21,7 +21,7 @@ camelrace_e2e(events_unknown_track_ar ARGS --data-dir ${CMAKE_CURRENT_BINARY_DIR
 find_program(CAMELRACE_SQLITE3 sqlite3)
 set(dir ${CMAKE_CURRENT_BINARY_DIR}/events_race)
 add_test(NAME e2e.events_race.account
-         COMMAND $<TARGET_FILE:camelrace> script ${CMAKE_CURRENT_SOURCE_DIR}/outage/sign_in_as_guest.script --speed 0 --data-dir ${dir}
+         COMMAND $<TARGET_FILE:camelrace> script ${CMAKE_CURRENT_SOURCE_DIR}/guest_account.script --speed 0 --data-dir ${dir}
          WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 set_tests_properties(e2e.events_race.account PROPERTIES TIMEOUT 120 LABELS e2e
                      FIXTURES_REQUIRED e2e_events_race_prepare FIXTURES_SETUP e2e_events_race_account)
