@@ -587,6 +587,17 @@ void WorldRenderer::DrawView(Renderer& renderer, const Camera& cam, const PixelR
         begin(go);
         DrawGate(f, *go);
     }
+    // Props: boxes of their object's scale wearing their MeshRenderer's material, as the
+    // farm's floor, walls, hangings, pots and stalls are.
+    for (GameObject* go : GameObject::FindGameObjectsWithTag("Prop")) {
+        if (skipped(go) || !go->activeInHierarchy()) continue;
+        const MeshRenderer* m = go->GetComponent<MeshRenderer>();
+        if (m && !m->enabled) continue;
+        begin(go);
+        const int tex = PartTexture(f, go->transform(), nullptr);
+        f.Box(go->transform(), {0, 0, 0}, go->transform().lossyScale() * 0.5f, tex >= 0 ? Color::white() : look.prop,
+              tex);
+    }
     std::vector<GameObject*> camels = GameObject::FindGameObjectsWithTag("Player");
     const std::size_t players = camels.size();
     for (GameObject* go : GameObject::FindGameObjectsWithTag("AI")) camels.push_back(go);

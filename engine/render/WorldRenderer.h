@@ -20,6 +20,8 @@
 //                   MeshRenderer names a material ("Body" for the coat, "Jockey" for the
 //                   silks, "Saddle", "Reins", the whip) wears that texture, else a colour;
 //   cars            other objects with a NavMeshAgent, their wheel children;
+//   props           objects tagged "Prop": a box of the object's scale wearing its
+//                   MeshRenderer's material, else the look's prop colour (the farm);
 //   start gates     objects tagged "GateParent": frame, stalls and, until their Animator
 //                   plays "Open", the doors;
 //   finish lines    trigger BoxColliders named "FinishLine*": a chequered band as wide as
@@ -57,9 +59,10 @@ struct WorldLook {
     Color road{0.62f, 0.55f, 0.46f, 1};
     Color rail{0.96f, 0.96f, 0.94f, 1};
     Color playerCoat{0.80f, 0.56f, 0.30f, 1};
-    float laneHalfWidth = 1.5f;     // half the width of one lane beside a path
-    float railOffset = 2.5f;        // sand between the outer lanes and the rails
-    float laneGroupRadius = 20.0f;  // paths starting this close (and as long) run side by side
+    Color prop{0.78f, 0.66f, 0.46f, 1};  // a prop without a material
+    float laneHalfWidth = 1.5f;          // half the width of one lane beside a path
+    float railOffset = 2.5f;             // sand between the outer lanes and the rails
+    float laneGroupRadius = 20.0f;       // paths starting this close (and as long) run side by side
     float roadHalfWidth = 2.0f;
     float billboardEvery = 150.0f;  // world units along the track
     std::vector<std::string> trackRoots{"CamelsWaypointManager"};

@@ -6,7 +6,6 @@
 #include "engine/core/Time.h"
 #include "engine/ui/UI.h"
 #include "engine/world/Animator.h"
-#include "engine/world/MeshRenderer.h"
 
 void AnimatorSway::Reflect(TypeBuilder<AnimatorSway>& t) {
     t.Field("animator", &AnimatorSway::animator)
@@ -40,14 +39,4 @@ void AnimatorSway::OnDisable() {
     if (!moving_) return;
     if (auto* rt = dynamic_cast<RectTransform*>(&transform())) rt->anchoredPosition = rest_;
     moving_ = false;
-}
-
-void MaterialPicture::LateUpdate() {
-    auto* renderer = gameObject().GetComponent<MeshRenderer>();
-    auto* picture = gameObject().GetComponent<RawImage>();
-    if (!renderer || !picture || renderer->material == shown_) return;
-    shown_ = renderer->material;
-    picture->texture = shown_.empty() ? nullptr : Resources::Load<Texture2D>(shown_);
-    // A part without a look of its own shows nothing rather than a white square.
-    picture->SetEnabled(renderer->enabled && picture->texture != nullptr);
 }

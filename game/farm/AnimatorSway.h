@@ -28,14 +28,3 @@ private:
     float time_ = 0;
     bool moving_ = false;
 };
-
-// MaterialPicture: shows the texture its object's MeshRenderer wears in the RawImage beside
-// it, so a farm part dressed by the skin applier is seen on the farm screen at once.
-class MaterialPicture : public Behaviour {
-public:
-    void LateUpdate() override;
-    static void Reflect(TypeBuilder<MaterialPicture>&) {}
-
-private:
-    std::string shown_ = "\x01";  // nothing shown yet
-};

@@ -131,9 +131,11 @@ void CareItemsMenu::RebuildList() {
         entry->SetActive(true);
         if (MedicineColorSprite)
             if (auto* bg = entry->GetComponent<Image>()) bg->sprite = MedicineColorSprite;
+        // No white square where a picture has not come.
+        if (auto* img = ChildComponent<RawImage>(entry, "Img")) img->SetEnabled(item.Img != nullptr);
         if (item.Img) {
             if (auto* img = ChildComponent<RawImage>(entry, "Img")) img->texture = item.Img;
-        } else {
+        } else if (!item.ImgLink.empty()) {
             // The picture lands in the catalogue and shows at the next rebuild.
             ParseManager::StartPictureDownload(item.ImgLink, PictureOwner{.Name = kind().category, .Id = item.Id},
                                                nullptr, false);

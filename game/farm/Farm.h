@@ -12,6 +12,7 @@
 #include "game/farm/AssignUserCamelSkins.h"
 #include "game/farm/CareItemsMenu.h"
 #include "game/farm/FarmCamelsPanel.h"
+#include "game/farm/FarmGrade.h"
 #include "game/farm/FeedNCleanMenu.h"
 #include "game/farm/MedicalReport.h"
 #include "game/farm/MyFarmMenu.h"

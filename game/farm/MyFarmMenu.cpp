@@ -13,6 +13,8 @@
 #include "game/farm/AssignEzbaSkins.h"
 #include "game/farm/AssignUserCamelSkins.h"
 #include "game/farm/CareRules.h"
+#include "game/farm/FarmGrade.h"
+#include "game/farm/SkinTables.h"
 #include "game/records/Constants.h"
 #include "game/records/Localize.h"
 #include "game/records/UserPrefs.h"
@@ -96,6 +98,25 @@ void AddOwned(PlayerProfileBO& p, std::string_view category, std::int64_t id) {
                  InventoryAttributesBO{id});
 }
 
+// The texture a decoration dresses the farm with, by the farm skin tables.
+std::shared_ptr<Texture2D> LookOf(MyFarmMenuCategory c, std::int64_t id) {
+    struct Look {
+        MyFarmMenuCategory category;
+        const char* table;
+        std::int64_t first, last;
+    };
+    static constexpr Look kLooks[] = {{MyFarmMenuCategory::WallTextures, "WallsTexturesTxt", 90017, 90020},
+                                      {MyFarmMenuCategory::WallHangings, "WallsHangingTxt", 90011, 90016},
+                                      {MyFarmMenuCategory::Pots, "PotsTxt", 90022, 90027}};
+    for (const Look& l : kLooks) {
+        if (l.category != c || id < l.first || id > l.last) continue;
+        const SkinTables::Table& table = SkinTables::FromManifest(l.table);
+        const auto index = static_cast<std::size_t>(id - l.first);
+        if (index < table.size()) return Resources::Load<Texture2D>(table[index]);
+    }
+    return nullptr;
+}
+
 std::string Term(std::string_view english) {
     return Localization::IsArabic() ? Localization::GetTranslation(english) : std::string(english);
 }
@@ -141,6 +162,7 @@ void MyFarmMenu::Reflect(TypeBuilder<MyFarmMenu>& t) {
         .Field("DecorBtn", &MyFarmMenu::DecorBtn, Required)
         .Field("PotsBtn", &MyFarmMenu::PotsBtn, Required)
         .Field("ezba", &MyFarmMenu::ezba)
+        .Field("farmGrade", &MyFarmMenu::farmGrade)
         .Field("loadingScreen", &MyFarmMenu::loadingScreen);
 }
 
@@ -384,6 +406,9 @@ void MyFarmMenu::LoadItems(std::string_view ItemName) {
         if (item.Img) {
             if (auto* raw = ChildComponent<RawImage>(entry, "Image")) raw->texture = item.Img;
         } else if (GameObject* image = Child(entry, "Image")) {
+            // Until the catalogue's picture arrives (if it has one) the entry shows the look
+            // the decoration gives the farm.
+            if (auto* raw = image->GetComponent<RawImage>()) raw->texture = LookOf(category, item.Id);
             ParseManager::StartPictureDownload(item.ImgLink, PictureOwner{.Name = std::string(ItemName), .Id = item.Id},
                                                image, false);
         }
@@ -605,6 +630,7 @@ void MyFarmMenu::UserProfileResponse(const std::string&) {
     HideLoading(loadingScreen);
     SetEzbaUpgradeValues();
     // A new grade (and an older camel) start from the grade's own wall.
+    if (FarmGrade* grade = farmGrade.Get()) grade->Show();
     if (AssignEzbaSkins* farm = ezba.Get()) farm->AssignTextures(AssignEzbaSkinsCategory::Walls, 0);
     if (PlayerProfileBO* p = UserPrefs::PlayerProfile.get()) {
         p->currentHiredCamel.WallTexturesId = 0;

@@ -24,6 +24,7 @@
 #include "game/shell/MenuScreen.h"
 
 class AssignEzbaSkins;
+class FarmGrade;
 class Image;
 struct AttributesBO;
 struct Sprite;
@@ -44,6 +45,7 @@ public:
     Ref<Button> BackBtn, FeedCleanBackBtn, MedicineBackBtn, FoodDrinkBackBtn;
     Ref<Button> EzbaUpgradeBtn, UpgradeBtn, UpgradeListBtn, CamelsBtn, FeedNCleanBtn, WallsBtn, DecorBtn, PotsBtn;
     Ref<AssignEzbaSkins> ezba;
+    Ref<FarmGrade> farmGrade;  // the farm drawn for the grade
     Ref<GameObject> loadingScreen;
 
     Category currentCategory = Category::None;

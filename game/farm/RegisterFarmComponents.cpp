@@ -14,6 +14,6 @@ void RegisterFarmComponents() {
     ComponentRegistry::Register<FoodNDrinkMenu, CareItemsMenu>("FoodNDrinkMenu");
     ComponentRegistry::Register<MedicineMenu, CareItemsMenu>("MedicineMenu");
     ComponentRegistry::Register<AnimatorSway, Behaviour>("AnimatorSway");
-    ComponentRegistry::Register<MaterialPicture, Behaviour>("MaterialPicture");
+    ComponentRegistry::Register<FarmGrade, Behaviour>("FarmGrade");
     ComponentRegistry::Register<FarmCamelsPanel, Behaviour>("FarmCamelsPanel");
 }

@@ -387,6 +387,32 @@ TEST_F(WorldProjectionTest, ProjectPutsPointsAheadOnTheViewAndRefusesPointsBehin
     EXPECT_FALSE(WorldRenderer::Project(c, {800, 600}, {0, 1.5f, 0.1f}));  // nearer than the near plane
 }
 
+TEST_F(WorldProjectionTest, APropIsABoxOfItsScaleAndAHiddenOneIsNotDrawn) {
+    AddCamera();
+    auto prop = [](const char* name, Vector3 scale) {
+        GameObject* go = GameObject::Create(name);
+        go->tag = "Prop";
+        go->transform().SetPosition({0, 1.5f, 10});
+        go->transform().SetLocalScale(scale);
+        go->AddComponent<MeshRenderer>();
+        return go;
+    };
+    auto widthOf = [&](GameObject* go) {
+        null.BeginFrame(Color::black());
+        world.Draw(null);
+        const WorldRenderer::DrawnObject* d = DrawnOf(world, go);
+        go->SetActive(false);
+        return d ? d->bounds.w : 0.0f;
+    };
+    const float narrow = widthOf(prop("Post", {0.5f, 2, 0.5f}));
+    const float wide = widthOf(prop("Wall", {4, 2, 0.2f}));
+    EXPECT_GT(narrow, 0);
+    EXPECT_GT(wide, narrow * 6);
+    GameObject* hidden = prop("Hidden", {4, 2, 0.2f});
+    hidden->GetComponent<MeshRenderer>()->enabled = false;
+    EXPECT_EQ(widthOf(hidden), 0);
+}
+
 TEST_F(WorldProjectionTest, WithoutACameraNothingIsDrawn) {
     AddCamel("Lonely", {0, 0, 10});
     null.BeginFrame(Color::black());
