@@ -1,9 +1,14 @@
 #include "app/camelrace/GameServices.h"
 
+#include <algorithm>
+
 #include <spdlog/spdlog.h>
 
 #include "engine/core/Core.h"
+#include "engine/platform/Analytics.h"
 #include "engine/platform/ImageDecoder.h"
+#include "engine/platform/PushService.h"
+#include "engine/platform/Settings.h"
 #include "engine/realtime/RoomClient.h"
 #include "game/farm/Farm.h"
 #include "game/progression/Progression.h"
@@ -84,6 +89,18 @@ void InstallGameServices() {
         const auto& rooms = realtime::Network();
         return rooms.OfflineMode() || !rooms.InRoom();
     };
+}
+
+void InstallDeviceServices(const std::filesystem::path& dataDir, const std::filesystem::path& stateDir) {
+    const Settings& s = Settings::Global();
+    LocalAnalytics::Options o;
+    o.folder = stateDir / "analytics";
+    o.maxBytes =
+        static_cast<std::uintmax_t>(std::clamp<std::int64_t>(s.GetInt("analytics.max_kb", 1024), 1, 1 << 20)) * 1024;
+    o.keepFiles = static_cast<int>(std::clamp<std::int64_t>(s.GetInt("analytics.keep_files", 3), 1, 100));
+    o.enabled = [] { return Settings::Global().GetBool("analytics.enabled", true); };
+    Analytics::SetCurrent(std::make_unique<LocalAnalytics>(std::move(o)));
+    PushService::SetCurrent(std::make_unique<LocalPushService>(dataDir / "push-token"));
 }
 
 std::span<const GameService> GameServices() { return kServices; }

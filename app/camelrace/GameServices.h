@@ -18,6 +18,7 @@
 // engine runs, so call it after the engine exists (again for each new engine). Without
 // an engine it installs the hooks alone (the commands that never start one).
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct GameService {
 };
 
 void InstallGameServices();
+// The device services that keep files: analytics (JSON lines under `stateDir`/analytics,
+// settings analytics.*) and the push registration (its token in `dataDir`/push-token).
+void InstallDeviceServices(const std::filesystem::path& dataDir, const std::filesystem::path& stateDir);
 // Every service the game cannot run correctly without, with how to tell it is there.
 std::span<const GameService> GameServices();
 // The names of those that are not installed.

@@ -1,4 +1,5 @@
 #include "app/camelrace/RunGame.h"
+#include "engine/platform/Paths.h"
 
 #include <atomic>
 #include <chrono>
@@ -105,6 +106,7 @@ int RunGame(const AppOptions& options) {
             if (Time::unscaledTimeAsDouble >= options.seconds) Application::Quit();
         });
     InstallGameServices();
+    InstallDeviceServices(Paths::AppDataDir(), Paths::AppStateDir());
     if (!CheckGameServices()) return 1;
     SceneManager::LoadScene(kFirstScene);
 

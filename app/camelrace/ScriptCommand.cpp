@@ -49,8 +49,7 @@ CLI::App* AddScriptCommand(CLI::App& app) {
     cmd->add_option("--data-dir", f.dataDir,
                     "Folder of the embedded server's data, the preferences and the picture cache (default: a new "
                     "temporary folder)");
-    cmd->add_option("--seed", f.seed, "Seed of the game's random numbers, 0 or more")
-        ->check(WholeNumberFromZero());
+    cmd->add_option("--seed", f.seed, "Seed of the game's random numbers, 0 or more")->check(WholeNumberFromZero());
     cmd->add_option("--lang", f.lang, "Language at start: en or ar")->check(CLI::IsMember({"en", "ar"}));
     cmd->add_option("--speed", f.speed,
                     "Frames run at most this many times faster than real time (default 1; 0: no limit)")
@@ -112,6 +111,7 @@ int RunScript(const CLI::App& /*cmd*/, const AppOptions& options) {
     {
         Engine engine;
         InstallGameServices();
+        InstallDeviceServices(dataDir, dataDir / "state");
         if (!CheckGameServices()) return 1;
         Random::InitState(f.seed);
         ScriptOptions so;

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Core.h"
+#include "engine/platform/Analytics.h"
 #include "engine/platform/Dialogs.h"
 #include "engine/platform/PhotoPicker.h"
 #include "engine/platform/PlayerPrefs.h"
@@ -202,6 +203,8 @@ constexpr Shape kShapes[] = {
     {"set-pref", 2, -1, "set-pref KEY VALUE                     write a stored preference"},
     {"mail-code", 1, 1, "mail-code NAME                         the newest mail's one-time code, later ${NAME}"},
     {"screenshot", 1, 1, "screenshot FILE                        the current frame as PNG, 1280x720"},
+    {"expect-analytics", 1, 1,
+     "expect-analytics FILE                  the analytics file holds just these events (JSON lines, no time)"},
     {"expect-quit", 1, 1, "expect-quit CODE                       the game quits within 5 s with that exit code"},
     {"expect-log", 1, -1, "expect-log TEXT                        a log line of the run so far holds TEXT"},
     {"expect-no-log", 1, -1, "expect-no-log TEXT                     no log line of the run so far holds TEXT"},
@@ -688,6 +691,30 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
         return std::nullopt;
     }
     if (cmd == "screenshot") return Screenshot(a[0]);
+    if (cmd == "expect-analytics") {
+        auto* local = dynamic_cast<LocalAnalytics*>(&Analytics::Current());
+        if (!local) return std::string("no local analytics service is installed");
+        auto read = [](const std::filesystem::path& file, bool dropTime, std::vector<nlohmann::json>& out) {
+            std::ifstream in(file);
+            if (!in) return false;
+            for (std::string l; std::getline(in, l);) {
+                if (l.empty() || l[0] == '#') continue;
+                nlohmann::json j = nlohmann::json::parse(l, nullptr, false);
+                if (dropTime && j.is_object()) j.erase("time");
+                out.push_back(std::move(j));
+            }
+            return true;
+        };
+        std::vector<nlohmann::json> got, want;
+        if (!read(a[0], false, want)) return "cannot read " + a[0];
+        if (!read(local->File(), true, got)) return "no analytics file " + local->File().string();
+        for (std::size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
+            const std::string g = i < got.size() ? got[i].dump() : "(none)";
+            const std::string w = i < want.size() ? want[i].dump() : "(none)";
+            if (g != w) return "analytics event " + std::to_string(i + 1) + " is " + g + ", expected " + w;
+        }
+        return std::nullopt;
+    }
     if (cmd == "expect-quit") {
         RunUntil([] { return Application::isQuitRequested(); }, 5);
         if (!Application::isQuitRequested()) return std::string("the game did not quit");

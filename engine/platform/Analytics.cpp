@@ -12,6 +12,9 @@ class NoAnalytics : public Analytics {
 public:
     using Analytics::LogEvent;
     void LogEvent(const std::string&, const std::string&, const AnalyticsParams&) override {}
+    void CheckDependencies(std::function<void(bool, const std::string&)> done) override {
+        if (done) done(false, "no analytics service is installed");
+    }
 };
 std::unique_ptr<Analytics>& Slot() {
     static std::unique_ptr<Analytics> current = std::make_unique<NoAnalytics>();
@@ -67,7 +70,14 @@ void LocalAnalytics::Rotate() {
         std::filesystem::remove(File(), ec);
 }
 
+void LocalAnalytics::CheckDependencies(std::function<void(bool, const std::string&)> done) {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.folder, ec);
+    if (done) done(!ec, ec ? "cannot make " + options_.folder.string() + ": " + ec.message() : std::string());
+}
+
 void LocalAnalytics::LogEvent(const std::string& service, const std::string& name, const AnalyticsParams& params) {
+    if (options_.enabled && !options_.enabled()) return;
     const std::string line = Line(NowText(), service, name, params) + "\n";
     std::lock_guard lock(mutex_);
     std::error_code ec;

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +34,8 @@ public:
     virtual ~Analytics() = default;
     virtual void LogEvent(const std::string& service, const std::string& name, const AnalyticsParams& params) = 0;
     void LogEvent(const std::string& name, const AnalyticsParams& params = {}) { LogEvent("custom", name, params); }
+    // The app-analytics start: `done(available, problem)`.
+    virtual void CheckDependencies(std::function<void(bool, const std::string&)> done) = 0;
 
     // The service in use; a do-nothing one until the game installs another.
     static Analytics& Current();
@@ -45,10 +48,13 @@ public:
         std::filesystem::path folder;
         std::uintmax_t maxBytes = 1024 * 1024;
         int keepFiles = 3;
+        // Asked for each event; false drops it (the player turned analytics off).
+        std::function<bool()> enabled;
     };
     explicit LocalAnalytics(Options options);
     using Analytics::LogEvent;
     void LogEvent(const std::string& service, const std::string& name, const AnalyticsParams& params) override;
+    void CheckDependencies(std::function<void(bool, const std::string&)> done) override;
 
     std::filesystem::path File() const { return options_.folder / "events.jsonl"; }
     // One JSON line (without the newline) for an event at `timeText`.

@@ -79,8 +79,7 @@ void DailyRewardMenu::ButtonClicked(std::string_view name) {
     ShowLoading(loadingScreen, "Claiming Reward...\nPlease Wait");
     Send(ServerRequests::DailyRewards(k));
     const std::string player = UserPrefs::PlayerProfile ? UserPrefs::PlayerProfile->Name() : std::string();
-    AdsManager::LogEvent(std::string(" User Get Daily Rewarded  Coins: ") + " " + " Daily_Reward Event " + " = " +
-                         player);
+    AdsManager::LogEvent(" User Get Daily Rewarded  Coins: ", {{" Daily_Reward Event ", player}});
     Invoke([coins] { Hide(coins); }, 1.0f);
 }
 

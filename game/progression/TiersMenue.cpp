@@ -365,7 +365,7 @@ void TiersMenue::SinglePlayer_Levels(int level_no) {
     tier_level = level_no;
     Highlight(false, level_no);
     UserPrefs::SelectTrack(tier_no + 1, level_no, false);
-    RaceHooks::Log("User Select level: ", " SelectLevel Event ", std::to_string(tier_level));
+    RaceHooks::Log("User Select level: ", " SelectLevel Event ", std::int64_t{tier_level});
     AfterLevelChoice();
 }
 
@@ -374,8 +374,8 @@ void TiersMenue::Tournament_Levels(int level_no) {
     tier_level = level_no;
     Highlight(true, level_no);
     UserPrefs::SelectTrack(tier_no + 1, level_no, true);
-    RaceHooks::Log("Current Tournament Tier: ", " Current_Tier Event ", std::to_string(tier_no));
-    RaceHooks::Log("Current Tournament's level: ", " Tournament_level Event ", std::to_string(level_no));
+    RaceHooks::Log("Current Tournament Tier: ", " Current_Tier Event ", std::int64_t{tier_no});
+    RaceHooks::Log("Current Tournament's level: ", " Tournament_level Event ", std::int64_t{level_no});
     AfterLevelChoice();
 }
 
@@ -401,7 +401,7 @@ void TiersMenue::UpdateTrackInfo() {
     SetActive(info, true);
     if (race)
         RaceHooks::Log("User Track Info: ", " Track_Name Event ",
-                       std::to_string(static_cast<std::int32_t>(race->currentTrack)));
+                       AnalyticsValue{std::string(ToString(race->currentTrack))});
 }
 
 // ---- gates and start ---------------------------------------------------------------------
@@ -491,7 +491,7 @@ void TiersMenue::MultiplayerBtn() {
     if (tournamentBtn && spritesTournament.size() >= 1) tournamentBtn->sprite = spritesTournament[0];
     ShellUi::ShowSibling(*this, "LoadingScene");
     RaceHooks::Log("User Play Multiplayer Mode: ", " MultiPlayer Event ",
-                   UserPrefs::PlayerProfile ? UserPrefs::PlayerProfile->UserName : std::string());
+                   AnalyticsValue{UserPrefs::PlayerProfile ? UserPrefs::PlayerProfile->UserName : std::string()});
     SceneManager::LoadScene(kLobbyScene);
 }
 
@@ -606,8 +606,7 @@ void TiersMenue::UserProfileResponse(const std::string& result) {
     TournamentBtn();
     GameManager::CreateDialogue(&transform(), "", Localized(Constants::PurchasedSuccessfully, "Purchase_Successfully"),
                                 {Note::ButtonType::Ok});
-    RaceHooks::Log("Total Tiers Tournament Unlock: ", " Unlock_Total_T_T Event ",
-                   std::to_string(Tier_TournamentUnlock));
+    RaceHooks::Log("Total Tiers Tournament Unlock: ", " Unlock_Total_T_T Event ", std::int64_t{Tier_TournamentUnlock});
 }
 
 void TiersMenue::UpdateCurrencyFailed() {

@@ -5,8 +5,11 @@
 // at start-up; until they do, a race runs offline, silently, without reports, which is
 // what headless runs and tests want.
 
+#include <cstdint>
 #include <functional>
 #include <string>
+
+#include "engine/platform/Analytics.h"
 
 class GameObject;
 class GameplayScript;
@@ -41,10 +44,16 @@ inline std::function<void(const std::string& kind)> advertBreak;
 // race logs that it cannot pause and goes on.
 inline std::function<void(Transform& parent, std::function<void()> onExit)> pauseDialog;
 
-// An analytics event with one parameter.
-inline std::function<void(const std::string& event, const std::string& key, const std::string& value)> analytics;
-inline void Log(const std::string& event, const std::string& key, const std::string& value) {
+// An analytics event with one parameter, text or a whole number.
+inline std::function<void(const std::string& event, const std::string& key, const AnalyticsValue& value)> analytics;
+inline void Log(const std::string& event, const std::string& key, const AnalyticsValue& value) {
     if (analytics) analytics(event, key, value);
+}
+inline void Log(const std::string& event, const std::string& key, const char* value) {
+    Log(event, key, AnalyticsValue{std::string(value)});
+}
+inline void Log(const std::string& event, const std::string& key, std::int64_t value) {
+    Log(event, key, AnalyticsValue{value});
 }
 
 // Leaving the race's room and the realtime service before going back to the menu.

@@ -91,8 +91,8 @@ void RaceResult::setRaceData() {
         UserPrefs::unlockLevel(row.rank);
         AddCurrency(row.rank);
         RaceHooks::Log(" User Event : ", "Level Completed",
-                       "Tier: " + std::to_string(race->tierNo) + ", Level: " + std::to_string(race->tierLevel) +
-                           ", Position: " + std::to_string(row.rank));
+                       AnalyticsValue{"Tier: " + std::to_string(race->tierNo) + ", Level: " +
+                                      std::to_string(race->tierLevel) + ", Position: " + std::to_string(row.rank)});
         break;
     }
     if (RaceHooks::advertBreak && !practice)

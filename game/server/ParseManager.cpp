@@ -229,6 +229,8 @@ constexpr Route kRoutes[] = {
      .profileFailed = SayTrue<&ChangeNameReply::ChangeNameResponse>,
      .sellFailed = SellFailed,
      .renamed = SayStatusText<&ChangeNameReply::ChangeNameResponse>},
+    // The push registration runs in the background: a failure is logged, not shown.
+    {.target = "AdsManager", .quietProfileFailure = true},
     // The object made at run time from the template "Training Camel".
     {.target = "Training Camel(Clone)", .trained = SayResult<&ApiTextReply::ApiResponse>},
 };

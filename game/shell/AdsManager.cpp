@@ -7,10 +7,13 @@
 #include "engine/platform/Dialogs.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "engine/platform/PushService.h"
 #include "engine/platform/Settings.h"
 #include "engine/platform/ShareSheet.h"
 #include "engine/platform/SocialLogin.h"
 #include "game/records/UserPrefs.h"
+#include "game/server/NetworkManager.h"
+#include "game/server/ServerRequests.h"
 #include "game/shell/ServicesOverlay.h"
 #include "game/shell/ShellUi.h"
 
@@ -213,5 +216,48 @@ void AdsManager::ShowRateUsDialog() {
 void PushMessaging::Start() {
     Object::DontDestroyOnLoad(&gameObject());
     if (!obj) obj = this;
-    spdlog::info("Push messages: no push service on this device; no registration token will arrive");
+    if (obj.Get() != this) return;
+    Ref<PushMessaging> self = this;
+    PushService& push = PushService::Current();
+    push.CheckDependencies([self, &push](bool available, const std::string& problem) {
+        if (!self) return;
+        if (!available) {
+            spdlog::error("Push messages are not available: {}", problem);
+            return;
+        }
+        push.SetTokenRegistrationOnInitEnabled(true);
+        push.SetMessageReceivedHandler([](const std::string&) {});
+        push.SetTokenReceivedHandler([self](const std::string& token) {
+            if (PushMessaging* p = self.Get()) p->OnTokenReceived(token);
+        });
+        OnPushReady.Invoke();
+    });
+}
+
+void PushMessaging::OnDestroy() {
+    if (obj.Get() != this) return;
+    obj.Reset();
+    PushService::Current().SetTokenReceivedHandler(nullptr);
+}
+
+void PushMessaging::OnTokenReceived(const std::string& token) {
+    UserPrefs::PushToken = token;
+    if (UserPrefs::PlayerProfile) UserPrefs::PlayerProfile->PushToken = token;
+    // Before a sign-in there is no account to address: the sign-in's profile request takes it.
+    if (UserPrefs::UserId.empty()) return;
+    NetworkManager* nm = NetworkManager::Instance();
+    if (!nm) return;
+    spdlog::info("Push: sending the registration token to the game server");
+    NetworkManager::Send(*nm, ServerRequests::UserProfile(true), &gameObject());
+}
+
+void AnalyticsSetUp::Start() {
+    Analytics::Current().CheckDependencies([](bool available, const std::string& problem) {
+        if (!available) {
+            spdlog::error("Analytics are not available: {}", problem);
+            return;
+        }
+        Analytics::Current().LogEvent("app", "login", {});
+        OnAnalyticsReady.Invoke();
+    });
 }

@@ -85,10 +85,22 @@ private:
     int breaksTaken_ = 0;
 };
 
-// The push-message component: on a desktop there is no push service, so it only keeps
-// its shared instance and reports that no token will come.
+// The push-message component: registers the device with the push service at start and
+// hands the registration token to the game server with the profile request, now when
+// signed in, else with the profile request that follows the sign-in.
 class PushMessaging : public Behaviour {
 public:
     inline static Ref<PushMessaging> obj;
+    inline static Event<> OnPushReady;
+    void Start() override;
+    void OnDestroy() override;
+    void OnTokenReceived(const std::string& token);
+};
+
+// Starts the app-analytics service at the first frame: its standard login event, then
+// OnAnalyticsReady.
+class AnalyticsSetUp : public Behaviour {
+public:
+    inline static Event<> OnAnalyticsReady;
     void Start() override;
 };

@@ -62,7 +62,7 @@ void InstallRaceServices() {
                                                 : AdsManager::Type::SingleRace);
     };
 
-    RaceHooks::analytics = [](const std::string& event, const std::string& key, const std::string& value) {
-        AdsManager::LogEvent(event + " " + key + " = " + value);
+    RaceHooks::analytics = [](const std::string& event, const std::string& key, const AnalyticsValue& value) {
+        AdsManager::LogEvent(event, {{key, value}});
     };
 }

@@ -15,6 +15,7 @@ void RegisterShellComponents() {
     ComponentRegistry::Register<InitManagers, Behaviour>("InitManagers");
     ComponentRegistry::Register<AdsManager, Behaviour>("AdsManager");
     ComponentRegistry::Register<PushMessaging, Behaviour>("PushMessaging");
+    ComponentRegistry::Register<AnalyticsSetUp, Behaviour>("AnalyticsSetUp");
     ComponentRegistry::Register<ServicesOverlay, Behaviour>("ServicesOverlay");
     ComponentRegistry::Register<HouseAdvert, Behaviour>("HouseAdvert");
     ComponentRegistry::Register<VideoPlayer, Behaviour>("VideoPlayer");
