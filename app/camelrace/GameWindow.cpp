@@ -96,39 +96,43 @@ WindowOptions MakeWindowOptions(const GameWindowOptions& o, const Settings& s) {
     return w;
 }
 
-int RunGameWindow(Engine& engine, const GameWindowOptions& options) {
-    std::string error;
-    auto window = SdlWindow::Open(MakeWindowOptions(options, Settings::Global()), &error);
-    if (!window) {
-        std::cerr << error << '\n';
-        return 1;
-    }
-    // The race scenes draw their world under the canvases; menu scenes have no camera and
-    // the passes draw nothing there.
+// What the game hangs on a window while it runs.
+struct GameWindowWiring::Parts {
     WorldRenderer world;
     NeedleRenderer needles;
-    window->frame().AddWorldPass(&world);
-    window->frame().AddWorldPass(&needles);
+    std::unique_ptr<SdlAudio> audio;
+    Subscription quality, sound, back;
+    DesktopPhotoPicker::Installation photoPicker;
+};
+
+GameWindowWiring::GameWindowWiring(Engine& engine, SdlWindow& window, bool withAudio)
+    : window_(window), parts_(std::make_unique<Parts>()) {
+    Parts& p = *parts_;
+    // The race scenes draw their world under the canvases; menu scenes have no camera and
+    // the passes draw nothing there.
+    window.frame().AddWorldPass(&p.world);
+    window.frame().AddWorldPass(&p.needles);
     // The player's graphics choice, applied each frame so the settings panel takes effect
     // at once: low drops the dust, the shadows and anti-aliased text.
-    Subscription quality = engine.AddPoller([&world, &window] {
+    p.quality = engine.AddPoller([&p, &window] {
         const bool high = SoundManager::qualityLevel() > 0;
-        world.highQuality = high;
-        window->renderer().SetAntialiasText(high);
+        p.world.highQuality = high;
+        window.frame().canvases().worldViews().highQuality = high;
+        window.renderer().SetAntialiasText(high);
     });
     // Sound follows the scenes' AudioSources at the end of each frame.
-    std::unique_ptr<SdlAudio> audio;
-    if (!options.noAudio && Settings::Global().GetBool("audio.enabled", true)) audio = std::make_unique<SdlAudio>();
-    Subscription sound;
-    if (audio) sound = engine.AddEndOfFrameHook([&audio] { audio->Sync(); });
+    if (withAudio) {
+        p.audio = std::make_unique<SdlAudio>();
+        p.sound = engine.AddEndOfFrameHook([&p] { p.audio->Sync(); });
+    }
     // The device's back key (Escape, or the mouse's back button) that no field or dialog on
     // screen takes: the exit dialog, on any screen.
-    Subscription back = window->input().onBack.Subscribe([] {
+    p.back = window.input().onBack.Subscribe([] {
         if (AdsManager* ads = AdsManager::instance.Get()) ads->OnBackKey();
     });
     // With a window the player chooses photos in the desktop's file chooser (closed with it)
     // and web pages open in the desktop's browser.
-    const auto photoPicker = DesktopPhotoPicker::Install(engine);
+    p.photoPicker = DesktopPhotoPicker::Install(engine);
     ShellUi::SetUrlOpener(OpenInBrowser);
     // Shared links go to the desktop's clipboard.
     LocalShareSheet::SetClipboard([](const std::string& text) {
@@ -137,9 +141,27 @@ int RunGameWindow(Engine& engine, const GameWindowOptions& options) {
         spdlog::warn("the clipboard refused the link: {}", why);
         return false;
     });
-    const int code = window->Run(engine, options.frames);
+}
+
+GameWindowWiring::~GameWindowWiring() {
     LocalShareSheet::SetClipboard(nullptr);
     ShellUi::SetUrlOpener(nullptr);
+    window_.frame().RemoveWorldPass(&parts_->needles);
+    window_.frame().RemoveWorldPass(&parts_->world);
+}
+
+int RunGameWindow(Engine& engine, const GameWindowOptions& options) {
+    std::string error;
+    auto window = SdlWindow::Open(MakeWindowOptions(options, Settings::Global()), &error);
+    if (!window) {
+        std::cerr << error << '\n';
+        return 1;
+    }
+    int code = 0;
+    {
+        GameWindowWiring wiring(engine, *window, !options.noAudio && Settings::Global().GetBool("audio.enabled", true));
+        code = window->Run(engine, options.frames);
+    }
     if (!options.screenshot.empty()) {
         if (!window->SaveScreenshot(options.screenshot, &error)) {
             std::cerr << "camelrace: " << error << '\n';

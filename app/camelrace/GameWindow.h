@@ -9,6 +9,7 @@
 // Without a display it prints one line pointing to `xvfb-run` and to the headless mode and
 // returns 1; it never crashes.
 
+#include <memory>
 #include <string>
 
 namespace CLI {
@@ -16,6 +17,7 @@ class App;
 }
 class Engine;
 class Settings;
+class SdlWindow;
 struct WindowOptions;
 
 struct GameWindowOptions {
@@ -36,3 +38,20 @@ void AddWindowFlags(CLI::App& app, GameWindowOptions& options);
 WindowOptions MakeWindowOptions(const GameWindowOptions& options, const Settings& settings);
 // Opens the window and runs `engine` until quit; returns the exit code.
 int RunGameWindow(Engine& engine, const GameWindowOptions& options);
+
+// What the game adds to a window while it runs: the world and dial passes under the canvases,
+// the graphics choice each frame, sound (with `audio`), the back key raising the exit dialog,
+// the desktop's file chooser and browser. RunGameWindow makes one; a test driving a window of
+// its own makes one to play the game as the window does.
+class GameWindowWiring {
+public:
+    GameWindowWiring(Engine& engine, SdlWindow& window, bool audio);
+    ~GameWindowWiring();
+    GameWindowWiring(const GameWindowWiring&) = delete;
+    GameWindowWiring& operator=(const GameWindowWiring&) = delete;
+
+private:
+    struct Parts;
+    SdlWindow& window_;
+    std::unique_ptr<Parts> parts_;
+};

@@ -1,6 +1,7 @@
 // The game as a process: it ends cleanly on Ctrl+C and SIGTERM (saving its preferences),
 // stops after --seconds with a window too, says there is no display before it starts
-// anything, and keeps its login through a real game server's outage.
+// anything, keeps its login through a real game server's outage, and recovers from a
+// purchase the server refuses because the account changed behind the game's back.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -159,6 +161,21 @@ TEST_F(GameProcess, AServerOutageKeepsTheLoginAndTheGameGetsInWhenItIsBack) {
     EXPECT_EQ(WaitForExit(game, 60), 0) << Log("start_while_server_is_down.script.log");
     ::kill(srv, SIGTERM);
     WaitForExit(srv, 15);
+}
+
+// The player's balance drops on the server while the game still shows the old one (spent on
+// another device): the tournament bought with the shown coins is refused by the server, and
+// the game takes its overlay down and shows the server's balance again.
+TEST_F(GameProcess, ATournamentPurchaseTheServerRefusesLeavesTheServersBalance) {
+    const std::string data = (dir / "data").string();
+    const std::string name = "tournament_refused.script";
+    const pid_t game =
+        Start({"script", std::string(CAMELRACE_E2E_DIR) + "/career_edges/" + name, "--speed", "0", "--data-dir", data},
+              true, name + ".log");
+    ASSERT_TRUE(WaitForLog("Tcoins_text", 60, name + ".log")) << Log(name + ".log");
+    const std::string sql = "sqlite3 '" + data + "/server/game.db' 'UPDATE accounts SET coins = 400'";
+    ASSERT_EQ(std::system(sql.c_str()), 0) << sql;
+    EXPECT_EQ(WaitForExit(game, 60), 0) << Log(name + ".log");
 }
 
 // The README's example: the start-up screen, not the splash's black, after 120 frames.

@@ -1,6 +1,7 @@
 // Dialogs and forms through a window's input: SDL mouse and key events into the window
 // loop over the real menu scene. A dialog takes all input; Enter presses its default,
-// Escape its cancel; Enter in a form's field sends the form.
+// Escape its cancel; Enter in a form's field sends the form; Escape anywhere else is the
+// device's back key, which asks whether to leave the game.
 
 #include <SDL.h>
 
@@ -10,6 +11,8 @@
 #include "SdlEvents.h"
 #include "ShellTestSupport.h"
 #include "TempDir.h"
+#include "app/camelrace/GameWindow.h"
+#include "engine/platform/Dialogs.h"
 #include "engine/render/SdlWindow.h"
 #include "tools/gameserver/GameServer.h"
 
@@ -197,4 +200,38 @@ TEST_F(DialogInputTest, ContactUsOpensTheSupportPageOrTheConfiguredOne) {
         const std::string u = ShellUi::PageUrl("app.missing_url", page);
         EXPECT_TRUE(std::filesystem::exists(u.substr(7))) << u;
     }
+}
+
+// Escape on the main menu, which no field or dialog takes, is the device's back key: through
+// the window loop and the game's own window wiring it raises the native exit dialog, whose
+// No leaves the player where they were.
+TEST_F(DialogInputTest, TheBackKeyOnTheMainMenuAsksWhetherToLeaveTheGame) {
+    GameWindowWiring wiring(*engine, *window, /*audio=*/false);
+    auto* native = dynamic_cast<LocalNativeDialogs*>(&NativeDialogs::Current());
+    ASSERT_NE(native, nullptr);
+    // From the start, so the long-lived managers (the advert manager owns the exit dialog)
+    // are there as in the game.
+    SceneManager::LoadScene(0);
+    ASSERT_TRUE(FrameUntil([&] {
+        GameObject* startup = GameObject::Find("StartupScene");
+        return startup && startup->activeInHierarchy();
+    }));
+    ClickObject(Screen("StartupScene")->transform().Find("GuestBtn")->gameObject());
+    ASSERT_TRUE(FrameUntil([&] { return Screen("MainMenu")->activeSelf() && !native->open().empty(); }));
+    ASSERT_EQ(native->open().back().title, "Terms and Condition");  // a first start
+    ASSERT_TRUE(native->Choose("Ok"));
+    ClickObject(Screen("LogoCreation")->transform().Find("BackBtn")->gameObject());
+    Frame(2);
+    ASSERT_FALSE(Screen("LogoCreation")->activeSelf());
+    ASSERT_TRUE(native->open().empty());
+
+    PressKey(SDLK_ESCAPE);
+    Frame(2);
+    ASSERT_EQ(native->open().size(), 1u);
+    EXPECT_EQ(native->open().back().title, "Exit Game");
+    EXPECT_EQ(native->open().back().message, "Do you really want to exit");
+    ASSERT_TRUE(native->Choose("No"));
+    Frame(2);
+    EXPECT_TRUE(native->open().empty());
+    EXPECT_TRUE(Screen("MainMenu")->activeSelf());
 }
