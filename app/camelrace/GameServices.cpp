@@ -11,6 +11,7 @@
 #include "engine/platform/Settings.h"
 #include "engine/realtime/RoomClient.h"
 #include "game/farm/Farm.h"
+#include "game/multiplayer/Multiplayer.h"
 #include "game/progression/Progression.h"
 #include "game/race/RaceAssets.h"
 #include "game/race/RaceHooks.h"
@@ -74,7 +75,21 @@ void InstallGameServices() {
         RegisterShopComponents();
         RaceAssets::RegisterRaceComponents();
         RaceAssets::RegisterPrefabs();
+        RegisterMultiplayerComponents();
+        // Room-service callbacks arrive between frames, with the other network events.
+        static Subscription roomPoll;
+        roomPoll = Engine::Current()->AddPoller([] { realtime::Network().Service(); });
     }
+    // Every client of a room follows the race scene its master loads (late joiners too).
+    // The scene travels as the race scene's build index; anything else is not loaded.
+    static Subscription followScene = realtime::Network().OnSceneLoad.Subscribe([](const std::string& scene) {
+        const int index = scene.size() == 1 && scene[0] >= '1' && scene[0] <= '3' ? scene[0] - '0' : 0;
+        if (!index) {
+            spdlog::warn("camelrace: the room's master loads a scene that is no race; staying");
+            return;
+        }
+        SceneManager::LoadScene(index);
+    });
     ImageDecoder::InstallAsTextureLoader();
     ParseManager::Install();
     ParseManager::SetDialogs(&GameManager::ServerErrorDialogs());

@@ -9,6 +9,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "app/camelrace/EmbeddedRooms.h"
 #include "app/camelrace/GameServices.h"
 #include "app/camelrace/GameWindow.h"
 #include "engine/core/Core.h"
@@ -24,7 +25,6 @@
 #include "game/records/UserPrefs.h"
 #include "game/shell/Shell.h"
 #include "tools/gameserver/GameServer.h"
-#include "tools/roomserver/RoomServer.h"
 
 namespace {
 
@@ -67,31 +67,15 @@ int RunGame(const AppOptions& options) {
     }
     settings.AddOverride("server.base_url=" + baseUrl);
 
-    // The room server: the setting, else one in process beside the embedded game server
-    // (admitting the tickets that server signs). A configured game server without a room
+    // The room server: the setting, else one in process beside the embedded game server,
+    // started when the player first goes online. A configured game server without a room
     // server address leaves online races unavailable.
-    std::unique_ptr<roomserver::RoomServer> rooms;
-    if (settings.GetString("rooms.address", "").empty() && embedded.Running()) {
-        try {
-            roomserver::RoomServerConfig cfg;
-            cfg.listenPort = 0;
-            cfg.ticketKeys = {roomserver::FetchTicketKey(baseUrl)};
-            rooms = std::make_unique<roomserver::RoomServer>(cfg);
-            rooms->Start();
-            settings.AddOverride("rooms.address=127.0.0.1:" + std::to_string(rooms->Port()));
-            spdlog::info("camelrace: embedded room server at 127.0.0.1:{}", rooms->Port());
-        } catch (const std::exception& e) {
-            spdlog::warn("camelrace: no room server, online races are unavailable: {}", e.what());
-            rooms.reset();
-        }
-    }
+    OfferEmbeddedRoomServer(embedded.Running() ? baseUrl : std::string());
 
     // Downloaded pictures are kept between starts and asked for again only if changed.
     HttpCache::SetShared(std::make_shared<HttpCache>(HttpCache::DefaultDir()));
 
     Engine engine;
-    // Room-service callbacks arrive between frames, with the other network events.
-    Subscription roomPoll = engine.AddPoller([] { realtime::Network().Service(); });
     // Ctrl+C and SIGTERM end the game as its own quit does: after the frame, with
     // OnApplicationQuit and the preferences saved.
     Subscription stop = engine.AddPoller([] {
@@ -113,6 +97,7 @@ int RunGame(const AppOptions& options) {
     if (!options.headless) {
         const int code = RunGameWindow(engine, options.window);
         engine.Shutdown();
+        StopEmbeddedRoomServer();
         return code;
     }
 
@@ -124,6 +109,7 @@ int RunGame(const AppOptions& options) {
         std::this_thread::sleep_until(next);
     }
     engine.Shutdown();
+    StopEmbeddedRoomServer();
     spdlog::info("camelrace: quit after {} frames", Time::frameCount);
     return Application::exitCode();
 }

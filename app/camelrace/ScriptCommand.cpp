@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/camelrace/CliChecks.h"
+#include "app/camelrace/EmbeddedRooms.h"
 #include "app/camelrace/RunGame.h"
 #include "app/camelrace/ScriptDriver.h"
 #include "engine/core/AssetLoader.h"
@@ -16,6 +17,7 @@
 #include "engine/platform/HttpCache.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Settings.h"
+#include "engine/realtime/RoomClient.h"
 #include "engine/render/NeedleRenderer.h"
 #include "engine/render/SdlWindow.h"
 #include "engine/render/WorldRenderer.h"
@@ -106,6 +108,7 @@ int RunScript(const CLI::App& /*cmd*/, const AppOptions& options) {
         baseUrl = embedded.BaseUrl();
     }
     settings.SetOverride("server.base_url", baseUrl);
+    OfferEmbeddedRoomServer(embedded.Running() ? baseUrl : std::string());
 
     int code = 0;
     {
@@ -155,6 +158,9 @@ int RunScript(const CLI::App& /*cmd*/, const AppOptions& options) {
         }
         engine.Shutdown();
     }
+    // The room client's connection ends with the script, before the servers it talks to.
+    realtime::Network().Disconnect();
+    StopEmbeddedRoomServer();
     PlayerPrefs::Close();
     HttpCache::SetShared(nullptr);
     embedded.Stop();

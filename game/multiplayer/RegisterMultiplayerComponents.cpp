@@ -1,0 +1,17 @@
+#include "engine/core/Reflect.h"
+#include "game/multiplayer/ConnectToRealtime.h"
+#include "game/multiplayer/MatchMakingScreen.h"
+#include "game/multiplayer/MultiPlayerScreen.h"
+#include "game/multiplayer/Multiplayer.h"
+#include "game/multiplayer/MultiplayerChatManager.h"
+#include "game/multiplayer/MultiplayerPrivateRoomScreen.h"
+#include "game/multiplayer/PingStatusHandler.h"
+
+void RegisterMultiplayerComponents() {
+    ComponentRegistry::Register<ConnectToRealtime, Behaviour>("ConnectToRealtime");
+    ComponentRegistry::Register<MatchMakingScreen, Behaviour>("MatchMakingScreen");
+    ComponentRegistry::Register<MultiPlayerScreen, Behaviour>("MultiPlayerScreen");
+    ComponentRegistry::Register<MultiplayerChatManager, Behaviour>("MultiplayerChatManager");
+    ComponentRegistry::Register<MultiplayerPrivateRoomScreen, Behaviour>("MultiplayerPrivateRoomScreen");
+    ComponentRegistry::Register<PingStatusHandler, Behaviour>("PingStatusHandler");
+}
