@@ -137,8 +137,10 @@ void CareItemsMenu::RebuildList() {
             if (auto* img = ChildComponent<RawImage>(entry, "Img")) img->texture = item.Img;
         } else if (!item.ImgLink.empty()) {
             // The picture lands in the catalogue and shows at the next rebuild.
-            ParseManager::StartPictureDownload(item.ImgLink, PictureOwner{.Name = kind().category, .Id = item.Id},
-                                               nullptr, false);
+            PictureOwner owner;
+            owner.Name = kind().category;
+            owner.Id = item.Id;
+            ParseManager::StartPictureDownload(item.ImgLink, owner, nullptr, false);
         }
         if (auto* qty = ChildComponent<Text>(entry, "x12/Lbl"))
             Localize::SetDataText(qty, std::to_string(CareRules::OwnedCount(kind().category, item.Id)));
@@ -157,9 +159,10 @@ void CareItemsMenu::RebuildList() {
 
 void CareItemsMenu::itemsClicked(const std::string& nameTemp, GameObject& Obj) {
     if (using_) return;  // a use is running
+    // A label that does not read as a number counts as none owned.
     const Text* qty = ChildComponent<Text>(&Obj, "x12/Lbl");
-    const std::optional<std::int64_t> count = qty ? Number(qty->text) : std::nullopt;
-    countTemp = count ? static_cast<std::int32_t>(*count) : 0;
+    const std::int64_t count = qty ? Number(qty->text).value_or(0) : 0;
+    countTemp = static_cast<std::int32_t>(count);
     const std::optional<std::int64_t> id = Number(Obj.name);
     const AttributesBO* item = id ? Item(*id) : nullptr;
     if (!item) {
@@ -168,7 +171,7 @@ void CareItemsMenu::itemsClicked(const std::string& nameTemp, GameObject& Obj) {
     }
     const bool arabic = Localization::IsArabic();
     const std::string shownName = arabic ? ArabicName(*item) : nameTemp;
-    if (count && *count > 0) {
+    if (count > 0) {
         const std::string effect = std::to_string(item->Effect);
         const std::string message =
             arabic ? Localization::Format(Localization::GetTranslation("EffectOnCamel"), {shownName, effect})

@@ -5,6 +5,7 @@
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/ui/UI.h"
 #include "game/farm/FeedNCleanMenu.h"
+#include "game/farm/MyFarmMenu.h"
 #include "game/race/RaceGates.h"
 #include "game/records/Localize.h"
 #include "game/records/UserPrefs.h"
@@ -87,5 +88,8 @@ void FarmCamelsPanel::Choose(std::int64_t id, std::int64_t subId) {
     PlayerPrefs::Save();
     if (GameObject* c = care.Get())
         if (auto* menu = c->GetComponent<FeedNCleanMenu>()) menu->UpdateCamelStats();
+    // The farm shows the new camel at once.
+    if (Transform* farm = transform().parent())
+        if (auto* menu = farm->gameObject().GetComponent<MyFarmMenu>()) menu->DressCamels();
     Rebuild();
 }

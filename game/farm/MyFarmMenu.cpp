@@ -343,6 +343,11 @@ void MyFarmMenu::ShowMainBar() {
     Hide(EzbaUpgradesObject);
 }
 
+void MyFarmMenu::DressCamels() {
+    for (AssignUserCamelSkins* skins : gameObject().GetComponentsInChildren<AssignUserCamelSkins>(true))
+        if (skins->isUser) skins->UserTexture();
+}
+
 void MyFarmMenu::ApplyDecorations() {
     AssignEzbaSkins* farm = ezba.Get();
     if (!farm || !UserPrefs::PlayerProfile) return;
@@ -409,8 +414,10 @@ void MyFarmMenu::LoadItems(std::string_view ItemName) {
             // Until the catalogue's picture arrives (if it has one) the entry shows the look
             // the decoration gives the farm.
             if (auto* raw = image->GetComponent<RawImage>()) raw->texture = LookOf(category, item.Id);
-            ParseManager::StartPictureDownload(item.ImgLink, PictureOwner{.Name = std::string(ItemName), .Id = item.Id},
-                                               image, false);
+            PictureOwner owner;
+            owner.Name = std::string(ItemName);
+            owner.Id = item.Id;
+            ParseManager::StartPictureDownload(item.ImgLink, owner, image, false);
         }
         if (item.Id == applied) {
             ShowSelect(true);

@@ -68,6 +68,8 @@ public:
     // The main bar again, with the applied decorations back on the farm.
     void ShowMainBar();
     void SetBackButtonsInteractable(bool on);
+    // Dresses the farm's camels (the farm's own and the care screen's) as the camel in use.
+    void DressCamels();
     void isBuyDone(const AnswerMap& data) override;
     void UserProfileResponse(const std::string& response) override;
     void ConsumeResponse(const std::string& response) override;

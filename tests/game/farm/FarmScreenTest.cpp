@@ -113,6 +113,23 @@ TEST_F(FarmScreenTest, APreviewShowsOnTheFarmAndBackPutsTheAppliedDecorationBack
     EXPECT_EQ(wall->material, "Farm/Walls/02");
 }
 
+TEST_F(FarmScreenTest, ACamelChosenInTheCamelsPanelShowsOnTheFarmAtOnce) {
+    AttributesBO second = Entry(4001, 0);
+    second.SubId = 2;
+    UserPrefs::FindStore("CamelsOnSale")->Attributes.push_back(second);
+    auto* body = Find("Farm/Stage/Ezba/Camel/Body")->GetComponent<MeshRenderer>();
+    EXPECT_EQ(body->material, "Skins/Camels/00");
+    farm->ButtonClicked("CamelBtn");
+    Frames();
+    auto* panel = Find("Camels")->GetComponent<FarmCamelsPanel>();
+    ASSERT_NE(panel, nullptr);
+    panel->Choose(4001, 2);
+    EXPECT_EQ(body->material, "Skins/Camels/01");
+    EXPECT_EQ(UserPrefs::PlayerProfile->currentHiredCamel.CamelId, 4001);
+    EXPECT_TRUE(Find("Camels/List/Viewport/Content/4001_2/InUse")->activeSelf());
+    EXPECT_FALSE(Find("Camels/List/Viewport/Content/4000_1/InUse")->activeSelf());
+}
+
 TEST_F(FarmScreenTest, TheTopGradeShowsDashesAndNoUpgrade) {
     farm->ButtonClicked("EzbaUpgradeBtn");
     farm->ButtonClicked("UpgradeListBtn");
