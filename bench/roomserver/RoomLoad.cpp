@@ -6,11 +6,16 @@
 // same run. Read the figures as ratios to the bare relay: absolute numbers depend on the
 // machine and on what else it runs.
 //
-//   bench_room_load [--clients 600,1200,2400,3600] [--seconds 5] [--generators N]
+//   bench_room_load [--clients 600,1200,2400,3600] [--seconds 5] [--generators N] [--tick-us N]
+//
+// --tick-us sets both servers' shortest time between passes (the room server's default
+// otherwise). "clients/core" is the clients divided by the server's CPU share: read it
+// where the server is not saturated (its CPU well under 100%) and p99 meets the goal.
 //
 // Each server runs in a child process of its own with one event loop, so /proc tells its
 // CPU time apart from the load generator's.
 #include <enet/enet.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +26,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -59,43 +64,55 @@ double CpuSeconds(pid_t pid) {
 }
 
 // The bare relay: each packet goes to the other peers of the sender's room (the room is
-// the connect data), nothing decoded.
-[[noreturn]] void RunRelay(int port) {
+// the connect data), nothing decoded. It runs its host the way the room server does (a
+// pass at most every tick, events taken without walking the peers again, one flush), so
+// the two differ by the protocol alone.
+[[noreturn]] void RunRelay(int port, int peers, int tickMicros) {
     enet_initialize();
     ENetAddress a{};
     enet_address_set_host_ip(&a, "127.0.0.1");
     a.port = static_cast<enet_uint16>(port);
-    ENetHost* host = enet_host_create(&a, 4095, realtime::kChannelCount, 0, 0);
+    ENetHost* host = enet_host_create(&a, static_cast<std::size_t>(peers), realtime::kChannelCount, 0, 0);
     if (!host) _exit(3);
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, 4 << 20);
+    const auto tick =
+        std::chrono::microseconds(tickMicros >= 0 ? tickMicros : roomserver::RoomServerConfig{}.tickMicros);
     std::vector<std::vector<ENetPeer*>> rooms;
     ENetEvent ev;
     for (;;) {
-        if (enet_host_service(host, &ev, 5) <= 0) continue;
-        do {
-            if (ev.type == ENET_EVENT_TYPE_CONNECT) {
-                const auto room = ev.data;
-                if (rooms.size() <= room) rooms.resize(room + 1);
-                rooms[room].push_back(ev.peer);
-                ev.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(room));
-            } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
-                auto& r = rooms[reinterpret_cast<std::uintptr_t>(ev.peer->data)];
-                std::erase(r, ev.peer);
-            } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                for (ENetPeer* p : rooms[reinterpret_cast<std::uintptr_t>(ev.peer->data)])
-                    if (p != ev.peer) enet_peer_send(p, ev.channelID, ev.packet);
-                if (ev.packet->referenceCount == 0) enet_packet_destroy(ev.packet);
-            }
-        } while (enet_host_check_events(host, &ev) > 0);
+        pollfd wait{static_cast<int>(host->socket), POLLIN, 0};
+        ::poll(&wait, 1, 5);
+        const auto tickStart = std::chrono::steady_clock::now();
+        while (enet_host_service(host, &ev, 0) > 0) {
+            do {
+                if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+                    const auto room = ev.data;
+                    if (rooms.size() <= room) rooms.resize(room + 1);
+                    rooms[room].push_back(ev.peer);
+                    ev.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(room));
+                } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+                    auto& r = rooms[reinterpret_cast<std::uintptr_t>(ev.peer->data)];
+                    std::erase(r, ev.peer);
+                } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                    for (ENetPeer* p : rooms[reinterpret_cast<std::uintptr_t>(ev.peer->data)])
+                        if (p != ev.peer) enet_peer_send(p, ev.channelID, ev.packet);
+                    if (ev.packet->referenceCount == 0) enet_packet_destroy(ev.packet);
+                }
+            } while (enet_host_check_events(host, &ev) > 0);
+            pollfd more{static_cast<int>(host->socket), POLLIN, 0};
+            if (::poll(&more, 1, 0) <= 0) break;
+        }
         enet_host_flush(host);
+        std::this_thread::sleep_until(tickStart + tick);
     }
 }
 
-[[noreturn]] void RunRooms(int port, realtime::PublicKey key, int tickMicros) {
+[[noreturn]] void RunRooms(int port, realtime::PublicKey key, int peers, int tickMicros) {
     spdlog::set_level(spdlog::level::err);
     roomserver::RoomServerConfig cfg;
     cfg.listenPort = port;
     cfg.threads = 1;
-    cfg.maxClientsPerThread = 4095;
+    cfg.maxClientsPerThread = peers;
     cfg.ticketKeys = {key};
     if (tickMicros >= 0) cfg.tickMicros = tickMicros;
     roomserver::RoomServer server(cfg);
@@ -330,10 +347,13 @@ int main(int argc, char** argv) {
     enet_initialize();
     auto signer = realtime::TicketSigner::Generate();
     const int relayPort = FreePort(), roomsPort = FreePort();
+    // Both servers hold as many peers as the largest step needs: ENet walks all of a
+    // host's peer slots on every pass, used or not.
+    const int peers = std::min(roomserver::kMaxPeersPerHost, *std::max_element(counts.begin(), counts.end()) + 64);
     const pid_t relay = fork();
-    if (relay == 0) RunRelay(relayPort);
+    if (relay == 0) RunRelay(relayPort, peers, tickMicros);
     const pid_t rooms = fork();
-    if (rooms == 0) RunRooms(roomsPort, signer.Public(), tickMicros);
+    if (rooms == 0) RunRooms(roomsPort, signer.Public(), peers, tickMicros);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     std::printf("rooms of %d, %.0f calls a second per room, %.0f s a step; servers on one core each\n", kRoomSize,

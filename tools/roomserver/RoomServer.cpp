@@ -374,8 +374,7 @@ void RoomServer::Impl::Run(Loop& loop) {
         }
         for (ENetHost* host : loop.hosts) {
             ENetEvent ev;
-            int budget = 4096;  // one busy socket must not starve the mailbox and timers
-            while (budget-- > 0 && enet_host_service(host, &ev, 0) > 0) {
+            auto handle = [&] {
                 switch (ev.type) {
                     case ENET_EVENT_TYPE_CONNECT:
                         OnConnect(loop, ev.peer);
@@ -390,6 +389,17 @@ void RoomServer::Impl::Run(Loop& loop) {
                     default:
                         break;
                 }
+            };
+            // enet_host_service walks every peer twice around reading the socket (at most 256
+            // datagrams); the events it read are then taken with enet_host_check_events, which
+            // walks nothing, and the socket is read again only while it holds more.
+            int budget = 4096;  // one busy socket must not starve the mailbox and timers
+            while (budget > 0 && enet_host_service(host, &ev, 0) > 0) {
+                do {
+                    handle();
+                } while (--budget > 0 && enet_host_check_events(host, &ev) > 0);
+                pollfd more{static_cast<int>(host->socket), POLLIN, 0};
+                if (::poll(&more, 1, 0) <= 0) break;
             }
         }
         std::vector<std::function<void()>> work;
