@@ -353,6 +353,26 @@ bool ExpectedValuesHold(const Value& current, const Value& expected) {
 
 // ---- encoding -----------------------------------------------------------------------------
 
+namespace {
+// MessagePack's sized forms, 0xc4 to 0xdf: the bytes of length after the type byte, a fixed
+// part, and whether the length counts values (1 an array's, 2 a map's) rather than bytes.
+struct Sized {
+    std::uint8_t lenBytes, fixed, counts;
+};
+constexpr Sized kSized[] = {
+    {1, 0, 0}, {2, 0, 0}, {4, 0, 0},                         // c4-c6 bin 8, 16, 32
+    {1, 1, 0}, {2, 1, 0}, {4, 1, 0},                         // c7-c9 ext 8, 16, 32 (+ type)
+    {0, 4, 0}, {0, 8, 0},                                    // ca-cb float 32, 64
+    {0, 1, 0}, {0, 2, 0}, {0, 4, 0}, {0, 8, 0},              // cc-cf uint 8..64
+    {0, 1, 0}, {0, 2, 0}, {0, 4, 0}, {0, 8, 0},              // d0-d3 int 8..64
+    {0, 2, 0}, {0, 3, 0}, {0, 5, 0}, {0, 9, 0}, {0, 17, 0},  // d4-d8 fixext 1..16 (+ type)
+    {1, 0, 0}, {2, 0, 0}, {4, 0, 0},                         // d9-db str 8, 16, 32
+    {2, 0, 1}, {4, 0, 1},                                    // dc-dd array 16, 32
+    {2, 0, 2}, {4, 0, 2},                                    // de-df map 16, 32
+};
+static_assert(std::size(kSized) == 0xdf - 0xc4 + 1);
+}  // namespace
+
 std::size_t MessageLength(const std::uint8_t* data, std::size_t size) {
     // Values still to skip, nested ones included. Every value takes at least a byte, so
     // more of them than bytes left means the input lies.
@@ -369,96 +389,24 @@ std::size_t MessageLength(const std::uint8_t* data, std::size_t size) {
         const std::uint8_t b = data[pos];
         std::uint64_t head = 1, body = 0, items = 0;
         if (b <= 0x7f || b >= 0xe0 || b == 0xc0 || b == 0xc2 || b == 0xc3) {
+            // a whole value in its one byte
         } else if (b <= 0x8f) {
             items = 2u * (b & 0x0f);
         } else if (b <= 0x9f) {
             items = b & 0x0f;
         } else if (b <= 0xbf) {
             body = b & 0x1f;
+        } else if (b == 0xc1) {
+            return 0;  // never used
         } else {
-            // Sized forms: bytes of length after the type byte, then a fixed part.
-            int lenBytes = 0;
-            std::uint64_t fixed = 0;
-            bool isArray = false, isMap = false;
-            switch (b) {
-                case 0xc4:
-                case 0xd9:
-                    lenBytes = 1;
-                    break;  // bin8, str8
-                case 0xc5:
-                case 0xda:
-                    lenBytes = 2;
-                    break;  // bin16, str16
-                case 0xc6:
-                case 0xdb:
-                    lenBytes = 4;
-                    break;  // bin32, str32
-                case 0xc7:
-                    lenBytes = 1, fixed = 1;
-                    break;  // ext8 (+ type)
-                case 0xc8:
-                    lenBytes = 2, fixed = 1;
-                    break;  // ext16
-                case 0xc9:
-                    lenBytes = 4, fixed = 1;
-                    break;  // ext32
-                case 0xca:
-                case 0xce:
-                case 0xd2:
-                    fixed = 4;
-                    break;  // 32-bit numbers
-                case 0xcb:
-                case 0xcf:
-                case 0xd3:
-                    fixed = 8;
-                    break;  // 64-bit numbers
-                case 0xcc:
-                case 0xd0:
-                    fixed = 1;
-                    break;
-                case 0xcd:
-                case 0xd1:
-                    fixed = 2;
-                    break;
-                case 0xd4:
-                    fixed = 2;
-                    break;  // fixext1..16 (+ type)
-                case 0xd5:
-                    fixed = 3;
-                    break;
-                case 0xd6:
-                    fixed = 5;
-                    break;
-                case 0xd7:
-                    fixed = 9;
-                    break;
-                case 0xd8:
-                    fixed = 17;
-                    break;
-                case 0xdc:
-                    lenBytes = 2, isArray = true;
-                    break;
-                case 0xdd:
-                    lenBytes = 4, isArray = true;
-                    break;
-                case 0xde:
-                    lenBytes = 2, isMap = true;
-                    break;
-                case 0xdf:
-                    lenBytes = 4, isMap = true;
-                    break;
-                default:
-                    return 0;  // 0xc1: never used
-            }
-            if (size - pos < 1u + lenBytes) return 0;
-            head = 1 + lenBytes;
-            const std::uint64_t n = lenBytes ? be(pos + 1, lenBytes) : 0;
-            if (isArray)
-                items = n;
-            else if (isMap)
-                items = 2 * n;
+            const Sized& f = kSized[b - 0xc4];
+            if (size - pos < 1u + f.lenBytes) return 0;
+            head = 1 + f.lenBytes;
+            const std::uint64_t n = f.lenBytes ? be(pos + 1, f.lenBytes) : 0;
+            if (f.counts)
+                items = f.counts * n;
             else
-                body = fixed + n;
+                body = f.fixed + n;
         }
         if (size - pos < head || size - pos - head < body) return 0;
         pos += static_cast<std::size_t>(head + body);
