@@ -385,14 +385,14 @@ std::string UserProfile(Api& api, Request& r) {
             q.Bind(1, a.id);
             if (q.Step() && q.Text(0) != *regToken) return std::nullopt;
         }
-        return api.Profile(c, a).dump();
+        return api.Profile(c, a);
     });
     if (answer) return *answer;
     return api.db.Write([&](Connection& c) {
         Account a = api.RequireAccount(c, id, r.token);
         Visit(api, c, a);
         if (regToken) Query(c, "UPDATE accounts SET reg_token = ? WHERE id = ?").Bind(1, *regToken).Bind(2, a.id).Run();
-        return api.Profile(c, a).dump();
+        return api.Profile(c, a);
     });
 }
 

@@ -3,10 +3,19 @@
 #include <fstream>
 
 #include "engine/realtime/Ticket.h"
+#include "tools/gameserver/JsonWriter.h"
 
 #include <sodium.h>
 
 #include <algorithm>
+
+// The account's columns, in the order ReadAccount reads them, with "a" naming the
+// accounts table; a literal, so each query that loads an account stays one cached statement.
+#define CAMELRACE_ACCOUNT_COLUMNS                                                              \
+    "a.id, a.public_id, COALESCE(a.user_name, ''), COALESCE(a.email, ''), a.name, a.country, " \
+    "a.profile_photo, a.coins, a.gems, a.xp, a.races_won, a.races_lost, a.tournaments_won, "   \
+    "a.tournaments_total, a.logo_shape, a.logo_color, a.ezba_id, a.jockey_upgrade_id, "        \
+    "a.is_tutorial, a.reward_day, a.reward_claimed, a.last_visit_day, a.advert_day, a.advert_count"
 
 namespace gameserver {
 
@@ -256,23 +265,50 @@ namespace {
 thread_local std::vector<std::vector<unsigned char>> staleSessions;
 }  // namespace
 
+namespace {
+// An account row read from CAMELRACE_ACCOUNT_COLUMNS, which start at column `first`.
+Account ReadAccount(const Query& q, int first) {
+    Account a;
+    a.id = q.Int(first);
+    a.publicId = q.Text(first + 1);
+    a.userName = q.Text(first + 2);
+    a.email = q.Text(first + 3);
+    a.name = q.Text(first + 4);
+    a.country = q.Text(first + 5);
+    a.profilePhoto = q.Text(first + 6);
+    a.coins = q.Int(first + 7);
+    a.gems = q.Int(first + 8);
+    a.xp = q.Int(first + 9);
+    a.racesWon = q.Int(first + 10);
+    a.racesLost = q.Int(first + 11);
+    a.tournamentsWon = q.Int(first + 12);
+    a.tournamentsTotal = q.Int(first + 13);
+    a.logoShape = static_cast<int>(q.Int(first + 14));
+    a.logoColor = static_cast<int>(q.Int(first + 15));
+    a.ezbaId = q.Int(first + 16);
+    a.jockeyUpgradeId = q.Int(first + 17);
+    a.isTutorial = q.Int(first + 18) != 0;
+    a.rewardDay = static_cast<int>(q.Int(first + 19));
+    a.rewardClaimed = q.Int(first + 20);
+    a.lastVisitDay = q.Int(first + 21);
+    a.advertDay = q.Int(first + 22);
+    a.advertCount = q.Int(first + 23);
+    return a;
+}
+}  // namespace
+
 Account Api::RequireAccount(Connection& c, const std::string& publicId, const std::string& token) {
     auto key = TokenKey(token);
     if (key.empty()) throw Refusal(kSignInAgain);
-    std::int64_t id = 0, created = 0, used = 0;
-    std::string owner;
-    {
-        Query q(c,
-                "SELECT a.id, a.public_id, s.created_ms, s.used_ms FROM sessions s JOIN accounts a "
-                "ON a.id = s.account_id WHERE s.token_hash = ?");
-        q.BindBlob(1, key.data(), key.size());
-        if (!q.Step()) throw Refusal(kSignInAgain);
-        id = q.Int(0);
-        owner = q.Text(1);
-        created = q.Int(2);
-        used = q.Int(3);
-    }
+    // The session and its account in one query: nearly every request starts here.
+    Query q(c, "SELECT s.created_ms, s.used_ms, " CAMELRACE_ACCOUNT_COLUMNS
+               " FROM sessions s JOIN accounts a ON a.id = s.account_id WHERE s.token_hash = ?");
+    q.BindBlob(1, key.data(), key.size());
+    if (!q.Step()) throw Refusal(kSignInAgain);
+    const std::int64_t created = q.Int(0), used = q.Int(1);
+    Account account = ReadAccount(q, 2);
     // Compared in constant time so the answer's timing says nothing about the id.
+    const std::string& owner = account.publicId;
     if (owner.size() != publicId.size() || sodium_memcmp(owner.data(), publicId.data(), owner.size()) != 0) {
         throw Refusal(kSignInAgain);
     }
@@ -283,9 +319,7 @@ Account Api::RequireAccount(Connection& c, const std::string& publicId, const st
     // The last use is kept to within a twentieth of the idle lifetime (at most an hour), so
     // reads rarely cost a write.
     if (now - used > std::min<std::int64_t>(idleMs / 20, 3'600'000)) staleSessions.push_back(std::move(key));
-    auto account = LoadAccount(c, id);
-    if (!account) throw Refusal(kSignInAgain);
-    return *account;
+    return account;
 }
 
 void Api::TouchSessions() {
@@ -309,40 +343,10 @@ void Api::EndSession(Connection& c, const std::string& token) {
 }
 
 std::optional<Account> Api::LoadAccount(Connection& c, std::int64_t id) {
-    Query q(c,
-            "SELECT public_id, COALESCE(user_name, ''), COALESCE(email, ''), name, country, "
-            "profile_photo, coins, gems, xp, races_won, races_lost, tournaments_won, "
-            "tournaments_total, logo_shape, logo_color, ezba_id, jockey_upgrade_id, is_tutorial, "
-            "reward_day, reward_claimed, last_visit_day, advert_day, advert_count "
-            "FROM accounts WHERE id = ?");
+    Query q(c, "SELECT " CAMELRACE_ACCOUNT_COLUMNS " FROM accounts a WHERE a.id = ?");
     q.Bind(1, id);
     if (!q.Step()) return std::nullopt;
-    Account a;
-    a.id = id;
-    a.publicId = q.Text(0);
-    a.userName = q.Text(1);
-    a.email = q.Text(2);
-    a.name = q.Text(3);
-    a.country = q.Text(4);
-    a.profilePhoto = q.Text(5);
-    a.coins = q.Int(6);
-    a.gems = q.Int(7);
-    a.xp = q.Int(8);
-    a.racesWon = q.Int(9);
-    a.racesLost = q.Int(10);
-    a.tournamentsWon = q.Int(11);
-    a.tournamentsTotal = q.Int(12);
-    a.logoShape = static_cast<int>(q.Int(13));
-    a.logoColor = static_cast<int>(q.Int(14));
-    a.ezbaId = q.Int(15);
-    a.jockeyUpgradeId = q.Int(16);
-    a.isTutorial = q.Int(17) != 0;
-    a.rewardDay = static_cast<int>(q.Int(18));
-    a.rewardClaimed = q.Int(19);
-    a.lastVisitDay = q.Int(20);
-    a.advertDay = q.Int(21);
-    a.advertCount = q.Int(22);
-    return a;
+    return ReadAccount(q, 0);
 }
 
 namespace {
@@ -520,148 +524,136 @@ std::int64_t Api::AddCamel(Connection& c, std::int64_t accountId, const Catalogu
     return c.LastInsertId();
 }
 
-Json Api::CamelJson(const Camel& m) const {
+void Api::WriteCamel(JsonWriter& w, const Camel& m) const {
     const CatalogueItem* item = catalogue.Find("Camels", m.itemId);
     const std::int64_t priceCoins = item ? item->Coins() : 0;
     const std::int64_t priceGems = item ? item->Gems() : 0;
     const auto value = rules::MarketValue(priceCoins, priceGems, m.racesWon);
-    Json j;
-    j["_id"] = m.itemId;
-    j["sub_id"] = m.subId;
-    j["name"] = m.name;
-    j["name_ar"] = item ? item->Text("name_ar") : std::string();
-    j["foodQuality"] = m.foodQuality;
-    j["medicineQuality"] = m.medicineQuality;
-    j["camelCleanliness"] = m.cleanliness;
-    j["age"] = m.age;
-    j["gender"] = m.gender;
-    j["response"] = m.response;
-    j["speed"] = m.speed;
-    j["health"] = m.health;
-    j["racesWon"] = m.racesWon;
-    j["totalRaces"] = m.racesWon + m.racesLost;
-    j["stats"] = {{"racesWon", m.racesWon},
-                  {"racesLost", m.racesLost},
-                  {"tournamentsWon", m.tournamentsWon},
-                  {"tournamentsTotal", m.tournamentsTotal}};
-    j["height"] = m.height;
-    j["weight"] = m.weight;
-    j["stamina"] = m.stamina;
-    j["price"] = {{"coins", priceCoins}, {"gems", priceGems}};
-    j["marketValue"] = {{"coins", value.coins}, {"gems", value.gems}};
-    j["image"] = Catalogue::PictureLink(baseUrl, "Camels", m.itemId);
-    return j;
+    w.Object();
+    w.Key("_id").Int(m.itemId).Key("sub_id").Int(m.subId).Key("name").Text(m.name);
+    w.Key("name_ar").Text(item ? item->Text("name_ar") : std::string());
+    w.Key("foodQuality").Int(m.foodQuality).Key("medicineQuality").Int(m.medicineQuality);
+    w.Key("camelCleanliness").Int(m.cleanliness).Key("age").Int(m.age).Key("gender").Text(m.gender);
+    w.Key("response").Real(m.response).Key("speed").Real(m.speed).Key("health").Int(m.health);
+    w.Key("racesWon").Int(m.racesWon).Key("totalRaces").Int(m.racesWon + m.racesLost);
+    w.Key("stats").Object();
+    w.Key("racesWon").Int(m.racesWon).Key("racesLost").Int(m.racesLost);
+    w.Key("tournamentsWon").Int(m.tournamentsWon).Key("tournamentsTotal").Int(m.tournamentsTotal);
+    w.EndObject();
+    w.Key("height").Real(m.height).Key("weight").Real(m.weight).Key("stamina").Int(m.stamina);
+    w.Key("price").Object().Key("coins").Int(priceCoins).Key("gems").Int(priceGems).EndObject();
+    w.Key("marketValue").Object().Key("coins").Int(value.coins).Key("gems").Int(value.gems).EndObject();
+    w.Key("image").Text(Catalogue::PictureLink(baseUrl, "Camels", m.itemId));
+    w.EndObject();
 }
 
 namespace {
 
-// Consumables are listed once per unit: clients count units by repeated ids. One query
-// reads every category of the account's inventory.
-std::map<std::string, Json> Inventory(Connection& c, std::int64_t accountId) {
-    std::map<std::string, Json> lists;
+struct Owned {
+    std::string category;
+    std::int64_t itemId, qty;
+};
+
+// One query reads every category of the account's inventory.
+std::vector<Owned> Inventory(Connection& c, std::int64_t accountId) {
+    std::vector<Owned> rows;
     Query q(c, "SELECT category, item_id, qty FROM inventory WHERE account_id = ? ORDER BY category, item_id");
     q.Bind(1, accountId);
-    while (q.Step()) {
-        Json& list = lists[q.Text(0)];
-        if (list.is_null()) list = Json::array();
-        const std::int64_t id = q.Int(1);
-        for (std::int64_t i = 0; i < q.Int(2); ++i) list.push_back({{"_id", id}});
-    }
-    return lists;
+    while (q.Step()) rows.push_back({q.Text(0), q.Int(1), q.Int(2)});
+    return rows;
 }
 
-Json Take(std::map<std::string, Json>& lists, const char* category) {
-    auto it = lists.find(category);
-    return it == lists.end() ? Json::array() : std::move(it->second);
+// Consumables are listed once per unit: clients count units by repeated ids.
+void WriteOwned(JsonWriter& w, const std::vector<Owned>& rows, const char* key, std::string_view category) {
+    w.Key(key).Array();
+    for (const Owned& o : rows)
+        if (o.category == category)
+            for (std::int64_t i = 0; i < o.qty; ++i) w.Object().Key("_id").Int(o.itemId).EndObject();
+    w.EndArray();
 }
 
 }  // namespace
 
-Json Api::Profile(Connection& c, const Account& a) const {
-    Json user;
-    user["coinAmount"] = {{"coins", a.coins}, {"gems", a.gems}};
-    user["logo"] = {{"color", a.logoColor}, {"shape", a.logoShape}};
-    user["stats"] = {{"racesWon", a.racesWon},
-                     {"racesLost", a.racesLost},
-                     {"tournamentsWon", a.tournamentsWon},
-                     {"tournamentsTotal", a.tournamentsTotal}};
+// Written straight as text: this is the server's most frequent answer, and building it as
+// a document first cost more than everything else the request does.
+std::string Api::Profile(Connection& c, const Account& a) const {
+    std::string out;
+    out.reserve(4096);
+    JsonWriter w(out);
+    w.Object().Key("status").Bool(true).Key("result").Object().Key("user").Object();
+    w.Key("coinAmount").Object().Key("coins").Int(a.coins).Key("gems").Int(a.gems).EndObject();
+    w.Key("logo").Object().Key("color").Int(a.logoColor).Key("shape").Int(a.logoShape).EndObject();
+    w.Key("stats").Object();
+    w.Key("racesWon").Int(a.racesWon).Key("racesLost").Int(a.racesLost);
+    w.Key("tournamentsWon").Int(a.tournamentsWon).Key("tournamentsTotal").Int(a.tournamentsTotal);
+    w.EndObject();
     const auto rank = rules::RankForXp(a.xp);
-    user["tier"] = {{"no", rank.no}, {"name", rank.name}, {"subrank", rank.subrank}, {"xp", a.xp}};
-    user["_id"] = a.publicId;
-    user["level"] = rules::LevelForXp(a.xp);
-    user["name"] = a.name;
-    user["email"] = a.email;
-    user["profilePhoto"] = a.profilePhoto.empty() ? std::string() : baseUrl + "/pictures/users/" + a.profilePhoto;
-    Json achievements = Json::array();
-    const bool raced = a.racesWon + a.racesLost > 0;
-    if (raced) achievements.push_back(95011);
-    if (a.racesWon > 0) achievements.push_back(95012);
-    if (a.tournamentsWon > 0) achievements.push_back(95013);
-    if (a.racesWon >= 10) achievements.push_back(95014);
-    user["achievements"] = std::move(achievements);
-    user["user_name"] = a.userName;
-    user["is_tutorial"] = a.isTutorial;
-    user["country"] = a.country;
-    user["currentDay"] = a.rewardDay;
-    Json days = Json::array();
+    w.Key("tier").Object().Key("no").Int(rank.no).Key("name").Text(rank.name);
+    w.Key("subrank").Int(rank.subrank).Key("xp").Int(a.xp).EndObject();
+    w.Key("_id").Text(a.publicId).Key("level").Int(rules::LevelForXp(a.xp));
+    w.Key("name").Text(a.name).Key("email").Text(a.email);
+    w.Key("profilePhoto").Text(a.profilePhoto.empty() ? std::string() : baseUrl + "/pictures/users/" + a.profilePhoto);
+    w.Key("achievements").Array();
+    if (a.racesWon + a.racesLost > 0) w.Int(95011);
+    if (a.racesWon > 0) w.Int(95012);
+    if (a.tournamentsWon > 0) w.Int(95013);
+    if (a.racesWon >= 10) w.Int(95014);
+    w.EndArray();
+    w.Key("user_name").Text(a.userName).Key("is_tutorial").Bool(a.isTutorial);
+    w.Key("country").Text(a.country).Key("currentDay").Int(a.rewardDay);
+    w.Key("dailyReward").Array();
     for (int d = 1; d <= rules::kRewardDays; ++d) {
         const auto reward = rules::DailyReward(d);
-        days.push_back({{"day", d},
-                        {"claimed", (a.rewardClaimed & (1LL << (d - 1))) != 0},
-                        {"coins", reward.coins},
-                        {"gems", reward.gems}});
+        w.Object().Key("day").Int(d).Key("claimed").Bool((a.rewardClaimed & (1LL << (d - 1))) != 0);
+        w.Key("coins").Int(reward.coins).Key("gems").Int(reward.gems).EndObject();
     }
-    user["dailyReward"] = std::move(days);
-    Json camels = Json::array();
-    for (const auto& m : LoadCamels(c, a.id)) camels.push_back(CamelJson(m));
-    user["camels"] = std::move(camels);
+    w.EndArray();
+    w.Key("camels").Array();
+    for (const auto& m : LoadCamels(c, a.id)) WriteCamel(w, m);
+    w.EndArray();
 
     const auto& grades = catalogue.Items("Ezba");
-    Json ezba = {{"type", ""}, {"space", 0}, {"_id", a.ezbaId}, {"next_ezba_id", 0}};
+    std::string ezbaType;
+    std::int64_t space = 0, nextEzba = 0;
     for (std::size_t i = 0; i < grades.size(); ++i) {
         if (grades[i]->id != a.ezbaId) continue;
-        ezba["type"] = grades[i]->Text("type");
-        ezba["space"] = grades[i]->Int("space");
-        ezba["next_ezba_id"] = i + 1 < grades.size() ? grades[i + 1]->id : 0;
+        ezbaType = grades[i]->Text("type");
+        space = grades[i]->Int("space");
+        nextEzba = i + 1 < grades.size() ? grades[i + 1]->id : 0;
     }
-    user["ezba"] = std::move(ezba);
+    w.Key("ezba").Object().Key("type").Text(ezbaType).Key("space").Int(space);
+    w.Key("_id").Int(a.ezbaId).Key("next_ezba_id").Int(nextEzba).EndObject();
 
     const auto& upgrades = catalogue.Items("JockeyUpgrades");
-    Json jockey = {{"speed", 0},
-                   {"level", 0},
-                   {"_id", a.jockeyUpgradeId},
-                   {"next_jockey_id", upgrades.empty() ? 0 : upgrades.front()->id},
-                   {"changeInSpeed", rules::kChangeInSpeed}};
+    std::int64_t speed = 0, level = 0, nextJockey = upgrades.empty() ? 0 : upgrades.front()->id;
     for (std::size_t i = 0; i < upgrades.size(); ++i) {
         if (upgrades[i]->id != a.jockeyUpgradeId) continue;
-        jockey["speed"] = upgrades[i]->Int("speed");
-        jockey["level"] = upgrades[i]->Int("level");
-        jockey["next_jockey_id"] = i + 1 < upgrades.size() ? upgrades[i + 1]->id : 0;
+        speed = upgrades[i]->Int("speed");
+        level = upgrades[i]->Int("level");
+        nextJockey = i + 1 < upgrades.size() ? upgrades[i + 1]->id : 0;
     }
-    user["jockeyUpgrades"] = std::move(jockey);
+    w.Key("jockeyUpgrades").Object().Key("speed").Int(speed).Key("level").Int(level);
+    w.Key("_id").Int(a.jockeyUpgradeId).Key("next_jockey_id").Int(nextJockey);
+    w.Key("changeInSpeed").Real(rules::kChangeInSpeed).EndObject();
+    w.EndObject();  // user
 
-    auto owned = Inventory(c, a.id);
-    Json inventory;
-    inventory["foods"] = Take(owned, "Foods");
+    const auto owned = Inventory(c, a.id);
+    w.Key("inventory").Object();
+    WriteOwned(w, owned, "foods", "Foods");
     // Drinks are sold in the "Foods" category and counted there by the feeding screen.
-    inventory["drinks"] = Json::array();
-    inventory["medicines"] = Take(owned, "Medicines");
-    inventory["pots"] = Take(owned, "Pots");
-    inventory["wallhangings"] = Take(owned, "WallHangings");
-    inventory["walltextures"] = Take(owned, "WallTextures");
-    Json accessories;
-    accessories["saddle"] = Take(owned, "Saddle");
-    accessories["jockey"] = Take(owned, "Jockies");
-    accessories["reins"] = Take(owned, "Reins");
-
-    Json result;
-    result["user"] = std::move(user);
-    result["inventory"] = std::move(inventory);
-    result["accessories"] = std::move(accessories);
-    Json answer;
-    answer["status"] = true;
-    answer["result"] = std::move(result);
-    return answer;
+    w.Key("drinks").Array().EndArray();
+    WriteOwned(w, owned, "medicines", "Medicines");
+    WriteOwned(w, owned, "pots", "Pots");
+    WriteOwned(w, owned, "wallhangings", "WallHangings");
+    WriteOwned(w, owned, "walltextures", "WallTextures");
+    w.EndObject();
+    w.Key("accessories").Object();
+    WriteOwned(w, owned, "saddle", "Saddle");
+    WriteOwned(w, owned, "jockey", "Jockies");
+    WriteOwned(w, owned, "reins", "Reins");
+    w.EndObject();
+    w.EndObject().EndObject();  // result, answer
+    return out;
 }
 
 std::string Api::Ok(const std::string& message) {

@@ -30,6 +30,8 @@ class TicketSigner;
 
 namespace gameserver {
 
+class JsonWriter;
+
 using Json = nlohmann::ordered_json;
 
 // A refusal the player may see: answered as {"status": false, "result": message}.
@@ -165,9 +167,9 @@ public:
     void TouchSessions();
     // Gives a camel of the catalogue to the account; returns its sub id.
     std::int64_t AddCamel(Connection& c, std::int64_t accountId, const CatalogueItem& item);
-    Json CamelJson(const Camel& camel) const;
-    // The "/users/id" answer.
-    Json Profile(Connection& c, const Account& a) const;
+    void WriteCamel(JsonWriter& w, const Camel& camel) const;
+    // The "/users/id" answer's text.
+    std::string Profile(Connection& c, const Account& a) const;
 
     // Builders of the envelope.
     static std::string Ok(const std::string& message);

@@ -241,8 +241,10 @@ Database::Transaction::~Transaction() {
     }
 }
 
+Database::Transaction::Transaction(Connection& c, const char* begin) : conn_(c) { Query(conn_, begin).Run(); }
+
 void Database::Transaction::Commit() {
-    conn_.Exec("COMMIT");
+    Query(conn_, "COMMIT").Run();
     done_ = true;
 }
 

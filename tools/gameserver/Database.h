@@ -124,7 +124,9 @@ public:
 private:
     class Transaction {
     public:
-        Transaction(Connection& c, const char* begin) : conn_(c) { conn_.Exec(begin); }
+        // BEGIN and COMMIT run as cached statements: parsing them again on every short
+        // read cost as much as the read's own queries.
+        Transaction(Connection& c, const char* begin);
         ~Transaction();
         void Commit();
 

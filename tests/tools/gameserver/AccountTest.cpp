@@ -60,6 +60,46 @@ TEST_F(AccountTest, ManualSignUpAnswersTokenAndIdAndStartsWithTheStarterKit) {
     EXPECT_GT(Count(profile, "inventory", "foods", 10017), 0);  // dates
 }
 
+// The profile answer is written as text; the game reads it, so its bytes must be the form
+// nlohmann writes for the same document (key order kept), whatever the account holds.
+TEST_F(AccountTest, ProfileAnswerIsInTheLibrarysOwnForm) {
+    Player p = SignUp("rich");
+    const std::string account = "(SELECT id FROM accounts WHERE public_id = '" + p.id + "')";
+    Sql("UPDATE accounts SET name = 'Bé \"q\" \\ ' || char(9) || char(1) || ' صحراء', country = 'ﻣﺼﺮ', "
+        "races_won = 12, races_lost = 3, tournaments_won = 1, xp = 5000, reward_claimed = 5 WHERE public_id = '" +
+        p.id + "'");
+    Sql("UPDATE camels SET height = 1.0000001, weight = 1e21, speed = 0.1, response = 60 WHERE account_id = " +
+        account);
+    Sql("INSERT INTO inventory (account_id, category, item_id, qty) VALUES (" + account + ", 'Pots', 40011, 2), (" +
+        account + ", 'Medicines', 20011, 3), (" + account + ", 'Unsold', 1, 1)");
+
+    httplib::Headers headers{{"token", p.token}};
+    auto res = client->Post("/users/id", headers, Json{{"id", p.id}}.dump(), "application/json");
+    ASSERT_TRUE(res);
+    const auto parsed = nlohmann::ordered_json::parse(res->body);
+    EXPECT_EQ(parsed.dump(), res->body);
+
+    const auto& user = parsed["result"]["user"];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : user.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"coinAmount", "logo", "stats", "tier", "_id", "level", "name", "email",
+                                              "profilePhoto", "achievements", "user_name", "is_tutorial", "country",
+                                              "currentDay", "dailyReward", "camels", "ezba", "jockeyUpgrades"}));
+    EXPECT_EQ(user["name"], "Bé \"q\" \\ \t\x01 صحراء");
+    EXPECT_EQ(user["achievements"], nlohmann::ordered_json::array({95011, 95012, 95013, 95014}));
+    EXPECT_EQ(user["dailyReward"][0]["claimed"], true);
+    EXPECT_EQ(user["dailyReward"][1]["claimed"], false);
+    EXPECT_EQ(user["dailyReward"][2]["claimed"], true);
+    EXPECT_EQ(user["camels"][0]["weight"], 1e21);
+    EXPECT_EQ(user["camels"][0]["stats"]["racesWon"], 0);
+    EXPECT_EQ(user["jockeyUpgrades"]["changeInSpeed"], 10.0);
+    EXPECT_NE(res->body.find("\"response\":60.0,"), std::string::npos) << "whole doubles keep their .0";
+    const Json profile = Json::parse(res->body)["result"];
+    EXPECT_EQ(Count(profile, "inventory", "pots", 40011), 2);
+    EXPECT_EQ(Count(profile, "inventory", "medicines", 20011), 3);
+    EXPECT_EQ(res->body.find("\"_id\":1}"), std::string::npos) << "an unknown category is not listed";
+}
+
 TEST_F(AccountTest, SignUpRefusals) {
     SignUp("taken");
     struct Case {
