@@ -1,12 +1,26 @@
 // Whole offline races, headless, on every track: the start taps to all six camels halted
 // past the finish, the same every time for a seed, in the time the designers aim for.
 
+#include <cstdio>
+#include <cstring>
+
 #include "RaceFixture.h"
 
 namespace {
 
 using CS = GameplayScript::ClickState;
 using Track = CurrentRaceBO::Track;
+
+std::string FloatBits(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%a", static_cast<double>(v));
+    return text;
+}
+
+constexpr const char* kRecordedEightKilometres =
+    "Player 0x1.5928fcp+7\nAI-2 0x1.4b3cb4p+7\nAI-3 0x1.5351ap+7\nAI-4 0x1.88c562p+7\nAI-5 0x1.640b0ep+7\n"
+    "AI-6 0x1.6c8666p+7\nAI-02:46\nAI-02:50\nPlayer-02:53\nAI-02:58\nAI-03:02\nAI-03:16\n"
+    "frames 10080 samples 9961914765175237874\nobjects 17266533761158889521\n";
 
 class WholeRaceTest : public RaceFixture {
 protected:
@@ -92,6 +106,42 @@ TEST_F(WholeRaceTest, TheSameSeedGivesTheSameRace) {
     EXPECT_EQ(trace[0].size() % 6, 0u);
     // The penalty of the two imperfect taps (the second needle ran out at 90 degrees).
     EXPECT_FLOAT_EQ(r[0].recordAfterTaps.defaultCamelSpeed, 14.0f);
+}
+
+// The engine's speed work (cached transforms, skipped repeats) must not move a camel by a
+// single bit: an 8 km race of a fixed seed ends exactly as recorded, and every camel's speed
+// and distance sampled along the way hash to the recorded sum. If a change to the race rules
+// moves these on purpose, record the new figures.
+TEST_F(WholeRaceTest, AnEightKilometreRaceEndsExactlyAsRecorded) {
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a over the samples' bits
+    auto mix = [&hash](float v) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int i = 0; i < 4; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xFF)) * 1099511628211ull;
+    };
+    HeadlessRace::Options o;
+    o.onSample = [&](const std::vector<HeadlessRace::Options::Sample>& rows) {
+        for (const auto& row : rows) {
+            mix(row.time);
+            mix(row.speed);
+            mix(row.distance);
+        }
+    };
+    const HeadlessRace::Result r = Race(5, 1, 1, o);
+    ASSERT_TRUE(r.completed) << r.error;
+    std::string got;
+    for (const auto& c : r.camels) got += c.camel + " " + FloatBits(c.finishTime) + "\n";
+    for (const auto& e : r.RaceEndRank) got += e + "\n";
+    got += "frames " + std::to_string(r.frames) + " samples " + std::to_string(hash) + "\n";
+    // Where everything stands at the end, wheels and cars included.
+    hash = 1469598103934665603ull;
+    for (Transform* t : FindObjectsOfType<Transform>(true)) {
+        const Vector3 p = t->position();
+        const Quaternion q = t->rotation();
+        for (float v : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) mix(v);
+    }
+    got += "objects " + std::to_string(hash) + "\n";
+    EXPECT_EQ(got, kRecordedEightKilometres);
 }
 
 TEST_F(WholeRaceTest, WhippingWellBeatsNotWhippingAtAll) {
