@@ -210,8 +210,10 @@ void EngineWorld::Enable(Behaviour& b) {
 void EngineWorld::Disable(Behaviour& b) {
     b.enabledState_ = false;
     if (b.updateSlot_ >= 0 && static_cast<std::size_t>(b.updateSlot_) < updateList.size() &&
-        updateList[static_cast<std::size_t>(b.updateSlot_)] == &b)
+        updateList[static_cast<std::size_t>(b.updateSlot_)] == &b) {
         updateList[static_cast<std::size_t>(b.updateSlot_)] = nullptr;
+        ++updateListHoles;
+    }
     b.updateSlot_ = -1;
     updateListVersion = NextUpdateListVersion();
     // Routines end before OnDisable so that none resumes into a half torn-down behaviour.
@@ -243,7 +245,10 @@ void EngineWorld::RunPendingStarts() {
 }
 
 void EngineWorld::CompactUpdateList() {
-    // Most frames remove nothing: the slots before the first hole stay as they are.
+    // Most frames remove nothing.
+    if (updateListHoles == 0) return;
+    updateListHoles = 0;
+    // The slots before the first hole stay as they are.
     std::size_t out = 0;
     while (out < updateList.size() && updateList[out]) ++out;
     for (std::size_t i = out; i < updateList.size(); ++i) {

@@ -96,6 +96,7 @@ public:
     FramePhase phase = FramePhase::Idle;
     double fixedClock = 0;
     std::vector<Behaviour*> updateList;  // enabled and alive, in enable order; null = removed
+    std::size_t updateListHoles = 0;     // nulls in updateList since it was last compacted
     // Changes whenever a behaviour joins or leaves `updateList`; unique across worlds, so
     // a list built from it can tell it is still current.
     std::uint64_t updateListVersion = NextUpdateListVersion();

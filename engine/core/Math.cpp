@@ -16,19 +16,6 @@ Quaternion Quaternion::AngleAxis(float angleDeg, Vector3 axis) {
     return {n.x * s, n.y * s, n.z * s, std::cos(h)};
 }
 
-Quaternion Quaternion::normalized() const {
-    const float m = std::sqrt(x * x + y * y + z * z + w * w);
-    if (m < 1e-12f) return identity();
-    return {x / m, y / m, z / m, w / m};
-}
-
-Vector3 operator*(Quaternion q, Vector3 v) {
-    // v' = q v q^-1, expanded.
-    const Vector3 u{q.x, q.y, q.z};
-    const Vector3 t = Vector3::Cross(u, v) * 2.0f;
-    return v + t * q.w + Vector3::Cross(u, t);
-}
-
 Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
     const Vector3 f = forward.normalized();
     if (f.sqrMagnitude() == 0.0f) return identity();

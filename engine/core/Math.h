@@ -212,7 +212,12 @@ struct Quaternion {
     static Quaternion Inverse(Quaternion q) { return {-q.x, -q.y, -q.z, q.w}; }
     static float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
     static float Angle(Quaternion a, Quaternion b);
-    Quaternion normalized() const;
+    // Inline: called several times for every object that moves or turns in a step.
+    Quaternion normalized() const {
+        const float m = std::sqrt(x * x + y * y + z * z + w * w);
+        if (m < 1e-12f) return identity();
+        return {x / m, y / m, z / m, w / m};
+    }
     // Euler angles in degrees, each in [0, 360).
     Vector3 eulerAngles() const;
 
@@ -220,7 +225,12 @@ struct Quaternion {
         return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
                 a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
     }
-    friend Vector3 operator*(Quaternion q, Vector3 v);
+    friend Vector3 operator*(Quaternion q, Vector3 v) {
+        // v' = q v q^-1, expanded.
+        const Vector3 u{q.x, q.y, q.z};
+        const Vector3 t = Vector3::Cross(u, v) * 2.0f;
+        return v + t * q.w + Vector3::Cross(u, t);
+    }
     // Same rotation (q and -q are the same rotation).
     friend bool operator==(Quaternion a, Quaternion b) { return std::fabs(Dot(a, b)) > 1.0f - 1e-6f; }
 };

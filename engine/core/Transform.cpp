@@ -7,15 +7,15 @@
 #include "engine/core/EngineWorld.h"
 #include "engine/core/GameObject.h"
 
-void Transform::InvalidateWorld() {
-    if (worldDirty_) return;
-    worldDirty_ = true;
-    InvalidateChildren();
+void Transform::InvalidateWorld(Dirt level) {
+    if (dirt_ >= level) return;
+    dirt_ = level;
+    InvalidateChildren(level);
 }
 
-void Transform::InvalidateChildren() {
+void Transform::InvalidateChildren(Dirt level) {
     if (!gameObject_) return;
-    for (const auto& child : gameObject_->children_) child->transform().InvalidateWorld();
+    for (const auto& child : gameObject_->children_) child->transform().InvalidateWorld(level);
 }
 
 namespace {
@@ -50,6 +50,15 @@ void Transform::RefreshWorld() const {
     // Below a transform that cannot cache (a RectTransform) this one cannot either.
     if (p && !p->WorldCached()) return;
     const Vector3 lp = localPosition();
+    toLocalDirty_ = true;
+    if (dirt_ == Dirt::Translation) {
+        // Only the offset moved: the rest is what the last full refresh made of the same values.
+        toWorld_.t = p ? p->toWorld_.Apply(lp) : lp;
+        worldPosition_ = toWorld_.t;
+        dirt_ = Dirt::Clean;
+        return;
+    }
+    SettleSpins();
     float r[9];
     RotationRows(localRotation_, r);
     // Local map: rotate the scaled point, then offset.
@@ -69,8 +78,22 @@ void Transform::RefreshWorld() const {
         worldRotation_ = (p->worldRotation_ * localRotation_).normalized();
         worldScale_ = Vector3::Scale(p->worldScale_, localScale_);
     }
-    toLocalDirty_ = true;
-    worldDirty_ = false;
+    dirt_ = Dirt::Clean;
+}
+
+void Transform::SettleSpinRuns(std::size_t runs) const {
+    for (std::size_t i = 0; i < runs; ++i)
+        for (std::uint32_t n = 0; n < spins_[i].count; ++n)
+            localRotation_ = (localRotation_ * spins_[i].step).normalized();
+    spins_.erase(spins_.begin(), spins_.begin() + static_cast<std::ptrdiff_t>(runs));
+}
+
+void Transform::NewSpinRun(Quaternion step) {
+    // A few runs cover a race (its pace, a slow motion, back); beyond that the oldest is
+    // applied now, so an object turned at ever new rates nobody reads stays small.
+    constexpr std::size_t kMaxRuns = 8;
+    if (spins_.size() == kMaxRuns) SettleSpinRuns(1);
+    spins_.push_back({step, 0});
 }
 
 const Transform::Affine& Transform::ToLocal() const {
@@ -79,7 +102,7 @@ const Transform::Affine& Transform::ToLocal() const {
     // through the parent's local space first.
     const Vector3 lp = localPosition();
     float r[9], localInv[9];
-    RotationRows(localRotation_, r);
+    RotationRows(localRotation(), r);
     const float inv[3] = {SafeInverse(localScale_.x), SafeInverse(localScale_.y), SafeInverse(localScale_.z)};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) localInv[i * 3 + j] = r[j * 3 + i] * inv[i];
@@ -109,7 +132,7 @@ void Transform::SetPosition(Vector3 worldPosition) {
 Quaternion Transform::rotation() const {
     if (WorldCached()) return worldRotation_;
     const Transform* p = parent();
-    return p ? (p->rotation() * localRotation_).normalized() : localRotation_;
+    return p ? (p->rotation() * localRotation()).normalized() : localRotation();
 }
 
 void Transform::SetRotation(Quaternion worldRotation) {
@@ -125,7 +148,7 @@ Vector3 Transform::lossyScale() const {
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
     if (WorldCached()) return toWorld_.Apply(local);
-    Vector3 v = localRotation_ * Vector3::Scale(localScale_, local) + localPosition();
+    Vector3 v = localRotation() * Vector3::Scale(localScale_, local) + localPosition();
     const Transform* p = parent();
     return p ? p->TransformPoint(v) : v;
 }
@@ -134,7 +157,7 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
     if (WorldCached()) return ToLocal().Apply(world);
     const Transform* p = parent();
     const Vector3 inParent = p ? p->InverseTransformPoint(world) : world;
-    const Vector3 v = Quaternion::Inverse(localRotation_) * (inParent - localPosition());
+    const Vector3 v = Quaternion::Inverse(localRotation()) * (inParent - localPosition());
     auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
     return {safeDiv(v.x, localScale_.x), safeDiv(v.y, localScale_.y), safeDiv(v.z, localScale_.z)};
 }
@@ -275,7 +298,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 
 void Transform::CopyFrom(const Transform& other) {
     localPosition_ = other.localPosition_;
-    localRotation_ = other.localRotation_;
+    localRotation_ = other.localRotation();
+    spins_.clear();
     localScale_ = other.localScale_;
     InvalidateWorld();
 }

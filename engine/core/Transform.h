@@ -15,7 +15,10 @@
 // public layout fields, which change unseen, so it and everything below it are computed
 // on each read instead.
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -26,22 +29,42 @@ public:
 
     virtual Vector3 localPosition() const { return localPosition_; }
     virtual void SetLocalPosition(Vector3 p) {
+        // Setting the same value again changes nothing, so the cache stays.
+        if (SameBits(p, localPosition_)) return;
         localPosition_ = p;
-        InvalidateWorld();
+        InvalidateWorld(Dirt::Translation);
     }
-    Quaternion localRotation() const { return localRotation_; }
+    Quaternion localRotation() const {
+        SettleSpins();
+        return localRotation_;
+    }
     void SetLocalRotation(Quaternion q) {
-        localRotation_ = q.normalized();
+        spins_.clear();  // overwritten: the turns still owed would have been lost the same way
+        q = q.normalized();
+        if (SameBits(q, localRotation_)) return;
+        localRotation_ = q;
         InvalidateWorld();
     }
     Vector3 localScale() const { return localScale_; }
     void SetLocalScale(Vector3 s) {
+        if (SameBits(s, localScale_)) return;
         localScale_ = s;
         InvalidateWorld();
     }
-    Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+    Vector3 localEulerAngles() const { return localRotation().eulerAngles(); }
     void SetLocalEulerAngles(Vector3 e) {
+        spins_.clear();
         localRotation_ = Quaternion::Euler(e);
+        InvalidateWorld();
+    }
+    // Turns the object by `step` in local space, as SetLocalRotation(localRotation() * step)
+    // would, but only when the rotation is next read: an object turned every frame that
+    // nothing looks at (a wheel in a headless race) costs a counter. Every read gives the
+    // value, to the bit, that turning at once each time would have given.
+    void Spin(Quaternion step) {
+        if (spins_.empty() || !SameBits(step, spins_.back().step) || spins_.back().count == UINT32_MAX)
+            NewSpinRun(step);
+        ++spins_.back().count;
         InvalidateWorld();
     }
 
@@ -61,8 +84,8 @@ public:
     Vector3 InverseTransformPoint(Vector3 world) const;
     Vector3 TransformDirection(Vector3 local) const { return rotation() * local; }
 
-    void Translate(Vector3 localDelta) { SetLocalPosition(localPosition() + localRotation_ * localDelta); }
-    void Rotate(Vector3 eulerDeg) { SetLocalRotation(localRotation_ * Quaternion::Euler(eulerDeg)); }
+    void Translate(Vector3 localDelta) { SetLocalPosition(localPosition() + localRotation() * localDelta); }
+    void Rotate(Vector3 eulerDeg) { SetLocalRotation(localRotation() * Quaternion::Euler(eulerDeg)); }
     void LookAt(Vector3 worldTarget, Vector3 worldUp = Vector3::up());
     void LookAt(const Transform& target, Vector3 worldUp = Vector3::up()) { LookAt(target.position(), worldUp); }
 
@@ -96,20 +119,35 @@ protected:
     // For RectTransform, whose world values are never cached.
     explicit Transform(bool cachesWorld) : cachesWorld_(cachesWorld) {}
 
-    // Marks this transform's world values and its whole subtree's stale. A stale
-    // transform's descendants are all stale, so the walk stops at one already marked.
-    void InvalidateWorld();
-    void InvalidateChildren();
+    // How much of the cached world values is stale: a move alone leaves the world rotation,
+    // scale and the matrix's linear part as they were, below the object too.
+    enum class Dirt : std::uint8_t { Clean, Translation, All };
+
+    // Marks this transform's world values and its whole subtree's stale. A descendant is
+    // always at least as stale as its ancestors, so the walk stops at one already marked.
+    void InvalidateWorld(Dirt level = Dirt::All);
+    void InvalidateChildren(Dirt level = Dirt::All);
 
     Vector3 localPosition_;
-    Quaternion localRotation_;
+    mutable Quaternion localRotation_;  // owed spins are settled into it on read
     Vector3 localScale_{1, 1, 1};
 
 private:
+    template <typename T>
+    static bool SameBits(const T& a, const T& b) {
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
+    }
+    void SettleSpins() const {
+        if (!spins_.empty()) SettleSpinRuns(spins_.size());
+    }
+    // Applies the first `runs` runs of owed turns, in order.
+    void SettleSpinRuns(std::size_t runs) const;
+    void NewSpinRun(Quaternion step);
+
     // True when the cached world values hold; refreshes them first if they can be cached.
     bool WorldCached() const {
-        if (worldDirty_ && cachesWorld_) RefreshWorld();
-        return !worldDirty_;
+        if (dirt_ != Dirt::Clean && cachesWorld_) RefreshWorld();
+        return dirt_ == Dirt::Clean;
     }
     void RefreshWorld() const;
 
@@ -124,7 +162,14 @@ private:
     };
 
     bool cachesWorld_ = true;
-    mutable bool worldDirty_ = true;
+    mutable Dirt dirt_ = Dirt::All;
+    // Turns owed by Spin, oldest first: runs of the same step (a frame rate change, a slow
+    // motion, starts a new run). Empty for nearly every object.
+    struct SpinRun {
+        Quaternion step;
+        std::uint32_t count = 0;
+    };
+    mutable std::vector<SpinRun> spins_;
     mutable Vector3 worldPosition_;
     mutable Quaternion worldRotation_;
     mutable Vector3 worldScale_{1, 1, 1};

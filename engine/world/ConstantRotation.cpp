@@ -9,9 +9,9 @@ void ConstantRotation::Update() {
         lastStep_ = step;
         stepRotation_ = Quaternion::Euler(step);
     }
-    // As Transform::Rotate, without building the same rotation again.
-    Transform& t = transform();
-    t.SetLocalRotation(t.localRotation() * stepRotation_);
+    // As Transform::Rotate, without building the same rotation again; applied when the
+    // rotation is next read (by the renderer, most often), so a headless run pays nothing.
+    transform().Spin(stepRotation_);
 }
 
 void ConstantRotation::Reflect(TypeBuilder<ConstantRotation>& t) {

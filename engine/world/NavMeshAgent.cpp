@@ -1,6 +1,7 @@
 #include "engine/world/NavMeshAgent.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -52,11 +53,41 @@ void NavMeshAgent::Step(float dt) {
     velocity_ = dir * (stepLen / dt);
     if (updateRotation) {
         const Vector3 flat{dir.x, 0.0f, dir.z};
-        if (flat.sqrMagnitude() > 1e-8f) {
-            const Quaternion want = Quaternion::LookRotation(flat.normalized());
-            t.SetRotation(angularSpeed > 0.0f ? Quaternion::RotateTowards(turned, want, angularSpeed * dt) : want);
-        }
+        if (flat.sqrMagnitude() > 1e-8f) TurnToward(flat, turned, dt);
     }
+}
+
+namespace {
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
+void NavMeshAgent::TurnToward(Vector3 flat, Quaternion from, float dt) {
+    Transform& t = transform();
+    const float maxDegrees = angularSpeed * dt;
+    const bool sameAsk = turn_.known && SameBits(flat, turn_.flat) && SameBits(from, turn_.from) &&
+                         SameBits(maxDegrees, turn_.maxDegrees);
+    if (!sameAsk) {
+        const Quaternion want = Quaternion::LookRotation(flat.normalized());
+        turn_.to = angularSpeed > 0.0f ? Quaternion::RotateTowards(from, want, maxDegrees) : want;
+        turn_.flat = flat;
+        turn_.from = from;
+        turn_.maxDegrees = maxDegrees;
+    }
+    // Setting the world rotation again under the same parent rotation gives the same local
+    // one: when the transform still holds it, there is nothing to do.
+    const Transform* p = t.parent();
+    const Quaternion parent = p ? p->rotation() : Quaternion::identity();
+    if (sameAsk && turn_.known && turn_.parented == (p != nullptr) && SameBits(parent, turn_.parent) &&
+        SameBits(t.localRotation(), turn_.local))
+        return;
+    t.SetRotation(turn_.to);
+    turn_.known = true;
+    turn_.parented = p != nullptr;
+    turn_.parent = parent;
+    turn_.local = t.localRotation();
 }
 
 void NavMeshAgent::OnEnable() { WorldSystems::Add(*this); }

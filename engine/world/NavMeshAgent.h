@@ -56,4 +56,19 @@ private:
     Vector3 velocity_;
     bool hasPath_ = false;
     bool pathPending_ = false;
+
+    // The last turn worked out, and what it left in the transform: an agent on a straight
+    // leg asks the same question every step and gets, to the bit, the same answer.
+    struct Turn {
+        bool known = false;
+        Vector3 flat;          // the way, flattened
+        Quaternion from;       // the rotation before the step
+        float maxDegrees = 0;  // angularSpeed * dt
+        Quaternion to;         // the world rotation it chose
+        bool parented = false;
+        Quaternion parent;  // the parent's world rotation then
+        Quaternion local;   // the local rotation that came of it
+    };
+    Turn turn_;
+    void TurnToward(Vector3 flat, Quaternion from, float dt);
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
@@ -434,6 +435,56 @@ TEST(TransformMath, CachedWorldValuesFollowEveryChangeAboveThem) {
         const Vector3 back = t.InverseTransformPoint(t.position());
         EXPECT_NEAR(back.magnitude(), 0.0f, 1e-4f) << k.change;
     }
+}
+
+// Spin owes its turns until the rotation is read; every read must give the bits turning
+// at once would have given, whatever the steps, the reads and the sets in between.
+TEST(TransformMath, SpinsGiveExactlyTheRotationsOfTurningAtOnce) {
+    Engine engine(EngineSettings{.assetsRoot = {}, .fixedDeltaTime = 0.02f, .loadBuildTable = false});
+    GameObject* lazyCar = GameObject::Create("LazyCar");
+    GameObject* lazy = GameObject::Create("Wheel", &lazyCar->transform());
+    GameObject* lazyNut = GameObject::Create("Nut", &lazy->transform());
+    GameObject* eagerCar = GameObject::Create("EagerCar");
+    GameObject* eager = GameObject::Create("Wheel", &eagerCar->transform());
+    GameObject* eagerNut = GameObject::Create("Nut", &eager->transform());
+    for (GameObject* car : {lazyCar, eagerCar}) car->transform().SetLocalEulerAngles({0, 30, 0});
+    for (GameObject* nut : {lazyNut, eagerNut}) nut->transform().SetLocalPosition({0, 0.4f, 0});
+    auto bits = [](Quaternion q) {
+        std::uint32_t b[4];
+        std::memcpy(b, &q, sizeof b);
+        return std::vector<std::uint32_t>(b, b + 4);
+    };
+    auto same = [&](const char* when) {
+        EXPECT_EQ(bits(lazy->transform().localRotation()), bits(eager->transform().localRotation())) << when;
+        EXPECT_EQ(bits(lazy->transform().rotation()), bits(eager->transform().rotation())) << when;
+        const Vector3 a = lazyNut->transform().position(), b = eagerNut->transform().position();
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << when;
+    };
+    auto turn = [&](Vector3 stepDegrees, int times) {
+        const Quaternion step = Quaternion::Euler(stepDegrees);
+        for (int i = 0; i < times; ++i) {
+            lazy->transform().Spin(step);
+            Transform& e = eager->transform();
+            e.SetLocalRotation(e.localRotation() * step);
+        }
+    };
+    (void)lazyNut->transform().position();  // a cached world under the wheel, to go stale
+    turn({14.4f, 0, 0}, 500);
+    same("after one pace");
+    turn({14.4f, 0, 0}, 300);
+    turn({3.6f, 0, 0}, 40);  // slow motion
+    turn({0, 0, 0}, 10);     // paused
+    turn({14.4f, 0, 0}, 25);
+    same("after a slow motion and a pause");
+    for (int k = 0; k < 20; ++k) turn({1.0f + k, 0.5f, 0}, 3);  // more kinds of step than it keeps
+    same("after twenty rates");
+    turn({14.4f, 0, 0}, 7);
+    lazy->transform().SetLocalRotation(Quaternion::Euler({0, 0, 45}));
+    eager->transform().SetLocalRotation(Quaternion::Euler({0, 0, 45}));
+    turn({14.4f, 0, 0}, 3);
+    lazy->transform().Rotate({0, 10, 0});
+    eager->transform().Rotate({0, 10, 0});
+    same("after a set and a relative turn");
 }
 
 }  // namespace
