@@ -6,9 +6,12 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <unordered_map>
@@ -843,10 +846,43 @@ bool ReadTextFile(const std::filesystem::path& file, std::string& out, std::stri
     return true;
 }
 
+namespace {
+
+// The race scenes are loaded again for every race, and reading their text into a document
+// costs as much as building the objects from it; the last few documents are kept, for the
+// same file name and the very same text only.
+std::shared_ptr<const json> ParsedScene(std::string_view text, const std::string& sourceName, std::string& error) {
+    struct Entry {
+        std::string source, text;
+        std::shared_ptr<const json> doc;
+    };
+    constexpr std::size_t kKept = 4;
+    static std::mutex lock;
+    static std::vector<Entry> kept;  // most recently used first
+    {
+        std::lock_guard guard(lock);
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            if (kept[i].source != sourceName || kept[i].text != text) continue;
+            std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i),
+                        kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return kept.front().doc;
+        }
+    }
+    auto doc = std::make_shared<json>();
+    if (!ParseJson(text, sourceName, *doc, error)) return nullptr;
+    std::lock_guard guard(lock);
+    kept.insert(kept.begin(), Entry{sourceName, std::string(text), doc});
+    if (kept.size() > kKept) kept.pop_back();
+    return doc;
+}
+
+}  // namespace
+
 bool BuildScene(std::string_view text, const std::string& sourceName, std::vector<std::unique_ptr<GameObject>>& roots,
                 std::string& error) {
-    json doc;
-    if (!ParseJson(text, sourceName, doc, error)) return false;
+    const std::shared_ptr<const json> parsed = ParsedScene(text, sourceName, error);
+    if (!parsed) return false;
+    const json& doc = *parsed;
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
         error = sourceName + ": a scene file must be an object with an \"objects\" array";
         return false;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <tuple>
+
 #include "EngineTestSupport.h"
 #include "engine/core/AssetLoader.h"
 #ifdef CAMELRACE_HAVE_UI
@@ -349,6 +351,31 @@ TEST_F(SceneTest, MalformedFilesAreRefusedWithAClearMessage) {
     for (int i = 0; i < 400; ++i) deep += "]}";
     EXPECT_EQ(AssetLoader::BuildPrefab(deep, "deep", error), nullptr);
     EXPECT_NE(error.find("nested"), std::string::npos) << error;
+}
+
+// Scenes loaded again reuse their parsed text; what is built must still follow the text of
+// each load, and never what an earlier load's objects became.
+TEST_F(SceneTest, ASceneLoadedAgainIsBuiltFromTheTextOfThatLoad) {
+    const std::string first = R"({"objects": [{"name": "Track", "children": [{"name": "Gate"}]}]})";
+    const std::string edited = R"({"objects": [{"name": "Track", "children": [{"name": "Finish"}]}]})";
+    auto build = [](const std::string& text, const std::string& name) {
+        std::vector<std::unique_ptr<GameObject>> roots;
+        std::string error;
+        EXPECT_TRUE(AssetLoader::BuildScene(text, name, roots, error)) << error;
+        return roots;
+    };
+    auto once = build(first, "venue.scene.json");
+    ASSERT_EQ(once.size(), 1u);
+    once[0]->transform().GetChild(0)->gameObject().name = "Renamed";
+    for (const auto& [text, name, child] :
+         {std::tuple{first, "venue.scene.json", "Gate"}, std::tuple{edited, "venue.scene.json", "Finish"},
+          std::tuple{first, "other.scene.json", "Gate"}, std::tuple{first, "venue.scene.json", "Gate"}}) {
+        auto again = build(text, name);
+        ASSERT_EQ(again.size(), 1u);
+        ASSERT_EQ(again[0]->transform().childCount(), 1);
+        EXPECT_EQ(again[0]->transform().GetChild(0)->gameObject().name, child) << name;
+        EXPECT_NE(again[0].get(), once[0].get());
+    }
 }
 
 TEST_F(SceneTest, ContentErrorsAreSkippedAndTheRestLoads) {
