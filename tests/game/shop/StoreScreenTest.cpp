@@ -21,8 +21,8 @@ class StoreScreenTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
+        hub = MakeHub(server.base());  // the managers start from a fresh game state
         UserPrefs::PlayerProfile = std::make_shared<PlayerProfileBO>();
-        hub = MakeHub(server.base());
     }
     StoreMenu* Open() {
         hub->SetActive(false);
