@@ -19,6 +19,7 @@
 #include "game/server/ParseManager.h"
 #include "game/shell/Shell.h"
 #include "game/shop/Shop.h"
+#include "game/training/Training.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ void InstallGameServices() {
         RegisterFarmComponents();
         RegisterProgressionComponents();
         RegisterShopComponents();
+        RegisterTrainingComponents();
         RaceAssets::RegisterRaceComponents();
         RaceAssets::RegisterPrefabs();
         RegisterMultiplayerComponents();

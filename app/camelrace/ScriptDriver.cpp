@@ -208,6 +208,9 @@ constexpr Shape kShapes[] = {
     {"expect-quit", 1, 1, "expect-quit CODE                       the game quits within 5 s with that exit code"},
     {"expect-log", 1, -1, "expect-log TEXT                        a log line of the run so far holds TEXT"},
     {"expect-no-log", 1, -1, "expect-no-log TEXT                     no log line of the run so far holds TEXT"},
+    {"click-lit", 1, 3,
+     "click-lit PATH [within SECONDS]        wait until a button below PATH lights up (is interactable), then click "
+     "it"},
     {"race-autoplay", 2, 2,
      "race-autoplay TAPS WHIP-POLICY         play the running race (taps perfect,good,ok; whips "
      "none|plain|bar-green|every-N-seconds)"},
@@ -325,6 +328,10 @@ ScriptParse ScriptDriver::Parse(const std::string& text) {
                 double v;
                 if (!ParseNumber(line.args[3], v)) why = "within wants a number";
             }
+        } else if (line.command == "click-lit") {
+            double v;
+            if (n == 2 || (n == 3 && (line.args[1] != "within" || !ParseNumber(line.args[2], v))))
+                why = "click-lit: expected 'within SECONDS'";
         } else if (line.command == "expect") {
             const std::string& st = line.args[1];
             if (st != "active" && st != "inactive" && st != "interactable" && st != "disabled")
@@ -564,6 +571,21 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
         };
         if (!RunUntil(match, limit)) return a[0] + " text " + Printable(last) + ", not " + Printable(want);
         return std::nullopt;
+    }
+    if (cmd == "click-lit") {
+        // One of several buttons lights up at a time (the rhythm exercise): wait for it.
+        const double limit = a.size() == 3 ? std::stod(a[2]) : kDefaultLimit;
+        GameObject* lit = nullptr;
+        auto lights = [&] {
+            lit = nullptr;
+            GameObject* root = Resolve(a[0]);
+            if (!root || !root->activeInHierarchy()) return false;
+            for (Button* b : root->GetComponentsInChildren<Button>())
+                if (b->IsInteractable() && b->gameObject().activeInHierarchy()) lit = &b->gameObject();
+            return lit != nullptr;
+        };
+        if (!RunUntil(lights, limit)) return "no button below " + a[0] + " lit up";
+        return Execute({.number = line.number, .command = "click", .args = {PathOf(*lit)}});
     }
     if (cmd == "click") {
         GameObject* go;

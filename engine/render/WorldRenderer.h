@@ -26,6 +26,9 @@
 //                   plays "Open", the doors;
 //   finish lines    trigger BoxColliders named "FinishLine*": a chequered band as wide as
 //                   the box, posts and a banner;
+//   props           objects tagged "Prop" with a MeshRenderer: "Models/Plane" as flat ground
+//                   the size of the object's scale (a pool's water), "Models/Box" as a box
+//                   of its scale (fences, cones, hurdles), in their material's picture;
 //   dust, shadows   playing ParticleSystems as fading puffs behind their object, and a
 //                   soft shadow under each camel and car, only with `highQuality`.
 //

@@ -48,6 +48,7 @@ std::vector<Picture> MakeAll() {
     MakeCharacters(out);
     MakeFlags(out);
     MakeUi(out);
+    MakeTraining(out);
     return out;
 }
 

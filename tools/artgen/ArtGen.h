@@ -49,12 +49,13 @@ const std::vector<std::string>& FlagNames();
 bool DrawFlag(Canvas& c, const std::string& name, float x, float y, float w, float h);
 
 // The generators, one per family (ArtSkins.cpp, ArtFarm.cpp, ArtCharacters.cpp, ArtUi.cpp,
-// ArtFlags.cpp).
+// ArtFlags.cpp, ArtTraining.cpp).
 void MakeSkins(std::vector<Picture>& out);
 void MakeFarm(std::vector<Picture>& out);
 void MakeCharacters(std::vector<Picture>& out);
 void MakeUi(std::vector<Picture>& out);
 void MakeFlags(std::vector<Picture>& out);
+void MakeTraining(std::vector<Picture>& out);
 
 // "Skins/Camels/07" style paths.
 std::string Indexed(const std::string& folder, int i);
