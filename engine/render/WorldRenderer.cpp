@@ -493,33 +493,27 @@ void DrawDust(Frame& f, const ParticleSystem& ps) {
 
 }  // namespace
 
-// A prop of a scene (a training arena's pool, fences, cones, banners): "Models/Plane" is
-// flat ground as wide (x) and long (z) as the object's scale, at its height; "Models/Box" a
-// box of its scale standing on its position. Either wears its material's picture.
-void DrawProp(Frame& f, const GameObject& go, const MeshRenderer& m) {
+// A "Models/Plane" prop: flat ground as wide (x) and long (z) as the object's scale, at its
+// height, in tiles of about 4 units that each show the whole picture, so a long pool keeps
+// its pattern's size (at most 32 a side).
+void DrawPlane(Frame& f, const GameObject& go, const MeshRenderer& m) {
     const Transform& t = go.transform();
     const int tex = m.material.empty() ? -1 : f.TextureIndex(Resources::LoadTexture(m.material));
     const Color tint = tex >= 0 ? Color::white() : Color{0.7f, 0.7f, 0.7f, 1};
     const Vector3 s = t.lossyScale();
-    if (m.mesh == "Models/Plane") {
-        const Vector3 o = t.position();
-        const Quaternion r = t.rotation();
-        // Tiles of about 4 units, each the whole picture, so a long pool keeps its pattern's
-        // size (at most 32 a side).
-        const int nx = std::clamp(static_cast<int>(std::ceil(std::fabs(s.x) / 4)), 1, 32);
-        const int nz = std::clamp(static_cast<int>(std::ceil(std::fabs(s.z) / 4)), 1, 32);
-        const float wx = s.x / nx, wz = s.z / nz;
-        static const Vector2 kUv[4] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
-        for (int i = 0; i < nx; ++i)
-            for (int k = 0; k < nz; ++k) {
-                const float x0 = -s.x * 0.5f + i * wx, z0 = -s.z * 0.5f + k * wz;
-                const Vector3 q[4] = {o + r * Vector3{x0, 0, z0}, o + r * Vector3{x0, 0, z0 + wz},
-                                      o + r * Vector3{x0 + wx, 0, z0 + wz}, o + r * Vector3{x0 + wx, 0, z0}};
-                f.Polygon(q, 4, tint, true, tex >= 0 ? kUv : nullptr, tex);
-            }
-    } else if (m.mesh == "Models/Box") {
-        f.Box(t.position(), t.rotation(), {0, s.y * 0.5f, 0}, s * 0.5f, tint, tex);
-    }
+    const Vector3 o = t.position();
+    const Quaternion r = t.rotation();
+    const int nx = std::clamp(static_cast<int>(std::ceil(std::fabs(s.x) / 4)), 1, 32);
+    const int nz = std::clamp(static_cast<int>(std::ceil(std::fabs(s.z) / 4)), 1, 32);
+    const float wx = s.x / nx, wz = s.z / nz;
+    static const Vector2 kUv[4] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+    for (int i = 0; i < nx; ++i)
+        for (int k = 0; k < nz; ++k) {
+            const float x0 = -s.x * 0.5f + i * wx, z0 = -s.z * 0.5f + k * wz;
+            const Vector3 q[4] = {o + r * Vector3{x0, 0, z0}, o + r * Vector3{x0, 0, z0 + wz},
+                                  o + r * Vector3{x0 + wx, 0, z0 + wz}, o + r * Vector3{x0 + wx, 0, z0}};
+            f.Polygon(q, 4, tint, true, tex >= 0 ? kUv : nullptr, tex);
+        }
 }
 
 void WorldRenderer::Draw(Renderer& renderer) {
@@ -605,12 +599,6 @@ void WorldRenderer::DrawView(Renderer& renderer, const Camera& cam, const PixelR
         return (skipped_ && IsDescendantOf(go, skipped_)) || (subject && !IsDescendantOf(go, subject));
     };
 
-    for (GameObject* go : GameObject::FindGameObjectsWithTag("Prop")) {
-        const auto* m = go->GetComponent<MeshRenderer>();
-        if (!m || !m->enabled || skipped(go)) continue;
-        begin(go);
-        DrawProp(f, *go, *m);
-    }
     for (BoxCollider* box : FindObjectsOfType<BoxCollider>()) {
         const GameObject& go = box->gameObject();
         if (!box->isTrigger || go.name.rfind("FinishLine", 0) != 0 || skipped(&go)) continue;
@@ -623,12 +611,17 @@ void WorldRenderer::DrawView(Renderer& renderer, const Camera& cam, const PixelR
         DrawGate(f, *go);
     }
     // Props: boxes of their object's scale wearing their MeshRenderer's material, as the
-    // farm's floor, walls, hangings, pots and stalls are.
+    // farm's floor, walls, hangings, pots and stalls are; a "Models/Plane" is tiled ground
+    // (a training pool's water).
     for (GameObject* go : GameObject::FindGameObjectsWithTag("Prop")) {
         if (skipped(go) || !go->activeInHierarchy()) continue;
         const MeshRenderer* m = go->GetComponent<MeshRenderer>();
         if (m && !m->enabled) continue;
         begin(go);
+        if (m && m->mesh == "Models/Plane") {
+            DrawPlane(f, *go, *m);
+            continue;
+        }
         const int tex = PartTexture(f, go->transform(), nullptr);
         f.Box(go->transform(), {0, 0, 0}, go->transform().lossyScale() * 0.5f, tex >= 0 ? Color::white() : look.prop,
               tex);

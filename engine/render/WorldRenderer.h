@@ -21,14 +21,13 @@
 //                   silks, "Saddle", "Reins", the whip) wears that texture, else a colour;
 //   cars            other objects with a NavMeshAgent, their wheel children;
 //   props           objects tagged "Prop": a box of the object's scale wearing its
-//                   MeshRenderer's material, else the look's prop colour (the farm);
+//                   MeshRenderer's material, else the look's prop colour (the farm); one
+//                   whose mesh is "Models/Plane" flat ground of its scale's width and
+//                   length in tiles of its picture (a training pool's water);
 //   start gates     objects tagged "GateParent": frame, stalls and, until their Animator
 //                   plays "Open", the doors;
 //   finish lines    trigger BoxColliders named "FinishLine*": a chequered band as wide as
 //                   the box, posts and a banner;
-//   props           objects tagged "Prop" with a MeshRenderer: "Models/Plane" as flat ground
-//                   the size of the object's scale (a pool's water), "Models/Box" as a box
-//                   of its scale (fences, cones, hurdles), in their material's picture;
 //   dust, shadows   playing ParticleSystems as fading puffs behind their object, and a
 //                   soft shadow under each camel and car, only with `highQuality`.
 //
