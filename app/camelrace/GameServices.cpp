@@ -15,6 +15,7 @@
 #include "game/progression/Progression.h"
 #include "game/race/RaceAssets.h"
 #include "game/race/RaceHooks.h"
+#include "game/race/RaceRoom.h"
 #include "game/records/UserPrefs.h"
 #include "game/server/ParseManager.h"
 #include "game/shell/Shell.h"
@@ -82,6 +83,15 @@ void InstallGameServices() {
         static Subscription roomPoll;
         roomPoll = Engine::Current()->AddPoller([] { realtime::Network().Service(); });
     }
+    // The online race's calls are kept from the moment they arrive.
+    RaceRoom::Install();
+    // Leaving an online race leaves its room and lobby and the service.
+    RaceHooks::leaveRoom = [] {
+        realtime::RoomClient& net = realtime::Network();
+        if (net.InRoom()) net.LeaveRoom();
+        if (net.InLobby()) net.LeaveLobby();
+        net.Disconnect();
+    };
     // Every client of a room follows the race scene its master loads (late joiners too).
     // The scene travels as the race scene's build index; anything else is not loaded.
     static Subscription followScene = realtime::Network().OnSceneLoad.Subscribe([](const std::string& scene) {

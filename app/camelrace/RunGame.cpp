@@ -20,6 +20,7 @@
 #include "engine/render/SdlWindow.h"
 #include "engine/ui/UI.h"
 #include "game/farm/Farm.h"
+#include "game/multiplayer/Multiplayer.h"
 #include "game/race/RaceAssets.h"
 #include "game/race/RaceHooks.h"
 #include "game/records/UserPrefs.h"
@@ -95,7 +96,14 @@ int RunGame(const AppOptions& options) {
     SceneManager::LoadScene(kFirstScene);
 
     if (!options.headless) {
+        // The share sheet of a desktop: the invitation goes to the clipboard (the dialog
+        // shows it too).
+        MultiplayerHooks::share = [](const std::string&, const std::string& text) {
+            std::string error;
+            if (!SdlWindow::SetClipboardText(text, &error)) spdlog::warn("camelrace: nothing copied: {}", error);
+        };
         const int code = RunGameWindow(engine, options.window);
+        MultiplayerHooks::share = nullptr;
         engine.Shutdown();
         StopEmbeddedRoomServer();
         return code;

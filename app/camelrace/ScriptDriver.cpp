@@ -7,6 +7,7 @@
 #include "app/camelrace/ScriptDriver.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -474,6 +475,7 @@ std::string ScriptDriver::Usage() {
     for (const Shape& s : kShapes)
         if (s.usage) out += std::string("  ") + s.usage + "\n";
     out +=
+        "${NAME}: a value a command above saved; ${env:NAME}: the environment variable NAME.\n"
         "PATH: '/'-separated names from a root object; //NAME is the first active object of that name\n"
         "anywhere, or below the path before it. A limit runs out once that much game time and as much\n"
         "real time have passed.";
@@ -492,12 +494,21 @@ std::string ScriptDriver::Expand(const std::string& s) const {
         if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '{') {
             std::size_t close = s.find('}', i + 2);
             if (close != std::string::npos) {
-                auto it = vars_.find(s.substr(i + 2, close - i - 2));
+                const std::string name = s.substr(i + 2, close - i - 2);
+                auto it = vars_.find(name);
                 if (it != vars_.end()) {
                     out += it->second;
                     i = close;
                     continue;
                 }
+                // ${env:NAME}: what the program running the script handed it (a code
+                // another player's game showed).
+                if (name.rfind("env:", 0) == 0)
+                    if (const char* v = std::getenv(name.c_str() + 4)) {
+                        out += v;
+                        i = close;
+                        continue;
+                    }
             }
         }
         out += s[i];

@@ -278,8 +278,16 @@ def race_controller():
         ui("PauseBtn", 420, 300, 120, 56, components=button([0.15, 0.15, 0.18, 0.75], "P"),
            children=[label("PAUSE", 120, 56, 20)]),
     ])
+    # The start of an online race: the master's countdown, counted on each client's clock.
+    countdown = ui("CountDown", 0, 120, 300, 160, components=[{
+        "$type": "fake_count_down_from_server", "MyTimer": 5,
+        "TimerText": "RaceController/Canvas/CountDown/TimerText"}], children=[
+        ui("TimerText", 0, 0, 300, 160, active=False, components=[
+            {"$type": "Text", "text": "", "fontSize": 120, "alignment": "MiddleCenter",
+             "color": [0.99, 0.73, 0.05, 1]}])])
     canvas = obj("Canvas", components=[{"$type": "Canvas", "referenceResolution": [1280, 720]}],
                  children=[panel,
+                           countdown,
                            result_panel(image, button, label),
                            ui("LoadingScreen", 0, 0, 1280, 720, components=[image([0.12, 0.09, 0.06, 1])],
                               children=[label("Loading Race Please Wait!", 900, 80, 36)])])
@@ -309,6 +317,14 @@ def result_panel(image, button, label):
         cells = [text(n, x, w, "", 24, "MiddleLeft" if n == "Name" else "MiddleCenter") for n, x, w in columns]
         rows.append(ui("Row%d" % (i + 1), 0, 160 - 58 * i, 920, 52, children=cells,
                        components=[image([0.1, 0.07, 0.04, 0.75] if i % 2 else [0.16, 0.11, 0.06, 0.75])]))
+    # The online table: a row per finisher of the room, its place, name and prize.
+    online_columns = [("Rank", -300, 100), ("Name", -20, 420), ("Time", 280, 160)]
+    online_rows = []
+    for i in range(6):
+        cells = [text(n, x, w, "", 24, "MiddleLeft" if n == "Name" else "MiddleCenter") for n, x, w in online_columns]
+        online_rows.append(ui(str(i), 0, 160 - 58 * i, 760, 52, children=cells, active=False,
+                              components=[image([0.1, 0.07, 0.04, 0.75] if i % 2 else [0.16, 0.11, 0.06, 0.75])]))
+    online = ui("MultiPlayerRanks", 0, 0, 760, 400, active=False, children=online_rows)
     result = {
         "$type": "RaceResult",
         "imagePosition": R + "Badge",
@@ -324,6 +340,7 @@ def result_panel(image, button, label):
                        "color": [0.99, 0.73, 0.05, 1]}, {"$type": "Localize", "Term": "RACE RESULT"}]),
                   header,
                   ui("Rows", 0, 0, 920, 400, children=rows),
+                  online,
                   ui("Badge", -540, 160, 90, 90, active=False, components=[image([0.99, 0.73, 0.05, 1])],
                      children=[ui("Lbl", 0, 0, 90, 90, components=[
                          {"$type": "Text", "text": "", "fontSize": 48, "alignment": "MiddleCenter",
@@ -442,7 +459,16 @@ def prefabs():
                                {"$type": "CarAIController"}],
                 "children": wheels}
 
+    # The camels of an online race: the same camels, tied to their twins in the room.
+    def networked(prefab, name):
+        copy = json.loads(json.dumps(prefab))
+        copy["name"] = name
+        copy["components"].append({"$type": "NetworkView"})
+        return copy
+
     return {
+        "Camels/Camel-User-Multiplayer": networked(user, "Camel-User-Multiplayer"),
+        "Camels/Camel-Bot": networked(ai, "Camel-Bot"),
         "Camels/Camel-User": user,
         "Camels/Camel-AI": ai,
         "Cars/CameraCar": car("CameraCar"),

@@ -170,10 +170,21 @@ public:
     void Close() override {
         if (peer_ && connected_) {
             out_.Flush(Sink());
-            // The server hears the goodbye at once and frees the player's place; if the
-            // packet is lost it notices the silence within seconds.
-            enet_peer_disconnect(peer_, 0);
-            enet_host_flush(host_);
+            // The goodbye goes after everything sent before it has arrived: ENet drops the
+            // packets a peer has received but not yet handed on when a disconnect comes in
+            // the same datagram, so a player's last call (its finish, leaving the room)
+            // would be lost. The wait is bounded; if the server does not answer in time it
+            // notices the silence within seconds.
+            enet_peer_disconnect_later(peer_, 0);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            ENetEvent event;
+            while (std::chrono::steady_clock::now() < until) {
+                const int r = enet_host_service(host_, &event, 10);
+                if (r < 0) break;
+                if (r == 0) continue;
+                if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+                if (event.type == ENET_EVENT_TYPE_DISCONNECT) break;
+            }
         }
     }
 

@@ -157,8 +157,12 @@ void ConnectToRealtime::Disconnected() {
     spdlog::info("Disconnected to master server...");
     GameObject* canvas = Canvas.Get();
     if (GameObject* loading = Under("LoadingScene_2")) loading->SetActive(false);
-    GameObject* lobby = Under("MultiplayerScreen");
-    if (!canvas || !lobby || !lobby->activeInHierarchy()) return;
+    // Any of the lobby's screens: a player waiting in a room whose service went away is
+    // told so too, not left before a countdown that never ends.
+    bool inLobby = false;
+    for (const char* name : {"MultiplayerScreen", "PrivatePlayScreen", "MatchMakingScreen"})
+        if (GameObject* s = Under(name)) inLobby = inLobby || s->activeInHierarchy();
+    if (!canvas || !inLobby) return;
     Note* note = GameManager::CreateDialogue(&canvas->transform(), "Error", UnableToConnect, {Note::ButtonType::Ok});
     if (!note) return;
     Ref<ConnectToRealtime> self(this);

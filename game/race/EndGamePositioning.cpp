@@ -25,10 +25,12 @@ void EndGamePositioning::OnTriggerEnter(Collider& other) {
     // hands the entry to GameplayScript::UpdateRaceEnd on every client.
     if (ai) {
         if (offline && gps) gps->RaceEndRank.push_back("AI-" + UserTimerScript::GetTimer());
+        if (!offline && gps) gps->ReportOnlineFinish(camel, true);
         if (auto* c = camel.GetComponent<AIController>()) c->isStopRace = true;
     } else {
         if (auto* c = camel.GetComponent<CamelController>()) c->isStopRace = true;
         if (offline && gps) gps->RaceEndRank.push_back("Player-" + UserTimerScript::GetTimer());
+        if (!offline && gps) gps->ReportOnlineFinish(camel, false);
     }
     if (!gps && offline) spdlog::error("EndGamePositioning: no race controller; '{}' finished unrecorded", camel.name);
 

@@ -13,15 +13,20 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Localization.h"
+#include "engine/realtime/RoomClient.h"
 #include "engine/ui/UI.h"
 #include "engine/world/World.h"
 #include "game/race/AIController.h"
 #include "game/race/CamelController.h"
 #include "game/race/CarAIController.h"
 #include "game/race/EndGamePositioning.h"
+#include "game/race/NetworkView.h"
 #include "game/race/RaceAssets.h"
 #include "game/race/RaceHooks.h"
+#include "game/race/RaceRoom.h"
 #include "game/race/TrackLayout.h"
+#include "game/race/UserTimerScript.h"
+#include "game/race/fake_count_down_from_server.h"
 #include "game/records/UserPrefs.h"
 
 namespace {
@@ -82,7 +87,13 @@ float GameplayScript::WhippedSpeed(float current, float base, float increasePerc
 // ---- set-up ------------------------------------------------------------------------------
 
 void GameplayScript::Awake() {
-    if (RaceHooks::IsOfflineMode()) TotalCamelInGame = 6;
+    if (RaceHooks::IsOfflineMode()) {
+        TotalCamelInGame = 6;
+    } else {
+        // A private room races its players alone; the others are topped up to six.
+        const realtime::RoomInfo* room = realtime::Network().CurrentRoom();
+        TotalCamelInGame = UserPrefs::modeSelected == UserPrefs::Mode::PRIVATE && room ? room->PlayerCount() : 6;
+    }
     RaceAssets::RegisterPrefabs();
 }
 
@@ -143,6 +154,11 @@ void GameplayScript::Start() {
 
 void GameplayScript::Update() {
     CurrentRaceBO* race = Race();
+    if (!RaceHooks::IsOfflineMode() && race && !race->isRaceStarted && loadingScreen && loadingScreen->activeSelf()) {
+        // Everyone's camels stand in their lanes: the field is shown.
+        const realtime::RoomInfo* room = realtime::Network().CurrentRoom();
+        if (room && room->PlayerCount() <= readyPlayerCount) Show(loadingScreen, false);
+    }
     if (!race || !race->isRaceStarted || !(race->defaultCamelSpeed > 0.0f)) return;
     const float r = race->currentSpeed / race->defaultCamelSpeed;
     // Below a third of the base speed the camel no longer tires.
@@ -356,6 +372,10 @@ void GameplayScript::LoadAICars() {
 
 void GameplayScript::LoadCamels() {
     aiCamel.clear();
+    if (!RaceHooks::IsOfflineMode()) {
+        LoadCamelsOnline();
+        return;
+    }
     for (int n = 1; n <= TotalCamelInGame; ++n) {
         if (n == 1)
             SpawnPlayer(n);
@@ -413,6 +433,190 @@ void GameplayScript::SelectUserTracks(GameObject& obj, int n) {
     }
     obj.SetActive(true);
     if (n >= 1 && n <= static_cast<int>(aiCar.size()) && aiCar[n - 1]) aiCar[n - 1]->FollowingPlayer = &obj.transform();
+}
+
+// ---- online race -------------------------------------------------------------------------
+
+void GameplayScript::LoadCamelsOnline() {
+    if (tapToStartBtn) tapToStartBtn->gameObject().SetActive(false);
+    realtime::RoomClient& net = realtime::Network();
+    room_.clear();
+    readySenders_.clear();
+    botLanes_.clear();
+    readyPlayerCount = 0;
+    room_.push_back(net.OnInstantiate.Subscribe([this](const realtime::NetObject& o) { CreateNetworkObject(o); }));
+    room_.push_back(net.OnDestroy.Subscribe([](std::uint32_t viewId) {
+        if (NetworkView* v = NetworkView::Find(viewId)) Object::Destroy(&v->gameObject());
+    }));
+    room_.push_back(RaceRoom::OnRaceCall().Subscribe([this](const realtime::CallInfo& c) { OnRaceCall(c); }));
+    // What the room said while this scene was loading.
+    for (const auto& [id, object] : net.Objects()) CreateNetworkObject(object);
+    const std::vector<realtime::CallInfo> earlier = RaceRoom::Backlog();
+    for (const realtime::CallInfo& c : earlier) OnRaceCall(c);
+
+    const std::vector<const realtime::Player*> players = net.PlayerList();  // by actor number
+    int index = 0;
+    for (std::size_t k = 0; k < players.size(); ++k)
+        if (players[k]->isLocal) index = static_cast<int>(k);
+    SpawnPlayerRPC(index);
+    if (net.IsMasterClient() && UserPrefs::modeSelected != UserPrefs::Mode::PRIVATE)
+        for (int lane = static_cast<int>(players.size()) + 1; lane <= 6; ++lane)
+            net.Call("SpawnBotsRPC", realtime::Value::array({lane}), realtime::Target::All, true);
+    StartCoroutine(StartRelocatingPlayer());
+}
+
+namespace {
+// Where a lane's camel is made: one unit above its start spot, turned as the spot is.
+void LanePose(const Ref<GameObject>& spots, int lane, realtime::Vec3& p, realtime::Quat& q) {
+    const TrackLayout layout = TrackLayout::For(Race() ? Race()->currentTrack : CurrentRaceBO::Track::None);
+    Transform* spot = spots && layout.valid ? spots->transform().Find(layout.Spot(lane)) : nullptr;
+    const Vector3 at = spot ? spot->position() : Vector3::zero();
+    const Quaternion r = spot ? spot->rotation() : Quaternion::identity();
+    p = {at.x, at.y + 1.0f, at.z};
+    q = {r.x, r.y, r.z, r.w};
+}
+}  // namespace
+
+void GameplayScript::SpawnPlayerRPC(int index) {
+    realtime::Vec3 p;
+    realtime::Quat q;
+    LanePose(StartingRaceSpots, index + 1, p, q);
+    myViewId_ =
+        realtime::Network().Instantiate("Camels/Camel-User-Multiplayer", p, q, realtime::Value{{"lane", index + 1}});
+    if (!myViewId_) spdlog::error("GameplayScript: the room service refused the player's camel");
+}
+
+void GameplayScript::SpawnBotsRPC(int i) {
+    realtime::RoomClient& net = realtime::Network();
+    const realtime::RoomInfo* room = net.CurrentRoom();
+    if (!room || !net.IsMasterClient() || i < 1 || i > 6) return;
+    if (std::find(botLanes_.begin(), botLanes_.end(), i) != botLanes_.end()) return;
+    botLanes_.push_back(i);
+    const int k = i - (room->PlayerCount() + 1);
+    PlayerPropertiesHandler* bot = k >= 0 && k < static_cast<int>(UserPrefs::bots.size())
+                                       ? &UserPrefs::bots[static_cast<std::size_t>(k)]
+                                       : nullptr;
+    realtime::Vec3 p;
+    realtime::Quat q;
+    LanePose(StartingRaceSpots, i, p, q);
+    const std::string name = bot && !bot->Name.empty() ? bot->Name : "AI " + std::to_string(i);
+    const std::uint32_t viewId =
+        net.Instantiate("Camels/Camel-Bot", p, q, realtime::Value{{"lane", i}, {"name", name}});
+    if (bot) bot->ViewId = static_cast<std::int32_t>(viewId);
+}
+
+void GameplayScript::CreateNetworkObject(const realtime::NetObject& o) {
+    if (!o.viewId || NetworkView::Find(o.viewId)) return;
+    const bool player = o.prefab == "Camels/Camel-User-Multiplayer";
+    if (!player && o.prefab != "Camels/Camel-Bot") {
+        spdlog::warn("GameplayScript: the room made a '{}', which is no camel; ignored", o.prefab);
+        return;
+    }
+    const realtime::Value* laneValue = o.data.is_object() && o.data.contains("lane") ? &o.data["lane"] : nullptr;
+    const int lane = laneValue && laneValue->is_number_integer() ? laneValue->get<int>() : 0;
+    if (lane < 1 || lane > 6) {
+        spdlog::warn("GameplayScript: a camel of the room without a lane of 1 to 6; ignored");
+        return;
+    }
+    GameObject* prefab = Resources::LoadPrefab(o.prefab);
+    if (!prefab) return;
+    GameObject* go = Object::Instantiate(prefab);
+    NetworkView* view = go->GetComponent<NetworkView>();
+    if (!view) view = go->AddComponent<NetworkView>();
+    view->viewID = o.viewId;
+    view->ownerActorNr = o.owner;
+    view->isMine = o.isMine;
+    realtime::RoomClient& net = realtime::Network();
+    if (player) {
+        std::string nick;
+        if (const realtime::RoomInfo* room = net.CurrentRoom()) {
+            auto it = room->players.find(o.owner);
+            if (it != room->players.end()) nick = it->second.nickName;
+        }
+        go->name = nick.empty() ? "Player " + std::to_string(o.owner) : nick;
+        auto* c = go->GetComponent<CamelController>();
+        if (c) c->isMine = o.isMine;
+        if (o.isMine && c) {
+            camel = c;
+            if (GameObject* arrow = Child(go, "Arrow")) arrow->SetActive(true);
+            c->cam = MultiPurposeCamera;
+            c->MenuPanel = CFPanel;
+            if (MultiPurposeCamera)
+                if (auto* orbit = MultiPurposeCamera->GetComponent<OrbitCamera>()) orbit->target = &go->transform();
+        }
+    } else {
+        const realtime::Value* n = o.data.contains("name") ? &o.data["name"] : nullptr;
+        std::string name = n && n->is_string() ? n->get<std::string>() : std::string();
+        if (name.empty() || name.size() > 64) name = "AI " + std::to_string(lane);
+        go->name = name;
+        if (o.isMine)
+            if (auto* ai = go->GetComponent<AIController>()) aiCamel.emplace_back(ai);
+    }
+    SelectUserTracks(*go, lane);
+    spdlog::debug("GameplayScript: {} '{}' in lane {} (view {}, {})", player ? "player camel" : "computer camel",
+                  go->name, lane, o.viewId, o.isMine ? "ours" : "remote");
+    if (player && o.isMine && cameraAIController) cameraAIController->FollowingPlayer = &go->transform();
+}
+
+int GameplayScript::CamelsInScene() {
+    return static_cast<int>(FindObjectsOfType<CamelController>().size() + FindObjectsOfType<AIController>().size());
+}
+
+CamelController* GameplayScript::CurrentPlayer() { return camel.Get(); }
+
+std::vector<CamelController*> GameplayScript::ReturnAllPlayers() { return FindObjectsOfType<CamelController>(); }
+
+Routine GameplayScript::StartRelocatingPlayer() {
+    // A player who left while the scene loaded never brings a camel: the field starts
+    // without it after a while.
+    const double giveUp = Time::unscaledTimeAsDouble + 20.0;
+    co_await WaitUntil(
+        [this, giveUp] { return CamelsInScene() >= TotalCamelInGame || Time::unscaledTimeAsDouble > giveUp; });
+    spdlog::debug("GameplayScript: {} of {} camels in their lanes; ready", CamelsInScene(), TotalCamelInGame);
+    realtime::Network().Call("isReadyPlayer", realtime::Value::array(), realtime::Target::AllViaServer, true);
+}
+
+void GameplayScript::isReadyPlayer(int sender) {
+    // Each client says it once; a repeat counts once.
+    if (std::find(readySenders_.begin(), readySenders_.end(), sender) != readySenders_.end()) return;
+    readySenders_.push_back(sender);
+    readyPlayerCount = static_cast<int>(readySenders_.size());
+}
+
+void GameplayScript::OnRaceCall(const realtime::CallInfo& c) {
+    realtime::RoomClient& net = realtime::Network();
+    const realtime::RoomInfo* room = net.CurrentRoom();
+    const bool fromMaster = room && c.sender == room->masterClientId;
+    const realtime::Value* arg = c.args.is_array() && !c.args.empty() ? &c.args[0] : nullptr;
+    spdlog::debug("GameplayScript: race call '{}' from actor {}", c.name, c.sender);
+    if (c.name == "SpawnBotsRPC") {
+        // The master's own call: only it spawns computer camels.
+        if (c.sender == net.LocalActorNr() && arg && arg->is_number_integer()) SpawnBotsRPC(arg->get<int>());
+    } else if (c.name == "isReadyPlayer") {
+        isReadyPlayer(c.sender);
+    } else if (c.name == "CountDown") {
+        if (fromMaster && countDown) countDown->CountDown();
+    } else if (c.name == "StartRace") {
+        if (countDown) countDown->StartRace();
+    } else if (c.name == "UpdateRaceEnd") {
+        if (arg && arg->is_string() && arg->get_ref<const std::string&>().size() <= 160)
+            UpdateRaceEnd(arg->get<std::string>());
+    }
+}
+
+void GameplayScript::ReportOnlineFinish(GameObject& finisher, bool ai) {
+    NetworkView* view = finisher.GetComponent<NetworkView>();
+    if (!view) {
+        RaceEndRank.push_back((ai ? "AI-" : "Player-") + UserTimerScript::GetTimer());
+        return;
+    }
+    realtime::RoomClient& net = realtime::Network();
+    if (ai ? !net.IsMasterClient() : !view->isMine) return;
+    const std::string entry = finisher.name + "-" + UserTimerScript::GetTimer() + "-" + std::to_string(view->viewID);
+    // Entered here at once, so the result panel that opens in this same step lists it; the
+    // service's copy of the call is then a repeat and is ignored.
+    UpdateRaceEnd(entry);
+    net.Call("UpdateRaceEnd", realtime::Value::array({entry}), realtime::Target::All, true);
 }
 
 // ---- costs, pause, leaving ---------------------------------------------------------------
@@ -487,5 +691,6 @@ void GameplayScript::Reflect(TypeBuilder<GameplayScript>& t) {
         .Field("aiCar", &GameplayScript::aiCar)
         .Field("cameraAIController", &GameplayScript::cameraAIController)
         .Field("TotalCamelInGame", &GameplayScript::TotalCamelInGame)
+        .Field("readyPlayerCount", &GameplayScript::readyPlayerCount)
         .Field("RaceEndRank", &GameplayScript::RaceEndRank);
 }

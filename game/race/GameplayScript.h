@@ -24,11 +24,16 @@
 
 class AIController;
 class Button;
+class fake_count_down_from_server;
 class CamelController;
 class CarAIController;
 class Image;
 class Text;
 struct Sprite;
+namespace realtime {
+struct CallInfo;
+struct NetObject;
+}  // namespace realtime
 
 class GameplayScript : public Behaviour {
 public:
@@ -74,6 +79,25 @@ public:
     Ref<CarAIController> cameraAIController;
     int TotalCamelInGame = 6;
     std::vector<std::string> RaceEndRank;
+
+    // ---- online race ----
+    int readyPlayerCount = 0;
+    Ref<fake_count_down_from_server> countDown;  // the start countdown, once it is shown
+    // The local player's camel of lane `index` + 1, made on every client of the room.
+    void SpawnPlayerRPC(int index);
+    // On the master: a computer camel in lane `i` from the room's bot records.
+    void SpawnBotsRPC(int i);
+    // Reports ready once every camel stands in its lane.
+    Routine StartRelocatingPlayer();
+    void isReadyPlayer(int sender);
+    std::vector<CamelController*> ReturnAllPlayers();
+    std::vector<Ref<AIController>>& ReturnAIAllPlayers() { return aiCamel; }
+    CamelController* CurrentPlayer();
+    // The network view of the local player's camel (0 offline or before it is made).
+    std::uint32_t LocalViewId() const { return myViewId_; }
+    // A camel crossed the finish line of an online race: its owner (the master for computer
+    // camels) tells every client.
+    void ReportOnlineFinish(GameObject& camel, bool ai);
 
     // ---- speed and whips ----
     void DecreaseStamina();
@@ -131,5 +155,13 @@ public:
 private:
     GameObject* Needle(int dial) const;
     void ShowWhipButton(bool interactable);
+    void LoadCamelsOnline();
+    void OnRaceCall(const realtime::CallInfo& call);
+    void CreateNetworkObject(const realtime::NetObject& object);
+    int CamelsInScene();
     std::vector<Subscription> bindings_;
+    std::vector<Subscription> room_;
+    std::vector<int> readySenders_;
+    std::vector<int> botLanes_;
+    std::uint32_t myViewId_ = 0;
 };

@@ -202,6 +202,11 @@ void Autopilot::Step() {
         return;
     }
     if (!startPressed_) {
+        // An online race has no start taps: it starts on the room's countdown.
+        if (UserPrefs::currentRaceInfo->isRaceStarted && !Usable(gps->tapToStartBtn)) {
+            Whip(*UserPrefs::currentRaceInfo);
+            return;
+        }
         if (!Usable(gps->tapToStartBtn)) return;
         gps->tapToStartBtn->Press();
         startPressed_ = true;

@@ -1,5 +1,8 @@
 #include "game/race/RaceAssets.h"
 
+#include "game/race/NetworkView.h"
+#include "game/race/fake_count_down_from_server.h"
+
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
@@ -38,11 +41,14 @@ void RaceAssets::RegisterRaceComponents() {
     ComponentRegistry::Register<AnimateArrow, Behaviour>("AnimateArrow");
     ComponentRegistry::Register<AnimateCommentator, Behaviour>("AnimateCommentator");
     ComponentRegistry::Register<CameraFollow, Behaviour>("CameraFollow");
+    ComponentRegistry::Register<NetworkView, Behaviour>("NetworkView");
+    ComponentRegistry::Register<fake_count_down_from_server, Behaviour>("fake_count_down_from_server");
 }
 
 void RaceAssets::RegisterPrefabs() {
     const std::filesystem::path root = Resources::assetsRoot();
-    for (const char* name : {"Camels/Camel-User", "Camels/Camel-AI", "Cars/CameraCar", "Cars/Prado"}) {
+    for (const char* name : {"Camels/Camel-User", "Camels/Camel-AI", "Camels/Camel-User-Multiplayer",
+                             "Camels/Camel-Bot", "Cars/CameraCar", "Cars/Prado"}) {
         const std::string file = std::string(name) + ".prefab.json";
         std::error_code ec;
         if (std::filesystem::is_regular_file(root / "prefabs" / file, ec)) continue;

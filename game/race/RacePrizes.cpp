@@ -72,4 +72,35 @@ std::vector<Row> OfflineRows(const std::vector<std::string>& raceEndRank, const 
     return rows;
 }
 
+std::vector<OnlineRow> OnlineRows(const std::vector<std::string>& raceEndRank, std::int32_t baseCoins,
+                                  std::uint32_t localViewId) {
+    std::vector<OnlineRow> rows;
+    for (const std::string& entry : raceEndRank) {
+        std::vector<std::string> parts;
+        std::size_t start = 0;
+        while (start <= entry.size()) {
+            std::size_t end = entry.find('-', start);
+            if (end == std::string::npos) end = entry.size();
+            if (end > start) parts.push_back(entry.substr(start, end - start));
+            start = end + 1;
+        }
+        OnlineRow row;
+        row.rank = static_cast<int>(rows.size()) + 1;
+        if (parts.size() >= 3) {
+            const std::string& id = parts.back();
+            if (!id.empty() && id.size() <= 9 && id.find_first_not_of("0123456789") == std::string::npos)
+                row.viewId = static_cast<std::uint32_t>(std::stoul(id));
+            row.time = parts[parts.size() - 2];
+            const std::size_t nameEnd = entry.rfind('-', entry.rfind('-') - 1);
+            row.name = entry.substr(0, nameEnd);
+        } else if (!parts.empty()) {
+            row.name = parts[0];
+        }
+        row.coins = OnlinePrize(row.rank, baseCoins);
+        row.isPlayer = localViewId != 0 && row.viewId == localViewId;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 }  // namespace RacePrizes

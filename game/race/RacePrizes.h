@@ -47,4 +47,19 @@ std::string EntryTime(const std::string& entry);
 std::vector<Row> OfflineRows(const std::vector<std::string>& raceEndRank, const CurrentRaceBO& race,
                              const std::vector<PlayerPropertiesHandler>& bots, const std::string& playerName);
 
+// One row of the result table of an online race ("MultiPlayerRanks").
+struct OnlineRow {
+    int rank = 0;  // 1-based
+    std::string name;
+    std::string time;
+    std::uint32_t viewId = 0;
+    std::int32_t coins = 0;
+    bool isPlayer = false;
+};
+// The rows of an online race's finish entries (name "-" time "-" network view id), in the
+// order they arrived. The time and view id are read from the end, so a name may hold a
+// "-" of its own; the player's row is the one of `localViewId` (names need not differ).
+std::vector<OnlineRow> OnlineRows(const std::vector<std::string>& raceEndRank, std::int32_t baseCoins,
+                                  std::uint32_t localViewId);
+
 }  // namespace RacePrizes

@@ -45,7 +45,7 @@ void RaceResult::setRaceData() {
         return;
     }
     if (!RaceHooks::IsOfflineMode()) {
-        spdlog::warn("RaceResult: online results are shown by the room's result table");
+        setOnlineRaceData(*race, *gps);
         return;
     }
 
@@ -99,6 +99,63 @@ void RaceResult::setRaceData() {
         RaceHooks::advertBreak(!RaceHooks::IsOfflineMode() ? "MultiplayerRace"
                                : race->isTournament        ? "TournamentRace"
                                                            : "");
+}
+
+void RaceResult::setOnlineRaceData(CurrentRaceBO& race, const GameplayScript& gps) {
+    if (textXp)
+        if (Transform* xpPanel = textXp->transform().parent()) xpPanel->gameObject().SetActive(false);
+    Transform* rowsParent =
+        !gameObjectPlayers.empty() && gameObjectPlayers[0] ? gameObjectPlayers[0]->transform().parent() : nullptr;
+    Transform* panel = rowsParent ? rowsParent->parent() : nullptr;
+    if (rowsParent) rowsParent->gameObject().SetActive(false);
+    Transform* ranks = panel ? panel->Find("MultiPlayerRanks") : nullptr;
+    if (!ranks) {
+        spdlog::error("RaceResult: the panel has no \"MultiPlayerRanks\"; the online result cannot be shown");
+        return;
+    }
+    ranks->gameObject().SetActive(true);
+    // The prize is paid from the race's base once, however often the panel is shown.
+    if (!onlineBase_) onlineBase_ = race.rewardCoins;
+    onlineRows_ = RacePrizes::OnlineRows(gps.RaceEndRank, onlineBase_, gps.LocalViewId());
+    for (int i = 0; i < ranks->childCount(); ++i) ranks->GetChild(i)->gameObject().SetActive(false);
+    for (const Ref<GameObject>& c : camels) Show(c, false);
+    bool podiumShown = false;
+    for (std::size_t i = 0; i < onlineRows_.size(); ++i) {
+        const RacePrizes::OnlineRow& row = onlineRows_[i];
+        Transform* rowT = ranks->Find(std::to_string(i));
+        if (!rowT) continue;
+        GameObject* rowObj = &rowT->gameObject();
+        rowObj->SetActive(true);
+        SetLabel(rowObj, "Rank", std::to_string(row.rank));
+        SetLabel(rowObj, "Name", row.isPlayer ? row.name + " (You)" : row.name);
+        SetLabel(rowObj, "Time", std::to_string(row.coins));
+        if (!row.isPlayer) continue;
+        if (imagePosition) {
+            if (i < spritesPosition.size()) imagePosition->sprite = spritesPosition[i];
+            if (Text* lbl = Label(&imagePosition->gameObject(), "Lbl"))
+                Localize::SetDataText(lbl, std::to_string(row.rank));
+            imagePosition->gameObject().SetActive(true);
+        }
+        const std::size_t podium = i < 3 ? 1 : 0;
+        if (podium < camels.size()) Show(camels[podium], true);
+        podiumShown = true;
+        if (!onlinePaid_) {
+            onlinePaid_ = true;
+            race.rewardCoins = row.coins;
+            AddCurrency(row.rank);
+        }
+    }
+    if (!podiumShown && !camels.empty()) Show(camels[0], true);
+    onlineShown_ = gps.RaceEndRank.size();
+    if (!onlineAdvert_ && RaceHooks::advertBreak) RaceHooks::advertBreak("MultiplayerRace");
+    onlineAdvert_ = true;
+}
+
+void RaceResult::Update() {
+    if (RaceHooks::IsOfflineMode() || !onlineAdvert_) return;
+    CurrentRaceBO* race = UserPrefs::currentRaceInfo.get();
+    const GameplayScript* gps = FindObjectOfType<GameplayScript>(true);
+    if (race && gps && gps->RaceEndRank.size() != onlineShown_) setOnlineRaceData(*race, *gps);
 }
 
 void RaceResult::AddCurrency(int place) {

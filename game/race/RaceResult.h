@@ -17,6 +17,7 @@
 class Button;
 class Image;
 class Text;
+struct CurrentRaceBO;
 struct Sprite;
 
 class RaceResult : public Behaviour {
@@ -35,15 +36,25 @@ public:
     const std::vector<RacePrizes::Row>& rows() const { return rows_; }
 
     void setRaceData();
+    // The online branch: the room's finishers in "MultiPlayerRanks" with their prizes.
+    void setOnlineRaceData(CurrentRaceBO& race, const class GameplayScript& gps);
+    const std::vector<RacePrizes::OnlineRow>& onlineRows() const { return onlineRows_; }
     // Reports the player's place (1-based) and the prize now in the race record.
     void AddCurrency(int place);
     void OnNext();
 
     void Awake() override;
     void OnEnable() override;
+    // Online, later finishers join the table as their reports arrive.
+    void Update() override;
     static void Reflect(TypeBuilder<RaceResult>& t);
 
 private:
     std::vector<RacePrizes::Row> rows_;
+    std::vector<RacePrizes::OnlineRow> onlineRows_;
+    bool onlinePaid_ = false;
+    bool onlineAdvert_ = false;
+    std::size_t onlineShown_ = 0;
+    std::int32_t onlineBase_ = 0;
     Subscription next_;
 };

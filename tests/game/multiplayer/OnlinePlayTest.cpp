@@ -46,14 +46,33 @@ protected:
     }
     // One player: the game under `script`, with a data folder of its own, at real speed
     // (the room's clocks are real).
-    pid_t Player(const std::string& script, const std::string& name) {
+    pid_t Player(const std::string& script, const std::string& name, int seed) {
         const std::filesystem::path data = dir / ("data-" + name);
         std::filesystem::create_directories(data);
-        return Spawn(
-            {CAMELRACE_EXE, "--prefs", (data / "prefs.json").string(), "--set", "rooms.address=" + roomsAddress_,
-             "script", std::string(CAMELRACE_ONLINE_DIR) + "/" + script, "--server", baseUrl_, "--data-dir",
-             data.string(), "--seed", std::to_string(std::hash<std::string>{}(name) % 1000)},
-            name + ".log");
+        return Spawn({CAMELRACE_EXE, "--prefs", (data / "prefs.json").string(), "--set",
+                      "rooms.address=" + roomsAddress_, "script", std::string(CAMELRACE_ONLINE_DIR) + "/" + script,
+                      "--server", baseUrl_, "--data-dir", data.string(), "--seed", std::to_string(seed)},
+                     name + ".log");
+    }
+
+    // The result table a player's script dumped: "place name" per row, its own row marked.
+    std::vector<std::string> Ranks(const std::string& name) const {
+        std::vector<std::string> rows;
+        const std::string log = Log(name + ".log");
+        const std::regex cell(R"re("path":"[^"]*MultiPlayerRanks/([0-9])/Name","active":true[^\n]*"text":"([^"]*)")re");
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), cell); it != std::sregex_iterator(); ++it)
+            rows.push_back((*it)[1].str() + " " + (*it)[2].str());
+        return rows;
+    }
+    static std::vector<std::string> Unmarked(std::vector<std::string> rows) {
+        for (std::string& r : rows)
+            if (auto at = r.find(" (You)"); at != std::string::npos) r.erase(at);
+        return rows;
+    }
+    static int Marked(const std::vector<std::string>& rows) {
+        int n = 0;
+        for (const std::string& r : rows) n += r.find(" (You)") != std::string::npos;
+        return n;
     }
 
     pid_t server_ = 0, rooms_ = 0;
@@ -62,10 +81,57 @@ protected:
 
 }  // namespace
 
-TEST_F(OnlinePlay, TwoPlayersMeetInAQuickRoomAndLoadTheRaceTogether) {
-    const pid_t master = Player("quick_master.script", "master");
+TEST_F(OnlinePlay, AQuickRoomOfTwoIsFilledWithBotsAndEveryoneSeesTheSameFinish) {
+    // Seed 5 makes the master's quick room a 4 km race at Al Marmoom.
+    const pid_t master = Player("quick_master.script", "master", 5);
     ASSERT_TRUE(WaitForLog("TrackName", 60, "master.log")) << Log("master.log");
-    const pid_t joiner = Player("quick_joiner.script", "joiner");
-    EXPECT_EQ(WaitForExit(joiner, 120), 0) << Log("joiner.log");
+    const pid_t joiner = Player("quick_joiner.script", "joiner", 2);
+    EXPECT_EQ(WaitForExit(joiner, 400), 0) << Log("joiner.log");
+    EXPECT_EQ(WaitForExit(master, 400), 0) << Log("master.log");
+    const std::vector<std::string> seenByMaster = Ranks("master"), seenByJoiner = Ranks("joiner");
+    // Two players and four computer camels, in one order on both screens; each player's
+    // own row is the one marked, on its own screen.
+    ASSERT_EQ(seenByMaster.size(), 6u) << Log("master.log");
+    EXPECT_EQ(Unmarked(seenByMaster), Unmarked(seenByJoiner));
+    EXPECT_EQ(Marked(seenByMaster), 1);
+    EXPECT_EQ(Marked(seenByJoiner), 1);
+    EXPECT_NE(seenByMaster, seenByJoiner) << "both marked the same row as their own";
+}
+
+TEST_F(OnlinePlay, AFriendJoinsAPrivateRoomByItsCodeAndTheyRaceAlone) {
+    const pid_t master = Player("private_master.script", "master", 3);
+    ASSERT_TRUE(WaitForLog("InvitationCode", 60, "master.log")) << Log("master.log");
+    std::smatch m;
+    const std::string log = Log("master.log");
+    ASSERT_TRUE(std::regex_search(log, m, std::regex(R"re(InvitationCode"[^\n]*"text":"([0-9]+)")re"))) << log;
+    ::setenv("ROOM_CODE", m[1].str().c_str(), 1);
+    const pid_t joiner = Player("private_joiner.script", "joiner", 4);
+    ::unsetenv("ROOM_CODE");
+    EXPECT_EQ(WaitForExit(joiner, 400), 0) << Log("joiner.log");
+    EXPECT_EQ(WaitForExit(master, 400), 0) << Log("master.log");
+    // A private room races its players alone: two rows, the same on both screens.
+    const std::vector<std::string> seenByMaster = Ranks("master"), seenByJoiner = Ranks("joiner");
+    ASSERT_EQ(seenByMaster.size(), 2u) << Log("master.log");
+    EXPECT_EQ(Unmarked(seenByMaster), Unmarked(seenByJoiner));
+    EXPECT_EQ(Marked(seenByMaster), 1);
+    EXPECT_EQ(Marked(seenByJoiner), 1);
+}
+
+TEST_F(OnlinePlay, TheMasterLeavingDuringTheCountdownHandsTheRoomOverAndTheRaceStillStarts) {
+    const pid_t master = Player("leave_master.script", "master", 5);
+    ASSERT_TRUE(WaitForLog("TrackName", 60, "master.log")) << Log("master.log");
+    const pid_t joiner = Player("leave_joiner.script", "joiner", 2);
     EXPECT_EQ(WaitForExit(master, 120), 0) << Log("master.log");
+    EXPECT_EQ(WaitForExit(joiner, 400), 0) << Log("joiner.log");
+    // The one player left races five computer camels.
+    const std::vector<std::string> seen = Ranks("joiner");
+    ASSERT_EQ(seen.size(), 6u) << Log("joiner.log");
+    EXPECT_EQ(Marked(seen), 1);
+}
+
+TEST_F(OnlinePlay, ARoomServerStoppedWhileAPlayerWaitsShowsTheDisconnectMessage) {
+    const pid_t waiter = Player("outage_waiter.script", "waiter", 5);
+    ASSERT_TRUE(WaitForLog("TrackName", 60, "waiter.log")) << Log("waiter.log");
+    StopRooms();
+    EXPECT_EQ(WaitForExit(waiter, 60), 0) << Log("waiter.log");
 }
