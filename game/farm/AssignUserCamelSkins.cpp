@@ -2,13 +2,21 @@
 
 #include <spdlog/spdlog.h>
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
+#include "engine/realtime/RoomClient.h"
 #include "engine/world/MeshRenderer.h"
+#include "engine/world/World.h"
 #include "game/farm/SkinTables.h"
+#include "game/race/AIController.h"
+#include "game/race/CamelController.h"
+#include "game/race/NetworkView.h"
 #include "game/race/RaceHooks.h"
+#include "game/race/RaceRoom.h"
 #include "game/records/UserPrefs.h"
 
 namespace {
@@ -100,8 +108,28 @@ void AssignUserCamelSkins::OnEnable() {
 
 void AssignUserCamelSkins::Start() {
     if (!RaceHooks::IsOfflineMode()) {
-        // Online: the own networked camel runs UserTexture and sends its look to the room
-        // ("AssignTexturesViaNetwork"); that branch arrives with the multiplayer race.
+        const NetworkView* view = gameObject().GetComponent<NetworkView>();
+        if (!view) return;
+        if (isUser && view->isMine) {
+            // Our own camel wears the camel in use and tells the room how it looks, for
+            // the players who are here and those who come later.
+            UserTexture();
+            const int number = Random::Shared().RangeInclusive(1, 99);
+            SetNumber(number);
+            realtime::Network().Call("AssignTexturesViaNetwork",
+                                     realtime::Value::array({LookMessage(view->viewID, number)}),
+                                     realtime::Target::Others, true, true, view->viewID);
+            return;
+        }
+        // Another's camel (or a computer camel) waits for the look its owner sends; it may
+        // have come while this scene loaded.
+        looks_ = RaceRoom::OnRaceCall().Subscribe([this](const realtime::CallInfo& c) {
+            if (c.name == "AssignTexturesViaNetwork" && c.args.is_array() && !c.args.empty() && c.args[0].is_string())
+                AssignTexturesViaNetwork(c.args[0].get<std::string>());
+        });
+        for (const realtime::CallInfo& c : RaceRoom::Backlog())
+            if (c.name == "AssignTexturesViaNetwork" && c.args.is_array() && !c.args.empty() && c.args[0].is_string())
+                AssignTexturesViaNetwork(c.args[0].get<std::string>());
         return;
     }
     if (isUser) {
@@ -113,6 +141,62 @@ void AssignUserCamelSkins::Start() {
     AssignTextures(Category::Saddle, 0);
     AssignTextures(Category::Camel, 0);
     // A random logo (shape and colour) goes on `Logo` here once the logo component exists.
+}
+
+void AssignUserCamelSkins::OnDestroy() { looks_.Reset(); }
+
+std::uint32_t AssignUserCamelSkins::ViewId() const {
+    const NetworkView* view = gameObject().GetComponent<NetworkView>();
+    return view ? view->viewID : 0;
+}
+
+void AssignUserCamelSkins::SetNumber(int number) {
+    TextMesh* label = nullptr;
+    if (auto* c = gameObject().GetComponent<CamelController>()) label = c->textMeshNumber.Get();
+    if (auto* a = gameObject().GetComponent<AIController>()) label = a->textMeshNumber.Get();
+    if (label) label->text = std::to_string(number);
+}
+
+std::string AssignUserCamelSkins::LookMessage(std::uint32_t viewId, int number) {
+    nlohmann::ordered_json j;
+    const PlayerProfileBO* profile = UserPrefs::PlayerProfile.get();
+    const CurrentHiredCamelBO hired = profile ? profile->currentHiredCamel : CurrentHiredCamelBO{};
+    j["ViewID"] = viewId;
+    j["CamelId"] = hired.CamelId;
+    j["ReinsId"] = hired.ReinsId;
+    j["SaddleId"] = hired.SaddleId;
+    j["JockeyId"] = hired.JockeyId;
+    j["ShapeId"] = profile ? profile->LogoShape : 0;
+    j["ColorId"] = profile ? profile->LogoColor : 1;
+    j["UserId"] = profile ? profile->ProfilePic : std::string();
+    j["Number"] = number;
+    return j.dump();
+}
+
+bool AssignUserCamelSkins::AssignTexturesViaNetwork(const std::string& data) {
+    const nlohmann::json j = nlohmann::json::parse(data, nullptr, false);
+    if (!j.is_object()) return false;
+    // Ids travel as 32-bit numbers; anything else in their place is no look.
+    auto id = [&](const char* key, std::int64_t fallback) -> std::optional<std::int64_t> {
+        auto it = j.find(key);
+        if (it == j.end()) return fallback;
+        if (!it->is_number_integer()) return std::nullopt;
+        const auto v = it->get<std::int64_t>();
+        if (v < INT32_MIN || v > INT32_MAX) return std::nullopt;
+        return v;
+    };
+    const auto view = id("ViewID", -1), camelId = id("CamelId", 0), reins = id("ReinsId", 0),
+               saddle = id("SaddleId", 0), jockey = id("JockeyId", 0), number = id("Number", 0),
+               shape = id("ShapeId", 0), colour = id("ColorId", 1);
+    if (!view || !camelId || !reins || !saddle || !jockey || !number || !shape || !colour) return false;
+    if (*view < 0 || static_cast<std::uint32_t>(*view) != ViewId() || ViewId() == 0) return false;
+    AssignTextures(Category::Camel, *camelId);
+    AssignTextures(Category::Reins, *reins);
+    AssignTextures(Category::Jockies, *jockey);
+    AssignTextures(Category::Saddle, *saddle);
+    SetNumber(static_cast<int>(*number));
+    // The owner's logo (ShapeId, ColorId) goes on `Logo` here once the logo component exists.
+    return true;
 }
 
 void AssignUserCamelSkins::DressCamel(std::int64_t ID) {

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Event.h"
 #include "engine/core/Reflect.h"
 #include "game/records/Categories.h"
 
@@ -66,9 +67,17 @@ public:
     // The saddle look of a saddle type, compared exactly; nothing for other types.
     static std::optional<std::size_t> SaddleIndex(std::string_view type);
 
+    // The look of another client's camel (or the master's computer camel) as its owner sent
+    // it: the JSON text of the call "AssignTexturesViaNetwork". False when the text is no
+    // such look or names another camel.
+    bool AssignTexturesViaNetwork(const std::string& data);
+    // The look of the local player's camel in use, as the others receive it.
+    static std::string LookMessage(std::uint32_t viewId, int number);
+
     void Awake() override;
     void OnEnable() override;
     void Start() override;
+    void OnDestroy() override;
 
     static void Reflect(TypeBuilder<AssignUserCamelSkins>& t);
 
@@ -81,4 +90,7 @@ private:
     void Dress(const Ref<GameObject>& part, const std::vector<std::string>& table, std::size_t index,
                std::string_view tableName);
     void DressRandom(const Ref<GameObject>& part, const std::vector<std::string>& table, std::string_view tableName);
+    std::uint32_t ViewId() const;
+    void SetNumber(int number);
+    Subscription looks_;
 };

@@ -502,7 +502,19 @@ void GameplayScript::SpawnBotsRPC(int i) {
     const std::string name = bot && !bot->Name.empty() ? bot->Name : "AI " + std::to_string(i);
     const std::uint32_t viewId =
         net.Instantiate("Camels/Camel-Bot", p, q, realtime::Value{{"lane", i}, {"name", name}});
+    if (!viewId) return;
     if (bot) bot->ViewId = static_cast<std::int32_t>(viewId);
+    // How the computer camel looks, for every client and for those who come later.
+    nlohmann::ordered_json look;
+    look["ViewID"] = viewId;
+    look["CamelId"] = bot ? bot->CamelId : 0;
+    look["ReinsId"] = bot ? bot->ReinsId : 0;
+    look["SaddleId"] = bot ? bot->SaddleId : 0;
+    look["JockeyId"] = bot ? bot->JockeyId : 0;
+    look["Number"] = bot && bot->Number > 0 ? bot->Number : Random::Shared().RangeInclusive(1, 99);
+    look["UserId"] = "BOT";
+    net.Call("AssignTexturesViaNetwork", realtime::Value::array({look.dump()}), realtime::Target::All, true, true,
+             viewId);
 }
 
 void GameplayScript::CreateNetworkObject(const realtime::NetObject& o) {
@@ -613,10 +625,10 @@ void GameplayScript::ReportOnlineFinish(GameObject& finisher, bool ai) {
     realtime::RoomClient& net = realtime::Network();
     if (ai ? !net.IsMasterClient() : !view->isMine) return;
     const std::string entry = finisher.name + "-" + UserTimerScript::GetTimer() + "-" + std::to_string(view->viewID);
-    // Entered here at once, so the result panel that opens in this same step lists it; the
-    // service's copy of the call is then a repeat and is ignored.
-    UpdateRaceEnd(entry);
-    net.Call("UpdateRaceEnd", realtime::Value::array({entry}), realtime::Target::All, true);
+    // Through the server, the sender's own report too: every client then lists the
+    // finishers in the one order the server saw them, even two that cross the line in the
+    // same moment on different screens.
+    net.Call("UpdateRaceEnd", realtime::Value::array({entry}), realtime::Target::AllViaServer, true);
 }
 
 // ---- costs, pause, leaving ---------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "engine/core/Core.h"
 #include "engine/world/World.h"
 #include "game/farm/Farm.h"
+#include "game/race/NetworkView.h"
 #include "game/race/RaceHooks.h"
 
 namespace {
@@ -772,3 +773,35 @@ TEST_F(SkinsTest, BrokenManifestLeavesTablesEmptyAndLooksUnchanged) {
 }
 
 }  // namespace
+
+// Another player's camel in an online race wears the look its owner sends, and only the
+// camel whose network view the look names.
+TEST_F(SkinsTest, ALookFromTheNetworkDressesTheCamelItNames) {
+    AddCategory("Jockies", {JockeyItem(817, 17)});
+    AddCategory("Saddle", {SaddleItem(603, "Silk")});
+    CamelModel m = MakeCamel(true);
+    m.root->AddComponent<NetworkView>()->viewID = 2001;
+    // The sender's own message, as the others receive it.
+    auto& hired = UserPrefs::PlayerProfile->currentHiredCamel;
+    hired = {true, 4007, 1, 70013, 603, 817, 0, 0, 0};
+    const std::string look = AssignUserCamelSkins::LookMessage(2001, 42);
+    EXPECT_EQ(
+        look,
+        R"({"ViewID":2001,"CamelId":4007,"ReinsId":70013,"SaddleId":603,"JockeyId":817,"ShapeId":0,"ColorId":1,"UserId":"","Number":42})");
+    hired = {};
+    ASSERT_TRUE(m.skins->AssignTexturesViaNetwork(look));
+    EXPECT_EQ(m.body->material, "Skins/Camels/07");
+    EXPECT_EQ(m.reins->material, "Skins/Reins/02");
+    EXPECT_EQ(m.jockey->material, "Skins/Jockeys/16");
+    EXPECT_EQ(m.saddle->material, "Skins/Saddles/03");
+
+    m.Untouch();
+    for (const char* other :
+         {R"({"ViewID":2002,"CamelId":4001,"ReinsId":70011,"SaddleId":603,"JockeyId":817,"Number":1})",
+          R"({"ViewID":"2001","CamelId":4001})", R"({"ViewID":2001,"CamelId":99999999999})",
+          R"({"ViewID":2001,"ReinsId":"x"})", "[]", "not json", ""}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(m.skins->AssignTexturesViaNetwork(other));
+        EXPECT_EQ(m.body->material, kUntouched);
+    }
+}

@@ -96,6 +96,10 @@ TEST_F(OnlinePlay, AQuickRoomOfTwoIsFilledWithBotsAndEveryoneSeesTheSameFinish) 
     EXPECT_EQ(Marked(seenByMaster), 1);
     EXPECT_EQ(Marked(seenByJoiner), 1);
     EXPECT_NE(seenByMaster, seenByJoiner) << "both marked the same row as their own";
+    // The joiner's chat line reached the master's waiting room, after the room's own lines.
+    const std::string chat = Log("master.log");
+    EXPECT_NE(chat.find(R"("text":"Guest joined the room.")"), std::string::npos) << chat;
+    EXPECT_NE(chat.find(R"("text":"Guest: Good luck!")"), std::string::npos) << chat;
 }
 
 TEST_F(OnlinePlay, AFriendJoinsAPrivateRoomByItsCodeAndTheyRaceAlone) {
