@@ -7,6 +7,7 @@
 #include <iostream>
 #include <thread>
 
+#include <SDL.h>
 #include <spdlog/spdlog.h>
 
 #include "app/camelrace/EmbeddedRooms.h"
@@ -17,6 +18,7 @@
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Settings.h"
 #include "engine/realtime/RoomClient.h"
+#include "engine/realtime/SdlVoice.h"
 #include "engine/render/SdlWindow.h"
 #include "engine/ui/UI.h"
 #include "game/farm/Farm.h"
@@ -102,7 +104,29 @@ int RunGame(const AppOptions& options) {
             std::string error;
             if (!SdlWindow::SetClipboardText(text, &error)) spdlog::warn("camelrace: nothing copied: {}", error);
         };
+        // Voice in online races: hold V to talk; the others are heard while in a room.
+        std::unique_ptr<realtime::SdlVoice> voice;
+        Subscription voicePoll;
+        if (!options.window.noAudio && settings.GetBool("audio.enabled", true)) {
+            voice = std::make_unique<realtime::SdlVoice>(realtime::Network());
+            voicePoll = engine.AddPoller([&voice, opened = false]() mutable {
+                const realtime::RoomClient& net = realtime::Network();
+                if (!net.InRoom() || net.OfflineMode()) {
+                    if (voice->Talking()) voice->SetTalking(false);
+                    return;
+                }
+                if (!opened) {
+                    opened = true;
+                    voice->Open();
+                }
+                const Uint8* keys = SDL_GetKeyboardState(nullptr);
+                voice->SetTalking(keys && keys[SDL_SCANCODE_V]);
+                voice->Service();
+            });
+        }
         const int code = RunGameWindow(engine, options.window);
+        voicePoll.Reset();
+        voice.reset();
         MultiplayerHooks::share = nullptr;
         engine.Shutdown();
         StopEmbeddedRoomServer();

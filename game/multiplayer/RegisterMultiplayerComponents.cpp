@@ -6,6 +6,7 @@
 #include "game/multiplayer/MultiplayerChatManager.h"
 #include "game/multiplayer/MultiplayerPrivateRoomScreen.h"
 #include "game/multiplayer/PingStatusHandler.h"
+#include "game/multiplayer/VoiceIntegration.h"
 
 void RegisterMultiplayerComponents() {
     ComponentRegistry::Register<ConnectToRealtime, Behaviour>("ConnectToRealtime");
@@ -14,4 +15,5 @@ void RegisterMultiplayerComponents() {
     ComponentRegistry::Register<MultiplayerChatManager, Behaviour>("MultiplayerChatManager");
     ComponentRegistry::Register<MultiplayerPrivateRoomScreen, Behaviour>("MultiplayerPrivateRoomScreen");
     ComponentRegistry::Register<PingStatusHandler, Behaviour>("PingStatusHandler");
+    ComponentRegistry::Register<VoiceIntegration, Behaviour>("VoiceIntegration");
 }

@@ -459,6 +459,8 @@ void GameplayScript::LoadCamelsOnline() {
     for (std::size_t k = 0; k < players.size(); ++k)
         if (players[k]->isLocal) index = static_cast<int>(k);
     SpawnPlayerRPC(index);
+    // The room's voice, for as long as this scene lives.
+    if (GameObject* voice = Resources::LoadPrefab("VoiceIntegration")) Object::Instantiate(voice);
     if (net.IsMasterClient() && UserPrefs::modeSelected != UserPrefs::Mode::PRIVATE)
         for (int lane = static_cast<int>(players.size()) + 1; lane <= 6; ++lane)
             net.Call("SpawnBotsRPC", realtime::Value::array({lane}), realtime::Target::All, true);
