@@ -7,7 +7,6 @@
 #include <iostream>
 #include <thread>
 
-#include <SDL.h>
 #include <spdlog/spdlog.h>
 
 #include "app/camelrace/EmbeddedRooms.h"
@@ -119,8 +118,7 @@ int RunGame(const AppOptions& options) {
                     opened = true;
                     voice->Open();
                 }
-                const Uint8* keys = SDL_GetKeyboardState(nullptr);
-                voice->SetTalking(keys && keys[SDL_SCANCODE_V]);
+                voice->SetTalking(realtime::SdlVoice::KeyHeld('v'));
                 voice->Service();
             });
         }

@@ -91,4 +91,10 @@ void SdlVoice::Service() {
     }
 }
 
+bool SdlVoice::KeyHeld(char letter) {
+    if (letter < 'a' || letter > 'z') return false;
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    return keys && keys[SDL_SCANCODE_A + (letter - 'a')];
+}
+
 }  // namespace realtime

@@ -29,6 +29,8 @@ public:
     bool IsOpen() const { return capture_ != 0 || playback_ != 0; }
     // Push-to-talk: frames are sent only while it is held.
     void SetTalking(bool talking);
+    // Whether the keyboard's key of that letter ('a' to 'z') is held in the focused window.
+    static bool KeyHeld(char letter);
     bool Talking() const { return talking_; }
     // Once a frame: sends what was captured, plays what was received.
     void Service();
