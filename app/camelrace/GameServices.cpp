@@ -57,6 +57,8 @@ const GameService kServices[] = {
      [] { RaceHooks::playSound = nullptr; }},
     {"online or offline race (RaceHooks::offlineMode)", [] { return bool(RaceHooks::offlineMode); },
      [] { RaceHooks::offlineMode = nullptr; }},
+    {"offline mode switch (RaceHooks::setOfflineMode)", [] { return bool(RaceHooks::setOfflineMode); },
+     [] { RaceHooks::setOfflineMode = nullptr; }},
     {"race cost report (RaceHooks::raceCostsDue)", [] { return bool(RaceHooks::raceCostsDue); },
      [] { RaceHooks::raceCostsDue = nullptr; }},
     {"race result report (RaceHooks::raceResultDue)", [] { return bool(RaceHooks::raceResultDue); },
@@ -116,6 +118,7 @@ void InstallGameServices() {
         const auto& rooms = realtime::Network();
         return rooms.OfflineMode() || !rooms.InRoom();
     };
+    RaceHooks::setOfflineMode = [](bool on) { realtime::Network().SetOfflineMode(on); };
 }
 
 void InstallDeviceServices(const std::filesystem::path& dataDir, const std::filesystem::path& stateDir) {

@@ -470,6 +470,8 @@ void TiersMenue::StartRace() {
         UpdateTutorial();
     }
     levelSelected = false;
+    // The race scene tells an offline race from an online one by the room service's mode.
+    RaceHooks::SetOfflineMode(true);
     SceneManager::LoadScene(UserPrefs::currentRaceInfo->sceneNo);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/ui/UI.h"
 
 #include "engine/core/SceneManager.h"
+#include "game/race/RaceHooks.h"
 #include "game/race/RaceSetup.h"
 #include "game/records/Constants.h"
 #include "game/records/UserPrefs.h"
@@ -40,7 +41,10 @@ void TrackSelection::Awake() {
     });
 }
 
-void TrackSelection::Start() { UserPrefs::ResetRaceInformation(); }
+void TrackSelection::Start() {
+    UserPrefs::ResetRaceInformation();
+    RaceHooks::SetOfflineMode(true);
+}
 
 void TrackSelection::SelectTrack(Track track) {
     // The screen opens a race scene without a race of the career: it runs as a practice.

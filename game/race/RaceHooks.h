@@ -23,6 +23,12 @@ enum class Sound { ButtonClick, GameStart, Silence };
 // The room service's offline-mode flag. Unset: offline.
 inline std::function<bool()> offlineMode;
 inline bool IsOfflineMode() { return !offlineMode || offlineMode(); }
+// Switches the room service into offline mode (the offline races) or out of it (the online
+// lobby). Unset: nothing to switch.
+inline std::function<void(bool)> setOfflineMode;
+inline void SetOfflineMode(bool on) {
+    if (setOfflineMode) setOfflineMode(on);
+}
 
 // The sound manager's click sound, game-start and silent states.
 inline std::function<void(Sound)> playSound;

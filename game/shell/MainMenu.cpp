@@ -62,7 +62,8 @@ void MainMenu::Awake() {
         }));
     };
     bind(playBtn, [this] {
-        // The room service is not part of the game yet: an offline race needs no switch.
+        // The tiers lead to offline races only.
+        RaceHooks::SetOfflineMode(true);
         Open("Tiers", true);
     });
     bind(MultiBtn, [this] { OnMultiplayer(); });
@@ -174,6 +175,7 @@ void MainMenu::OnMultiplayer() {
     const Gate gate = RaceGates::CheckLobby(camel, coins, true);
     Transform* parent = transform().parent() ? transform().parent() : &transform();
     if (gate == Gate::Passed) {
+        RaceHooks::SetOfflineMode(false);
         Open("MultiplayerScreen", true);
         return;
     }

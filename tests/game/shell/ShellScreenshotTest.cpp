@@ -15,6 +15,7 @@
 #include "TempDir.h"
 #include "app/camelrace/ScriptDriver.h"
 #include "engine/platform/TextShaping.h"
+#include "engine/realtime/RoomClient.h"
 #include "engine/render/Render.h"
 #include "engine/world/World.h"
 #include "tools/gameserver/GameServer.h"
@@ -202,6 +203,34 @@ TEST_F(ShellScreenshotTest, TheMainMenuShowsTheCamelInUseInItsPreview) {
     const auto [coatPixels, otherPixels] = Differences(dressed, draw(), rect);
     EXPECT_GT(coatPixels, 200) << "the new coat does not show";
     EXPECT_EQ(otherPixels, 0);
+    engine->Shutdown();
+}
+
+// The room service's mode follows the way the player goes: the tiers (offline races) switch
+// it on, the online lobby off, and a race started from the tiers runs offline.
+TEST_F(ShellScreenshotTest, PlayAndTheOnlineLobbySwitchTheRoomServicesOfflineMode) {
+    engine.reset();
+    engine = std::make_unique<Engine>(EngineSettings{});
+    InstallGameServices();
+    Show({"MainMenu",
+          "click //StartupScene/GuestBtn\nuntil //MainMenu active within 30\nframes 2\nanswer-native Ok\n"
+          "click //LogoCreation/BackBtn\nuntil //LogoCreation inactive\n",
+          false, nullptr});
+    if (HasFatalFailure()) return;
+    realtime::RoomClient& rooms = realtime::Network();
+    rooms.SetOfflineMode(false);
+    Run("click //MainMenu/playBtn\nuntil //Tiers active within 5\nframes 2\n");
+    EXPECT_TRUE(rooms.OfflineMode());
+    Run("click //Tiers/BackBtn\nuntil //MainMenu active within 5\nframes 2\n"
+        "click //MainMenu/Buttons/MultiBtn\nuntil //MultiplayerScreen active within 5\n");
+    EXPECT_FALSE(rooms.OfflineMode());
+    Run("click //MultiplayerScreen/BackBtn\nuntil //MainMenu active within 5\nframes 2\n"
+        "click //MainMenu/playBtn\nuntil //Tiers active within 5\nframes 2\n");
+    rooms.SetOfflineMode(false);  // as if the lobby had been visited since
+    Run("click //Tiers/TierSelection/Buttons/1\nuntil //Tiers/tierBase active within 5\nframes 2\n"
+        "click //Tiers/ContinueBtn\nuntil //RaceController active within 10\n");
+    EXPECT_TRUE(rooms.OfflineMode());
+    rooms.SetOfflineMode(false);
     engine->Shutdown();
 }
 
