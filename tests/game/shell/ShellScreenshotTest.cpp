@@ -64,6 +64,16 @@ protected:
         Run(std::string("until //StartupScene active within 30\n") + c.steps + "until //" + c.screen +
             " active within 30\nframes 2\n");
     }
+    // A fresh game, signed up as a guest on its first start, on the main menu.
+    void ReachMainMenuAsNewGuest() {
+        engine.reset();
+        engine = std::make_unique<Engine>(EngineSettings{});
+        InstallGameServices();
+        Show({"MainMenu",
+              "click //StartupScene/GuestBtn\nuntil //MainMenu active within 30\nframes 2\nanswer-native Ok\n"
+              "click //LogoCreation/BackBtn\nuntil //LogoCreation inactive\n",
+              false, nullptr});
+    }
     void Run(const std::string& script) {
         ScriptParse p = ScriptDriver::Parse(script);
         ASSERT_TRUE(p.ok()) << p.error;
@@ -140,13 +150,7 @@ std::pair<int, int> Differences(const Texture2D& a, const Texture2D& b, const Pi
 }
 
 TEST_F(ShellScreenshotTest, TheMainMenuShowsTheCamelInUseInItsPreview) {
-    engine.reset();
-    engine = std::make_unique<Engine>(EngineSettings{});
-    InstallGameServices();
-    Show({"MainMenu",
-          "click //StartupScene/GuestBtn\nuntil //MainMenu active within 30\nframes 2\nanswer-native Ok\n"
-          "click //LogoCreation/BackBtn\nuntil //LogoCreation inactive\n",
-          false, nullptr});
+    ReachMainMenuAsNewGuest();
     if (HasFatalFailure()) return;
     GameObject* preview = GameObject::Find("CamelPreview");
     ASSERT_NE(preview, nullptr);
@@ -209,13 +213,7 @@ TEST_F(ShellScreenshotTest, TheMainMenuShowsTheCamelInUseInItsPreview) {
 // The room service's mode follows the way the player goes: the tiers (offline races) switch
 // it on, the online lobby off, and a race started from the tiers runs offline.
 TEST_F(ShellScreenshotTest, PlayAndTheOnlineLobbySwitchTheRoomServicesOfflineMode) {
-    engine.reset();
-    engine = std::make_unique<Engine>(EngineSettings{});
-    InstallGameServices();
-    Show({"MainMenu",
-          "click //StartupScene/GuestBtn\nuntil //MainMenu active within 30\nframes 2\nanswer-native Ok\n"
-          "click //LogoCreation/BackBtn\nuntil //LogoCreation inactive\n",
-          false, nullptr});
+    ReachMainMenuAsNewGuest();
     if (HasFatalFailure()) return;
     realtime::RoomClient& rooms = realtime::Network();
     rooms.SetOfflineMode(false);
