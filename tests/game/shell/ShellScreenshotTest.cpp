@@ -211,7 +211,7 @@ TEST_F(ShellScreenshotTest, TheMainMenuShowsTheCamelInUseInItsPreview) {
 }
 
 // The room service's mode follows the way the player goes: the tiers (offline races) switch
-// it on, the online lobby off, and a race started from the tiers runs offline.
+// it on, and so does a race started from them; the online lobby switches it off.
 TEST_F(ShellScreenshotTest, PlayAndTheOnlineLobbySwitchTheRoomServicesOfflineMode) {
     ReachMainMenuAsNewGuest();
     if (HasFatalFailure()) return;
@@ -219,15 +219,20 @@ TEST_F(ShellScreenshotTest, PlayAndTheOnlineLobbySwitchTheRoomServicesOfflineMod
     rooms.SetOfflineMode(false);
     Run("click //MainMenu/playBtn\nuntil //Tiers active within 5\nframes 2\n");
     EXPECT_TRUE(rooms.OfflineMode());
-    Run("click //Tiers/BackBtn\nuntil //MainMenu active within 5\nframes 2\n"
-        "click //MainMenu/Buttons/MultiBtn\nuntil //MultiplayerScreen active within 5\n");
-    EXPECT_FALSE(rooms.OfflineMode());
-    Run("click //MultiplayerScreen/BackBtn\nuntil //MainMenu active within 5\nframes 2\n"
-        "click //MainMenu/playBtn\nuntil //Tiers active within 5\nframes 2\n");
     rooms.SetOfflineMode(false);  // as if the lobby had been visited since
     Run("click //Tiers/TierSelection/Buttons/1\nuntil //Tiers/tierBase active within 5\nframes 2\n"
         "click //Tiers/ContinueBtn\nuntil //RaceController active within 10\n");
     EXPECT_TRUE(rooms.OfflineMode());
+    engine->Shutdown();
+
+    // A new guest on a fresh device (no stored login), straight to the lobby.
+    PlayerPrefs::DeleteAll();
+    UserPrefs::ResetState();
+    ReachMainMenuAsNewGuest();
+    if (HasFatalFailure()) return;
+    rooms.SetOfflineMode(true);
+    Run("click //MainMenu/Buttons/MultiBtn\nuntil //MultiplayerScreen active within 5\n");
+    EXPECT_FALSE(rooms.OfflineMode());
     rooms.SetOfflineMode(false);
     engine->Shutdown();
 }
