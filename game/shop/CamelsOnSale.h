@@ -1,0 +1,62 @@
+#pragma once
+// CamelsOnSale: the camel market of the farm's camels panel (object "Camels"). It pages
+// through the player's own camels one at a time with the arrows "Previous" and "Forward",
+// chooses the camel in use (Select, kept on the device), sells the camel shown (never the
+// one in use: its SELL is off) and renames one. A refused rename puts the old name back.
+//
+// Layout the component reads: `NameLbl`, `HeightLbl`, `WeightLbl`, `AgeLbl`, `GenderLbl`,
+// `GamesWon`, `StaminaBar`, `HealthBar`, the arrows `ForwardBtn` and `BackwardBtn`,
+// `SelectBtn` (with "Lbl"), `SellBtn`, and the rename controls `EditName`, `NameOkBtn`,
+// `NameCancelBtn` and the panel `ChangeNameObj` with its field "Bg/InputField"; `Camel` is
+// the preview camel's skin applier when the panel shows one.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Math.h"
+#include "engine/core/Reflect.h"
+#include "game/server/ServerReplies.h"
+#include "game/shell/MenuScreen.h"
+
+class AssignUserCamelSkins;
+class Text;
+struct StoreBO;
+
+class CamelsOnSale : public MenuScreen, public ProfileReply, public SellFailureReply, public ChangeNameReply {
+public:
+    Ref<AssignUserCamelSkins> Camel;
+    Ref<Text> NameLbl, HeightLbl, WeightLbl, AgeLbl, GenderLbl, GamesWon, StaminaBar, HealthBar;
+    Ref<Button> ForwardBtn, BackwardBtn, SelectBtn, SellBtn, EditName, NameOkBtn, NameCancelBtn;
+    Ref<GameObject> ChangeNameObj, loadingScreen;
+    Color normalItemState{0.8f, 0.45f, 0.15f, 1}, PressedItemState{0.99f, 0.73f, 0.05f, 1};
+    std::int32_t currentIndex = 0;
+    std::int32_t selectedIndex = 0;
+
+    // The arrows for `count` camels with camel `index` shown.
+    struct Arrows {
+        bool backward = false, forward = false;
+        bool operator==(const Arrows&) const = default;
+    };
+    static Arrows ArrowsFor(std::int32_t count, std::int32_t index);
+
+    // "" shows the camel in use, "NEXT" and "BACK" page.
+    void SetCamelAttributes(std::string_view index);
+    // The select, sell and arrow buttons, by the pressed control's name.
+    void ButtonClicked(std::string_view name);
+    void SelectButtonClicked();
+    void SellButtonClicked();
+    void RenameClicked();
+
+    void UserProfileResponse(const std::string& response) override;
+    void FailedSelling() override;
+    void ChangeNameResponse(const std::string& response) override;
+
+    void Awake() override;
+    void OnEnable() override;
+    static void Reflect(TypeBuilder<CamelsOnSale>& t);
+
+private:
+    const StoreBO* Camels() const;
+    bool ShowsCamelInUse() const;
+};
