@@ -18,6 +18,7 @@
 #include "game/race/RaceRoom.h"
 #include "game/records/UserPrefs.h"
 #include "game/server/ParseManager.h"
+#include "game/services/BillboardsScript.h"
 #include "game/shell/Shell.h"
 #include "game/shop/Shop.h"
 #include "game/training/Training.h"
@@ -79,6 +80,7 @@ void InstallGameServices() {
         RegisterShopComponents();
         RegisterTrainingComponents();
         RaceAssets::RegisterRaceComponents();
+        RegisterServicesComponents();
         RaceAssets::RegisterPrefabs();
         RegisterMultiplayerComponents();
         // Room-service callbacks arrive between frames, with the other network events.

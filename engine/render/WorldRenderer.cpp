@@ -294,9 +294,11 @@ void Rail(Frame& f, const std::vector<Vector3>& edge, Color color) {
     }
 }
 
-void Billboards(Frame& f, const std::vector<Vector3>& left, float every) {
+// Board n wears the n-th picture of `faces` (in turn); without any, a coloured panel with a
+// white poster.
+void Billboards(Frame& f, const std::vector<Vector3>& left, float every, const std::vector<int>& faces) {
     if (every <= 1 || left.size() < 2) return;
-    float travelled = 0, next = every * 0.5f;
+    float travelled = 0, next = every * 0.3f;
     int n = 0;
     for (std::size_t i = 0; i + 1 < left.size(); ++i) {
         const Vector3 a = left[i], b = left[i + 1];
@@ -307,14 +309,23 @@ void Billboards(Frame& f, const std::vector<Vector3>& left, float every) {
             // Turned a little toward the runners coming up the track.
             const Vector3 face = (along * 0.5f + out * 0.85f).normalized();
             const Vector3 side{face.z, 0, -face.x};
-            const Vector3 base = a + along * (next - travelled) + out * 10.0f;
+            const Vector3 base = a + along * (next - travelled) + out * 12.0f;
             const Vector3 up = Vector3::up();
+            const int picture = faces.empty() ? -1 : faces[static_cast<std::size_t>(n) % faces.size()];
             const Color panel = ColourOf("board" + std::to_string(n++), 0.65f);
-            f.Quad(base - side * 4.0f + up * 2.0f, base + side * 4.0f + up * 2.0f, base + side * 4.0f + up * 5.0f,
-                   base - side * 4.0f + up * 5.0f, panel);
-            f.Quad(base - side * 3.2f + up * 3.1f, base + side * 1.0f + up * 3.1f, base + side * 1.0f + up * 3.9f,
-                   base - side * 3.2f + up * 3.9f, Color{1, 1, 1, 1});
-            for (float s : {-3.0f, 3.0f})
+            if (picture >= 0) {
+                // The picture faces the track: seen from the front its left edge is `+side`.
+                const Vector3 q[4] = {base + side * 7.0f + up * 2.0f, base - side * 7.0f + up * 2.0f,
+                                      base - side * 7.0f + up * 7.0f, base + side * 7.0f + up * 7.0f};
+                static const Vector2 kUv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+                f.Polygon(q, 4, Color::white(), false, kUv, picture);
+            } else {
+                f.Quad(base - side * 4.0f + up * 2.0f, base + side * 4.0f + up * 2.0f, base + side * 4.0f + up * 5.0f,
+                       base - side * 4.0f + up * 5.0f, panel);
+                f.Quad(base - side * 3.2f + up * 3.1f, base + side * 1.0f + up * 3.1f, base + side * 1.0f + up * 3.9f,
+                       base - side * 3.2f + up * 3.9f, Color{1, 1, 1, 1});
+            }
+            for (float s : {-5.0f, 5.0f})
                 f.Quad(base + side * s, base + side * (s + 0.25f), base + side * (s + 0.25f) + up * 2.0f,
                        base + side * s + up * 2.0f, Color{0.35f, 0.3f, 0.25f, 1});
             next += every;
@@ -553,6 +564,14 @@ void WorldRenderer::DrawView(Renderer& renderer, const Camera& cam, const PixelR
         f.Quad({f.eye.x - g, 0, f.eye.z - g}, {f.eye.x - g, 0, f.eye.z + g}, {f.eye.x + g, 0, f.eye.z + g},
                {f.eye.x + g, 0, f.eye.z - g}, look.sand, true);
 
+    // The billboard pictures: the materials of the renderers under the billboard groups.
+    std::vector<int> faces;
+    for (const std::string& rootName : look.billboardRoots)
+        if (GameObject* root = GameObject::Find(rootName))
+            for (const MeshRenderer* m : root->GetComponentsInChildren<MeshRenderer>())
+                if (m->enabled && !m->material.empty())
+                    if (const int tex = f.TextureIndex(Resources::LoadTexture(m->material)); tex >= 0)
+                        faces.push_back(tex);
     auto corridors = [&](const std::vector<std::string>& roots, float half, Color colour, bool dressed) {
         for (const std::string& rootName : roots) {
             GameObject* root = GameObject::Find(rootName);
@@ -581,7 +600,7 @@ void WorldRenderer::DrawView(Renderer& renderer, const Camera& cam, const PixelR
                 if (!dressed) continue;
                 Rail(f, c.left, look.rail);
                 Rail(f, c.right, look.rail);
-                Billboards(f, c.left, look.billboardEvery);
+                Billboards(f, c.left, look.billboardEvery, faces);
             }
         }
     };

@@ -12,7 +12,8 @@
 //                   in order) under the objects named in `look.trackRoots`: paths that
 //                   start side by side with as many points are lanes of one corridor,
 //                   drawn between its outermost lanes, with rails along both edges and
-//                   billboards beyond the left rail; the paths under `look.roadRoots` as
+//                   billboards beyond the left rail (wearing in turn the materials of the
+//                   MeshRenderers under `look.billboardRoots`); the paths under `look.roadRoots` as
 //                   service roads;
 //   camels          objects tagged "Player" or "AI", legs swinging with their speed; their
 //                   "Jockey" child (and its whip while shown), "Saddle" and "Reins" children,
@@ -69,6 +70,8 @@ struct WorldLook {
     float billboardEvery = 150.0f;  // world units along the track
     std::vector<std::string> trackRoots{"CamelsWaypointManager"};
     std::vector<std::string> roadRoots{"CarsWaypointManager"};
+    // Objects whose MeshRenderers' materials the billboards wear, board by board in turn.
+    std::vector<std::string> billboardRoots{"Billboards"};
 };
 
 class WorldRenderer final : public RenderPass {
