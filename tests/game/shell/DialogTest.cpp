@@ -8,6 +8,7 @@
 
 #include "ShellTestSupport.h"
 #include "engine/platform/Dialogs.h"
+#include "engine/platform/ShareSheet.h"
 #include "engine/render/SdlWindow.h"
 #include "engine/world/AudioSource.h"
 
@@ -395,5 +396,40 @@ TEST_F(ShellTest, AdvertBreaksFollowTheCadenceOfTheirKind) {
     Settings::Global().SetOverride("ads.enabled", "false");
     for (int n = 0; n < 6; ++n) manager->showAd(T::TournamentRace);
     EXPECT_EQ(manager->breaksTaken(), 4);
+    Settings::Global().ClearOverrides();
+}
+
+// Sharing an achievement puts the store link on the clipboard and says so on screen; a
+// clipboard that refuses it shows no note.
+TEST_F(ShellTest, SharingAnAchievementCopiesTheStoreLinkAndSaysSo) {
+    Settings::Global().SetOverride("app.store_url", "http://127.0.0.1/store/camelrace");
+    GameObject* overlay = GameObject::Create("ServicesOverlay");
+    GameObject* toast = GameObject::Create("Toast");
+    toast->transform().SetParent(&overlay->transform());
+    Text* note = toast->AddComponent<Text>();
+    overlay->AddComponent<ServicesOverlay>();
+    auto* manager = GameObject::Create("AdsManager")->AddComponent<AdsManager>();
+    EXPECT_FALSE(toast->activeSelf());
+
+    std::vector<std::string> clipboard;
+    bool accept = true;
+    LocalShareSheet::SetClipboard([&](const std::string& text) {
+        if (accept) clipboard.push_back(text);
+        return accept;
+    });
+    manager->shareAchivementSocial("Gold Camel");
+    ASSERT_EQ(clipboard, std::vector<std::string>{"http://127.0.0.1/store/camelrace"});
+    EXPECT_EQ(LocalShareSheet::LastShared().title, "Achivement Unlocked");
+    EXPECT_EQ(LocalShareSheet::LastShared().description,
+              "I have unlocked Gold Camel achivement on this awsome game. wana try?");
+    EXPECT_TRUE(toast->activeSelf());
+    EXPECT_EQ(note->text, "Link copied to the clipboard");
+
+    toast->SetActive(false);
+    accept = false;
+    manager->shareAchivementSocial("Silver Camel");
+    EXPECT_FALSE(toast->activeSelf());
+    EXPECT_EQ(clipboard.size(), 1u);
+    LocalShareSheet::SetClipboard(nullptr);
     Settings::Global().ClearOverrides();
 }
