@@ -42,6 +42,8 @@ struct NetworkConstants {
     static constexpr const char* eventsLeaderboard = "/events/leaderboard";
     static constexpr const char* eventsAddRace = "/events/addRace";
     static constexpr const char* downloadPhoto = "/user/profilePicture";
+    // Ends the session of the token it carries.
+    static constexpr const char* SignOut = "/signout";
     // The realtime room server's admission ticket for the signed-in player.
     static constexpr const char* RoomTicket = "/rooms/ticket";
 

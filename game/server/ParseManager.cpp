@@ -703,6 +703,14 @@ void DeviceTokenResponse(std::string_view response, GameObject* /*target*/) {
     (void)Status(JsonReader(doc));
 }
 
+// The game has already left the account when the answer comes: a refusal only says the
+// session was not ended on the server (it ends there by itself when unused).
+void SignOutResponse(std::string_view response, GameObject* /*target*/) {
+    const json doc = Decode(response);
+    if (!Status(JsonReader(doc)).value_or(false))
+        spdlog::warn("Sign-out: the server did not end the session; it lapses on the server when unused");
+}
+
 // ==== 8. Pictures ========================================================================
 
 void SetPicture(GameObject* target, const std::shared_ptr<Texture2D>& image) {
@@ -958,7 +966,7 @@ std::string_view ParseManager::ToString(ParserType type) {
         "Leaderboard",    "MedicalReport", "UpdateEmail",      "DailyRewards", "UpdateCurrency",
         "ChangePassword", "Training",      "Consume",          "Update",       "UpdateName",
         "UploadPhoto",    "SendOTP",       "ForgetPassword",   "Clean",        "Sell",
-        "Tutorial",       "DeviceToken"};
+        "Tutorial",       "DeviceToken",   "SignOut"};
     const auto i = static_cast<std::int32_t>(type);
     return i >= 0 && i < ParserTypeCount ? names[i] : std::string_view{};
 }
@@ -1049,6 +1057,9 @@ ParseOutcome ParseManager::ParseResponse(std::string_view response, ParserType p
                 break;
             case ParserType::DeviceToken:
                 DeviceTokenResponse(response, target);
+                break;
+            case ParserType::SignOut:
+                SignOutResponse(response, target);
                 break;
             default:
                 spdlog::warn("Answer dropped: no parser {}", static_cast<std::int32_t>(parserType));

@@ -84,8 +84,9 @@ public:
         Sell,
         Tutorial,
         DeviceToken,
+        SignOut,
     };
-    static constexpr std::int32_t ParserTypeCount = 27;
+    static constexpr std::int32_t ParserTypeCount = 28;
     static std::string_view ToString(ParserType type);
 
     // Connects the parsers to the lower layers that need them (UserPrefs reads the stored

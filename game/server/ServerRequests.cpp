@@ -51,6 +51,7 @@ enum class Row : std::size_t {
     eventsLeaderboard,
     eventsAddRace,
     downloadPhoto,
+    SignOut,
 };
 
 constexpr Endpoint kEndpoints[] = {
@@ -89,6 +90,7 @@ constexpr Endpoint kEndpoints[] = {
     {"eventsLeaderboard", NC::eventsLeaderboard, PT::Leaderboard, true},
     {"eventsAddRace", NC::eventsAddRace, PT::EventsAddRace, true},
     {"downloadPhoto", NC::downloadPhoto, std::nullopt, false},
+    {"SignOut", NC::SignOut, PT::SignOut, true},
 };
 
 constexpr bool RowsInOrder() {
@@ -126,7 +128,8 @@ constexpr bool RowsInOrder() {
                                           "events",
                                           "eventsLeaderboard",
                                           "eventsAddRace",
-                                          "downloadPhoto"};
+                                          "downloadPhoto",
+                                          "SignOut"};
     if (std::size(names) != std::size(kEndpoints)) return false;
     for (std::size_t i = 0; i < std::size(kEndpoints); ++i)
         if (names[i] != kEndpoints[i].name) return false;
@@ -336,5 +339,7 @@ Request ChangePassword(std::string oldPassword, std::string newPassword) {
                                                  {"old_password", std::move(oldPassword)},
                                                  {"new_password", std::move(newPassword)}});
 }
+
+Request SignOut() { return Make(Row::SignOut, RequestData{{"id", UserPrefs::UserId}}); }
 
 }  // namespace ServerRequests

@@ -102,5 +102,7 @@ Request UpdateUserName(std::string name);
 Request Forget(std::string email);
 Request ForgetPassword(std::string password, std::string email, std::string otp);
 Request ChangePassword(std::string oldPassword, std::string newPassword);
+// Ends the session of the token the request carries: "id".
+Request SignOut();
 
 }  // namespace ServerRequests

@@ -30,4 +30,7 @@ void RegisterShellComponents() {
     ComponentRegistry::Register<LoginMenu, Behaviour>("LoginMenu");
     ComponentRegistry::Register<SignUpMenu, Behaviour>("SignUpMenu");
     ComponentRegistry::Register<ForgotPasswordMenu, Behaviour>("ForgotPasswordMenu");
+    ComponentRegistry::Register<PlayerProfileMenu, Behaviour>("PlayerProfileMenu");
+    ComponentRegistry::Register<SettingsMenu, Behaviour>("SettingsMenu");
+    ComponentRegistry::Register<LogoCreationMenu, Behaviour>("LogoCreationMenu");
 }

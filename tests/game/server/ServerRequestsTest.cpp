@@ -79,6 +79,7 @@ TEST_F(ServerRequestsTest, EveryEndpointIsSentWithItsBody) {
         {"events", SR::Events(), "{}"},
         {"eventsLeaderboard", SR::EventsLeaderboard(), "{}"},
         {"eventsAddRace", SR::EventsAddRace(true), R"({"type":"daily","id":"u-1"})"},
+        {"SignOut", SR::SignOut(), R"({"id":"u-1"})"},
     };
     AnyScreen* sender = Screen("Sender");
     for (const Case& c : cases) {
@@ -102,7 +103,7 @@ TEST_F(ServerRequestsTest, EveryEndpointIsSentWithItsBody) {
             e.name != std::string("DeviceToken"))
             ++sendable;
     EXPECT_EQ(sendable, cases.size());
-    EXPECT_EQ(SR::Endpoints().size(), 35u);
+    EXPECT_EQ(SR::Endpoints().size(), 36u);
 }
 
 TEST_F(ServerRequestsTest, BodiesThatDependOnTheState) {

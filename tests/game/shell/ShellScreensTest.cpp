@@ -2,6 +2,7 @@
 // white space in user names, the guest device id, the photo scaling, and the login
 // shortcut that works only when configured.
 
+#include <cmath>
 #include <fstream>
 
 #include "ShellTestSupport.h"
@@ -9,6 +10,7 @@
 #include "engine/platform/DeviceId.h"
 #include "engine/platform/PhotoPicker.h"
 #include "game/records/Constants.h"
+#include "game/shell/PlayerLogo.h"
 
 TEST(EmailTest, MatchesTheAddressPatternWithUnicodeWordCharacters) {
     struct Case {
@@ -33,6 +35,24 @@ TEST(EmailTest, MatchesTheAddressPatternWithUnicodeWordCharacters) {
         {"\xff\xfe@example.com", false},  // not UTF-8: no match, no crash
     };
     for (const Case& c : cases) EXPECT_EQ(LoginMenu::IsValidEmail(c.text), c.email) << c.text;
+}
+
+TEST(PlayerLogoPalette, NumbersOneToFourteenAndBlackForAnyOther) {
+    struct Case {
+        std::int32_t number;
+        int r, g, b;
+    };
+    const Case cases[] = {{1, 0, 0, 0},      {2, 245, 242, 140}, {3, 67, 79, 255},     {4, 255, 255, 255},
+                          {7, 255, 59, 229}, {13, 140, 0, 238},  {14, 174, 255, 0},    {0, 0, 0, 0},
+                          {15, 0, 0, 0},     {-1, 0, 0, 0},      {INT32_MAX, 0, 0, 0}, {INT32_MIN, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        const Color got = PlayerLogo::Colour(c.number);
+        EXPECT_EQ(std::lround(got.r * 255), c.r);
+        EXPECT_EQ(std::lround(got.g * 255), c.g);
+        EXPECT_EQ(std::lround(got.b * 255), c.b);
+        EXPECT_EQ(got.a, 1.0f);
+    }
 }
 
 TEST(SignUpChecks, FirstEmptyFieldGivesItsMessage) {
