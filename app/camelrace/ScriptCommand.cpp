@@ -90,7 +90,7 @@ int RunScript(const CLI::App& /*cmd*/, const AppOptions& options) {
     }
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
-    if (options.prefsFile.empty()) PlayerPrefs::Open(dataDir / "prefs.json");
+    if (options.prefsFile.empty()) PlayerPrefs::Open(dataDir / "prefs.json", {UserPrefs::Keys::AuthToken});
     // Pictures are kept between runs on the same data folder, as the game keeps them.
     HttpCache::SetShared(std::make_shared<HttpCache>(dataDir / "cache" / "pictures"));
     if (!f.lang.empty()) PlayerPrefs::SetInt(UserPrefs::Keys::Language, f.lang == "en" ? 1 : 0);

@@ -16,6 +16,7 @@
 #include "engine/platform/Paths.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Settings.h"
+#include "game/records/UserPrefs.h"
 
 int main(int argc, char** argv) {
     // Logs go to stderr so that tools can print their results on stdout.
@@ -61,8 +62,9 @@ int main(int argc, char** argv) {
 
     // A script keeps its preferences in its own data folder, never in the player's.
     if (!scriptCmd->parsed() || !options.prefsFile.empty())
-        PlayerPrefs::Open(options.prefsFile.empty() ? Paths::DefaultPrefsFile()
-                                                    : std::filesystem::path(options.prefsFile));
+        PlayerPrefs::Open(
+            options.prefsFile.empty() ? Paths::DefaultPrefsFile() : std::filesystem::path(options.prefsFile),
+            {UserPrefs::Keys::AuthToken});
     InstallGameServices();
 
     int code = 0;

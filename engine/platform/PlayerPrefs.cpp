@@ -13,9 +13,9 @@ std::unique_ptr<PrefsStore>& Current() {
 
 }  // namespace
 
-void PlayerPrefs::Open(const std::filesystem::path& file) {
+void PlayerPrefs::Open(const std::filesystem::path& file, std::vector<std::string> sealedKeys) {
     Current().reset();  // the old store saves as it goes
-    Current() = std::make_unique<PrefsStore>(file);
+    Current() = std::make_unique<PrefsStore>(file, std::move(sealedKeys));
 }
 
 void PlayerPrefs::OpenInMemory() {

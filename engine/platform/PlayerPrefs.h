@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/platform/PrefsStore.h"
 
@@ -24,7 +25,8 @@ public:
     PlayerPrefs() = delete;
 
     // Replaces the current store (saving it first) with one backed by `file`.
-    static void Open(const std::filesystem::path& file);
+    // `sealedKeys` never reach the file in the clear (see PrefsStore).
+    static void Open(const std::filesystem::path& file, std::vector<std::string> sealedKeys = {});
     // Replaces the current store (saving it first) with an empty in-memory one.
     static void OpenInMemory();
     // Saves and returns to an in-memory store.

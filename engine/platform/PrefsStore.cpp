@@ -13,8 +13,10 @@
 #include <ctime>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 
+#include <sodium.h>
 #include <spdlog/spdlog.h>
 #include <nlohmann/json.hpp>
 
@@ -23,6 +25,42 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kTempMarker = ".tmp.";
+constexpr std::string_view kSealedMark = "sealed1:";
+
+std::string ToHex(const unsigned char* data, std::size_t n) {
+    std::string out(n * 2 + 1, '\0');
+    sodium_bin2hex(out.data(), out.size(), data, n);
+    out.pop_back();
+    return out;
+}
+
+// "sealed1:" + hex(nonce | secretbox(text)).
+std::string Seal(const std::string& key, const std::string& text) {
+    std::string box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + text.size(), '\0');
+    auto* out = reinterpret_cast<unsigned char*>(box.data());
+    randombytes_buf(out, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(out + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(text.data()),
+                          text.size(), out, reinterpret_cast<const unsigned char*>(key.data()));
+    return std::string(kSealedMark) + ToHex(out, box.size());
+}
+
+std::optional<std::string> Unseal(const std::string& key, std::string_view sealed) {
+    sealed.remove_prefix(kSealedMark.size());
+    std::string box(sealed.size() / 2, '\0');
+    std::size_t len = 0;
+    if (sealed.size() % 2 != 0 ||
+        sodium_hex2bin(reinterpret_cast<unsigned char*>(box.data()), box.size(), sealed.data(), sealed.size(), nullptr,
+                       &len, nullptr) != 0 ||
+        len < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
+        return std::nullopt;
+    const auto* in = reinterpret_cast<const unsigned char*>(box.data());
+    std::string text(len - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(text.data()), in + crypto_secretbox_NONCEBYTES,
+                                   len - crypto_secretbox_NONCEBYTES, in,
+                                   reinterpret_cast<const unsigned char*>(key.data())) != 0)
+        return std::nullopt;
+    return text;
+}
 
 std::string ErrnoText() { return std::strerror(errno); }
 
@@ -87,7 +125,43 @@ void RemoveStaleTemps(const fs::path& file) {
 
 PrefsStore::PrefsStore() = default;
 
-PrefsStore::PrefsStore(fs::path file) : file_(std::move(file)) { Load(); }
+PrefsStore::PrefsStore(fs::path file, std::vector<std::string> sealedKeys)
+    : file_(std::move(file)), sealedKeys_(std::move(sealedKeys)) {
+    Load();
+}
+
+bool PrefsStore::IsSealed(std::string_view key) const {
+    for (const auto& k : sealedKeys_)
+        if (k == key) return true;
+    return false;
+}
+
+const std::string& PrefsStore::SealingKey(bool create) {
+    if (!sealingKey_.empty() || sodium_init() < 0) return sealingKey_;
+    const fs::path keyFile = file_.string() + ".key";
+    std::string key(crypto_secretbox_KEYBYTES, '\0');
+    if (const int fd = ::open(keyFile.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        const ssize_t n = ::read(fd, key.data(), key.size());
+        ::close(fd);
+        if (n == static_cast<ssize_t>(key.size()))
+            sealingKey_ = key;
+        else
+            spdlog::warn("Preferences: {} is not a sealing key; sealed values cannot be opened", keyFile.string());
+        return sealingKey_;
+    }
+    if (!create) return sealingKey_;
+    randombytes_buf(key.data(), key.size());
+    const int fd = ::open(keyFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::fchmod(fd, 0600) != 0 || !WriteAll(fd, key) || ::fsync(fd) != 0) {
+        spdlog::error("Preferences: cannot write the sealing key {}: {}", keyFile.string(), ErrnoText());
+        if (fd >= 0) ::close(fd);
+        ::unlink(keyFile.c_str());
+        return sealingKey_;
+    }
+    ::close(fd);
+    sealingKey_ = key;
+    return sealingKey_;
+}
 
 PrefsStore::~PrefsStore() {
     std::lock_guard lock(mutex_);
@@ -207,7 +281,15 @@ void PrefsStore::Load() {
         return;
     }
     for (const auto& [key, value] : doc.items()) {
-        if (value.is_string()) {
+        if (value.is_string() && IsSealed(key) && value.get_ref<const std::string&>().starts_with(kSealedMark)) {
+            const std::string& k = SealingKey(false);
+            auto text = k.empty() ? std::nullopt : Unseal(k, value.get_ref<const std::string&>());
+            if (text)
+                values_.emplace(key, Value(std::move(*text)));
+            else
+                spdlog::warn("Preferences: the sealed value of \"{}\" in {} cannot be opened; dropped", key,
+                             file_.string());
+        } else if (value.is_string()) {
             values_.emplace(key, Value(value.get<std::string>()));
         } else if (value.is_number_integer() &&
                    (!value.is_number_unsigned() ||
@@ -230,7 +312,19 @@ bool PrefsStore::SaveLocked() {
     if (!MakePrivateDirs(file_.parent_path())) return false;
 
     nlohmann::json doc = nlohmann::json::object();
-    for (const auto& [key, value] : values_) std::visit([&doc, &key = key](const auto& v) { doc[key] = v; }, value);
+    for (const auto& [key, value] : values_) {
+        const auto* text = std::get_if<std::string>(&value);
+        if (text && !text->empty() && IsSealed(key)) {
+            const std::string& k = SealingKey(true);
+            if (k.empty()) {
+                spdlog::error("Preferences: not saving {}: \"{}\" cannot be sealed", file_.string(), key);
+                return false;
+            }
+            doc[key] = Seal(k, *text);
+            continue;
+        }
+        std::visit([&doc, &key = key](const auto& v) { doc[key] = v; }, value);
+    }
     const std::string data = doc.dump(2) + "\n";
 
     static std::atomic<unsigned> counter{0};

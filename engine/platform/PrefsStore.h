@@ -18,6 +18,14 @@
 // A file that cannot be read or parsed is renamed to "<file>.corrupt-<UTC time>" with a
 // log line and the store starts empty, so the player's data stays available for repair.
 //
+// Keys named as sealed (the login token) never reach the file in the clear: their text is
+// written encrypted and authenticated (libsodium secretbox) with a random key kept in a
+// second private file beside it ("<file>.key", mode 0600), so the preferences file can be
+// copied, backed up or attached to a bug report without handing out the login. A value
+// stored in the clear by an older version is read as it is and sealed on the next save; a
+// sealed value whose key is gone or that does not open is dropped with a warning (the
+// player signs in again) instead of being sent to the server as garbage.
+//
 // A store opened without a path lives in memory only (tools, tests); Save() then succeeds
 // without writing anything. All members are safe to call from several threads.
 
@@ -28,13 +36,14 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 class PrefsStore {
 public:
     // Memory only.
     PrefsStore();
     // Opens (reads) `file`; the file and its folder are created on the first Save().
-    explicit PrefsStore(std::filesystem::path file);
+    explicit PrefsStore(std::filesystem::path file, std::vector<std::string> sealedKeys = {});
     ~PrefsStore();
     PrefsStore(const PrefsStore&) = delete;
     PrefsStore& operator=(const PrefsStore&) = delete;
@@ -66,8 +75,14 @@ private:
     void Load();
     bool SaveLocked();
     void MoveAside(const char* why);
+    bool IsSealed(std::string_view key) const;
+    // The sealing key, read from or (when `create`) first written to its file; empty when
+    // it cannot be had.
+    const std::string& SealingKey(bool create);
 
     std::filesystem::path file_;
+    std::vector<std::string> sealedKeys_;
+    std::string sealingKey_;
     std::map<std::string, Value, std::less<>> values_;
     bool dirty_ = false;
     mutable std::mutex mutex_;

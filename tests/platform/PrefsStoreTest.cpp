@@ -76,6 +76,58 @@ TEST_F(PrefsStoreTest, ValuesSurviveSaveAndReopen) {
     EXPECT_EQ(s.GetInt("whole", -1), -1);
 }
 
+// The login token is sealed in the file: a copy of prefs.json alone gives nothing away, an
+// older file in the clear still signs in (and is sealed on its next save), and a sealed
+// value that cannot be opened is dropped rather than handed to the server.
+TEST_F(PrefsStoreTest, SealedKeysNeverReachTheFileInTheClear) {
+    const std::string token = "tok-0123456789abcdef-secret";
+    {
+        PrefsStore s(file, {"AuthToken"});
+        s.SetString("AuthToken", token);
+        s.SetString("Id", "42");
+        ASSERT_TRUE(s.Save());
+    }
+    const std::string text = ReadFile(file);
+    EXPECT_EQ(text.find(token), std::string::npos) << text;
+    EXPECT_NE(text.find("sealed1:"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"42\""), std::string::npos) << "other keys stay readable";
+    const fs::path key = file.string() + ".key";
+    EXPECT_EQ(Mode(key), 0600u);
+    EXPECT_EQ(PrefsStore(file, {"AuthToken"}).GetString("AuthToken"), token);
+
+    // Two saves of the same token differ (a fresh nonce each time).
+    {
+        PrefsStore s(file, {"AuthToken"});
+        s.SetString("Id", "43");
+        ASSERT_TRUE(s.Save());
+    }
+    EXPECT_NE(ReadFile(file), text);
+
+    // A file from before sealing.
+    WriteFile(file, "{\"AuthToken\": \"" + token + "\"}");
+    {
+        PrefsStore s(file, {"AuthToken"});
+        EXPECT_EQ(s.GetString("AuthToken"), token);
+        s.SetInt("touched", 1);
+        ASSERT_TRUE(s.Save());
+    }
+    EXPECT_EQ(ReadFile(file).find(token), std::string::npos);
+
+    // Tampered text, and a lost key.
+    std::string sealed = ReadFile(file);
+    const auto at = sealed.find("sealed1:") + 20;
+    sealed[at] = sealed[at] == '0' ? '1' : '0';
+    WriteFile(file, sealed);
+    EXPECT_FALSE(PrefsStore(file, {"AuthToken"}).HasKey("AuthToken"));
+    {
+        PrefsStore s(file, {"AuthToken"});
+        s.SetString("AuthToken", token);
+        ASSERT_TRUE(s.Save());
+    }
+    fs::remove(key);
+    EXPECT_FALSE(PrefsStore(file, {"AuthToken"}).HasKey("AuthToken"));
+}
+
 TEST_F(PrefsStoreTest, ReadingAnotherTypeGivesTheDefault) {
     PrefsStore s(file);
     s.SetString("text", "5");
