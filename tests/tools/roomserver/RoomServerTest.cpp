@@ -666,7 +666,8 @@ TEST(RoomServer, AnEmptyRoomWaitsItsTimeToLiveThenGoes) {
     Rig rig;
     auto a = rig.Client("e1"), b = rig.Client("e2");
     realtime::RoomOptions options;
-    options.emptyRoomTtlMs = 600;
+    // Long enough that a loaded machine still lets b in before it runs out.
+    options.emptyRoomTtlMs = 2000;
     options.customRoomProperties = {{"kept", true}};
     JoinAll({a.get()}, "lingering", options);
     a->LeaveRoom();
@@ -674,10 +675,11 @@ TEST(RoomServer, AnEmptyRoomWaitsItsTimeToLiveThenGoes) {
     b->JoinRoom("lingering");  // still there, with its properties
     ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return b->InRoom(); }));
     EXPECT_EQ(b->CurrentRoom()->options.customRoomProperties["kept"], true);
-    EXPECT_TRUE(b->IsMasterClient());
+    // The master's notice may come in the tick after the join's answer.
+    EXPECT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return b->IsMasterClient(); }));
     b->LeaveRoom();
     ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return !b->InRoom(); }));
-    PumpFor({a.get(), b.get()}, 900);
+    PumpFor({a.get(), b.get()}, 2600);
     EXPECT_EQ(rig.server->Stats().rooms, 0);
 }
 
