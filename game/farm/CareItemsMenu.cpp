@@ -5,6 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/core/ChildLookup.h"
 #include "engine/core/Core.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Localization.h"
@@ -44,16 +45,8 @@ const CareItemsKind kMedicineKind{
 
 namespace {
 
-GameObject* Child(GameObject* go, std::string_view path) {
-    if (!go) return nullptr;
-    Transform* t = go->transform().Find(path);
-    return t ? &t->gameObject() : nullptr;
-}
-template <typename C>
-C* ChildComponent(GameObject* go, std::string_view path) {
-    GameObject* c = Child(go, path);
-    return c ? c->GetComponent<C>() : nullptr;
-}
+using lookup::Child;
+using lookup::ChildComponent;
 
 std::optional<std::int64_t> Number(std::string_view s) {
     std::int64_t v = 0;

@@ -6,6 +6,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/core/ChildLookup.h"
 #include "engine/core/Core.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/PlayerPrefs.h"
@@ -25,22 +26,12 @@
 
 namespace {
 
-GameObject* Child(GameObject* go, std::string_view path) {
-    if (!go) return nullptr;
-    Transform* t = go->transform().Find(path);
-    return t ? &t->gameObject() : nullptr;
-}
-template <typename C>
-C* ChildComponent(GameObject* go, std::string_view path) {
-    GameObject* c = Child(go, path);
-    return c ? c->GetComponent<C>() : nullptr;
-}
+using lookup::Child;
+using lookup::ChildComponent;
 void SetLabel(GameObject* go, std::string_view path, const std::string& text) {
     if (auto* t = ChildComponent<Text>(go, path)) Localize::SetText(t, text);
 }
-void SetActive(GameObject* go, bool on) {
-    if (go) go->SetActive(on);
-}
+using lookup::SetActive;
 
 std::optional<std::int64_t> Number(std::string_view s) {
     std::int64_t v = 0;

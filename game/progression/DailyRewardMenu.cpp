@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/core/ChildLookup.h"
 #include "engine/core/Core.h"
 #include "engine/ui/UI.h"
 #include "game/records/Localize.h"
@@ -12,14 +13,8 @@
 
 namespace {
 
-GameObject* Child(GameObject* go, std::string_view path) {
-    if (!go) return nullptr;
-    Transform* t = go->transform().Find(path);
-    return t ? &t->gameObject() : nullptr;
-}
-void SetActive(GameObject* go, bool on) {
-    if (go) go->SetActive(on);
-}
+using lookup::Child;
+using lookup::SetActive;
 
 }  // namespace
 

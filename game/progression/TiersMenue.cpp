@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/ChildLookup.h"
 #include "engine/core/Core.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/PlayerPrefs.h"
@@ -31,14 +32,8 @@ const Color kLevelSelected(0.99f, 0.73f, 0.05f, 1);
 const Color kPassed(0.15f, 0.65f, 0.2f, 1);
 const Color kFailed(0.8f, 0.1f, 0.1f, 1);
 
-GameObject* Child(GameObject* go, std::string_view path) {
-    if (!go) return nullptr;
-    Transform* t = go->transform().Find(path);
-    return t ? &t->gameObject() : nullptr;
-}
-void SetActive(GameObject* go, bool on) {
-    if (go) go->SetActive(on);
-}
+using lookup::Child;
+using lookup::SetActive;
 void SetActive(const Ref<GameObject>& go, bool on) { SetActive(go.Get(), on); }
 void ShowButton(const Ref<Button>& b, bool on) {
     if (Button* x = b.Get()) x->gameObject().SetActive(on);

@@ -17,16 +17,6 @@ namespace {
 const Color kStateColors[] = {Color(0.8f, 0.45f, 0.15f, 1), Color(0.99f, 0.73f, 0.05f, 1)};
 }  // namespace
 
-GameObject* Child(GameObject* go, std::string_view path) {
-    if (!go) return nullptr;
-    Transform* t = go->transform().Find(path);
-    return t ? &t->gameObject() : nullptr;
-}
-
-void SetActive(GameObject* go, bool on) {
-    if (go) go->SetActive(on);
-}
-
 void SetLabel(GameObject* go, std::string_view path, const std::string& text) {
     if (GameObject* c = Child(go, path)) SetLabel(c->GetComponent<Text>(), text);
 }

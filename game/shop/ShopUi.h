@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/ChildLookup.h"
 #include "engine/core/Object.h"
 
 class Button;
@@ -21,8 +22,8 @@ struct StoreBO;
 
 namespace ShopUi {
 
-GameObject* Child(GameObject* go, std::string_view path);
-void SetActive(GameObject* go, bool on);
+using lookup::Child;
+using lookup::SetActive;
 // A label that shows data (a price, a name, a figure): its direction follows its letters.
 void SetLabel(GameObject* go, std::string_view path, const std::string& text);
 void SetLabel(Text* label, const std::string& text);

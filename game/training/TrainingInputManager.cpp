@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/ChildLookup.h"
 #include "engine/core/Core.h"
 #include "engine/platform/Localization.h"
 #include "engine/ui/UI.h"
@@ -22,14 +23,8 @@
 
 namespace {
 
-GameObject* Child(GameObject* go, std::string_view path) {
-    if (!go) return nullptr;
-    Transform* t = go->transform().Find(path);
-    return t ? &t->gameObject() : nullptr;
-}
-void SetActive(GameObject* go, bool on) {
-    if (go) go->SetActive(on);
-}
+using lookup::Child;
+using lookup::SetActive;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/core/ChildLookup.h"
 #include "engine/core/Core.h"
 #include "engine/platform/Localization.h"
 #include "engine/ui/UI.h"
@@ -32,11 +33,7 @@ GameObject* Spawn(const char* path, Transform* parent = nullptr) {
     return Object::Instantiate(prefab, parent);
 }
 
-GameObject* Child(GameObject* go, std::string_view path) {
-    if (!go) return nullptr;
-    Transform* t = go->transform().Find(path);
-    return t ? &t->gameObject() : nullptr;
-}
+using lookup::Child;
 
 }  // namespace
 
