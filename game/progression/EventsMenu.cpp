@@ -12,6 +12,7 @@
 #include "game/records/Localize.h"
 #include "game/records/UserPrefs.h"
 #include "game/shell/GameManager.h"
+#include "game/shell/ShellUi.h"
 
 using Track = CurrentRaceBO::Track;
 
@@ -202,12 +203,7 @@ void EventsMenu::MedicalBtn(bool isDaily) {
     SetLabel(d, "medical_report/CamelEnergyR/Lbl", Percent(e.staminaRequired));
     SetLabel(d, "medical_report/CleanessR/Lbl", Percent(e.cleaninessRequired));
     const bool passed = ReportPasses(c, e);
-    const bool ar = Localization::IsArabic();
-    GameObject* stamps = Child(d, "medical_report/camelImage");
-    SetActive(Child(stamps, "passed"), passed && !ar);
-    SetActive(Child(stamps, "passed_ar"), passed && ar);
-    SetActive(Child(stamps, "failed"), !passed && !ar);
-    SetActive(Child(stamps, "failed_ar"), !passed && ar);
+    ShellUi::ShowReportStamp(Child(d, "medical_report/camelImage"), passed);
     Show(MedicalReportDialoge);
 }
 

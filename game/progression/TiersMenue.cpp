@@ -517,12 +517,7 @@ void TiersMenue::MedicalBtn() {
     SetLabel(d, "medical_report/Age/Lbl", std::to_string(camel->Age));
     const CurrentRaceBO* race = UserPrefs::currentRaceInfo.get();
     const bool passed = race && RaceGates::MedicalPasses(*camel, *race);
-    const bool ar = Localization::IsArabic();
-    GameObject* stamps = Child(d, "medical_report/camelImage");
-    SetActive(Child(stamps, "passed"), passed && !ar);
-    SetActive(Child(stamps, "passed_ar"), passed && ar);
-    SetActive(Child(stamps, "failed"), !passed && !ar);
-    SetActive(Child(stamps, "failed_ar"), !passed && ar);
+    ShellUi::ShowReportStamp(Child(d, "medical_report/camelImage"), passed);
     d->SetActive(true);
 }
 

@@ -154,18 +154,7 @@ void MainMenu::RefreshPicture() {
 }
 
 void MainMenu::SetShape() {
-    GameObject* shapes = shapesObj.Get();
-    if (!shapes || !UserPrefs::PlayerProfile) return;
-    Transform& t = shapes->transform();
-    for (int i = 0; i < t.childCount(); ++i) t.GetChild(i)->gameObject().SetActive(false);
-    const PlayerProfileBO& p = *UserPrefs::PlayerProfile;
-    Transform* shape = t.Find(std::to_string(p.LogoShape));
-    if (!shape) {
-        spdlog::warn("MainMenu: the logo has no shape \"{}\"", p.LogoShape);
-        return;
-    }
-    shape->gameObject().SetActive(true);
-    if (auto* img = shape->gameObject().GetComponent<Image>()) img->color = PlayerLogo::Colour(p.LogoColor);
+    if (UserPrefs::PlayerProfile) PlayerLogo::Show(shapesObj.Get(), *UserPrefs::PlayerProfile, "MainMenu");
 }
 
 void MainMenu::OnMultiplayer() {

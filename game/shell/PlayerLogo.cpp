@@ -1,5 +1,13 @@
 #include "game/shell/PlayerLogo.h"
 
+#include <string>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/Core.h"
+#include "engine/ui/UI.h"
+#include "game/records/UserPrefs.h"
+
 namespace PlayerLogo {
 
 Color Colour(std::int32_t n) {
@@ -10,6 +18,19 @@ Color Colour(std::int32_t n) {
     if (n < 1 || n > ColourCount) n = 1;
     const unsigned char* c = kRgb[n - 1];
     return Color(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f);
+}
+
+void Show(GameObject* shapes, const PlayerProfileBO& p, const char* screen) {
+    if (!shapes) return;
+    Transform& t = shapes->transform();
+    for (int i = 0; i < t.childCount(); ++i) t.GetChild(i)->gameObject().SetActive(false);
+    Transform* shape = t.Find(std::to_string(p.LogoShape));
+    if (!shape) {
+        spdlog::warn("{}: the logo has no shape \"{}\"", screen, p.LogoShape);
+        return;
+    }
+    shape->gameObject().SetActive(true);
+    if (auto* img = shape->gameObject().GetComponent<Image>()) img->color = Colour(p.LogoColor);
 }
 
 }  // namespace PlayerLogo

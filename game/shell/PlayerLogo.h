@@ -5,8 +5,15 @@
 
 #include "engine/core/Math.h"
 
+class GameObject;
+struct PlayerProfileBO;
+
 namespace PlayerLogo {
 inline constexpr std::int32_t ColourCount = 14;
 // Colour number 1..14 of the logo palette; any other number is colour 1, black.
 Color Colour(std::int32_t number);
+// Shows the profile's shape among the children of `shapes` (each named by its number) in
+// the profile's colour, hiding the others; `screen` names the caller in the warning given
+// when no child has that number.
+void Show(GameObject* shapes, const PlayerProfileBO& profile, const char* screen);
 }  // namespace PlayerLogo

@@ -187,18 +187,7 @@ void PlayerProfileMenu::OnEnable() {
 }
 
 void PlayerProfileMenu::SetShape() {
-    GameObject* shapes = shapesObj.Get();
-    if (!shapes || !UserPrefs::PlayerProfile) return;
-    Transform& t = shapes->transform();
-    for (int i = 0; i < t.childCount(); ++i) t.GetChild(i)->gameObject().SetActive(false);
-    const PlayerProfileBO& p = *UserPrefs::PlayerProfile;
-    Transform* shape = t.Find(std::to_string(p.LogoShape));
-    if (!shape) {
-        spdlog::warn("Profile: the logo has no shape \"{}\"", p.LogoShape);
-        return;
-    }
-    shape->gameObject().SetActive(true);
-    if (auto* img = shape->gameObject().GetComponent<Image>()) img->color = PlayerLogo::Colour(p.LogoColor);
+    if (UserPrefs::PlayerProfile) PlayerLogo::Show(shapesObj.Get(), *UserPrefs::PlayerProfile, "Profile");
 }
 
 void PlayerProfileMenu::PickPhoto() {

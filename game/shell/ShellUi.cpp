@@ -14,6 +14,20 @@
 
 namespace ShellUi {
 
+void ShowReportStamp(GameObject* stamps, bool passed) {
+    if (!stamps) return;
+    const bool ar = Localization::IsArabic();
+    const struct {
+        const char* name;
+        bool on;
+    } kStamps[] = {{"passed", passed && !ar},
+                   {"passed_ar", passed && ar},
+                   {"failed", !passed && !ar},
+                   {"failed_ar", !passed && ar}};
+    for (const auto& [name, on] : kStamps)
+        if (Transform* t = stamps->transform().Find(name)) t->gameObject().SetActive(on);
+}
+
 GameObject* Sibling(const Component& c, std::string_view name) {
     Transform* parent = c.transform().parent();
     if (!parent) return nullptr;

@@ -27,6 +27,10 @@ bool ShowSibling(const Component& c, std::string_view name, bool show = true);
 void ShowLoading(GameObject* overlay, const std::string& text);
 void HideLoading(GameObject* overlay);
 
+// Shows the one medical-report stamp of `stamps` ("passed", "failed", or their "_ar"
+// forms in Arabic) that says whether the camel passed.
+void ShowReportStamp(GameObject* stamps, bool passed);
+
 // Sets a label's text, marked right to left when the language writes that way.
 void SetText(Text* label, const std::string& text);
 
