@@ -367,8 +367,13 @@ void DrawCamel(Frame& f, const GameObject& go, const std::string& key, bool play
     const Color coat = coatTex >= 0 ? white : (player ? playerCoat : CoatOf(key));
     const Vector3 o = t.position();
     const Quaternion r = t.rotation();
+    // The gait follows the camel's speed: its navigation agent's in a race, else the speed
+    // its animator is told (a camel that walks by itself, as in training).
     float speed = 0;
-    if (const auto* agent = go.GetComponent<NavMeshAgent>()) speed = agent->velocity().magnitude();
+    if (const auto* agent = go.GetComponent<NavMeshAgent>())
+        speed = agent->velocity().magnitude();
+    else if (const auto* animator = go.GetComponent<Animator>())
+        speed = std::max(0.0f, animator->GetFloat("Speed"));
     if (shadows) f.Shadow(o, r, 0.55f, 1.25f);
     f.Box(o, r, {0, 1.65f, 0}, {0.38f, 0.36f, 0.95f}, coat, coatTex);
     f.Box(o, r, {0, 2.12f, -0.1f}, {0.28f, 0.2f, 0.38f}, Shade(coat, 0.95f), coatTex);

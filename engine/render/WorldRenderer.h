@@ -15,7 +15,8 @@
 //                   billboards beyond the left rail (wearing in turn the materials of the
 //                   MeshRenderers under `look.billboardRoots`); the paths under `look.roadRoots` as
 //                   service roads;
-//   camels          objects tagged "Player" or "AI", legs swinging with their speed; their
+//   camels          objects tagged "Player" or "AI", legs swinging with their speed (their
+//                   NavMeshAgent's, else their Animator's float "Speed"); their
 //                   "Jockey" child (and its whip while shown), "Saddle" and "Reins" children,
 //                   an active "Arrow" child as a marker over the camel. A part whose
 //                   MeshRenderer names a material ("Body" for the coat, "Jockey" for the

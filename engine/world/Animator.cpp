@@ -43,6 +43,18 @@ bool Animator::GetBool(std::string_view name) const {
     return false;
 }
 
+void Animator::SetFloat(std::string_view name, float value) {
+    if (auto it = floats_.find(name); it != floats_.end())
+        it->second = value;
+    else
+        floats_.emplace(std::string(name), value);
+}
+
+float Animator::GetFloat(std::string_view name) const {
+    auto it = floats_.find(name);
+    return it == floats_.end() ? 0.0f : it->second;
+}
+
 void Animator::Reflect(TypeBuilder<Animator>& t) {
     t.Field("states", &Animator::states).Field("parameters", &Animator::parameters).Field("speed", &Animator::speed);
 }

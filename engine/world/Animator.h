@@ -4,8 +4,11 @@
 // and tests inspect; blending between states is the renderer's business.
 //
 // Implemented: named states (the first listed is the entry state), Play, bool parameters,
-// speed, time spent in the current state (scaled by speed), a count of plays per state.
-// Missing: transitions driven by parameters, layers, triggers, float and int parameters.
+// float parameters set from code (a "Speed" the renderer's gait follows on a model that
+// moves without a navigation agent), speed, time spent in the current state (scaled by
+// speed), a count of plays per state.
+// Missing: transitions driven by parameters, layers, triggers, int parameters, float
+// parameters in scene files.
 
 #include <map>
 #include <string>
@@ -41,6 +44,9 @@ public:
     // A parameter that is not listed is added on first set; an unknown one reads false.
     void SetBool(std::string_view name, bool value);
     bool GetBool(std::string_view name) const;
+    // The same for floats; an unknown one reads 0.
+    void SetFloat(std::string_view name, float value);
+    float GetFloat(std::string_view name) const;
 
     void Awake() override;
     void Update() override;
@@ -50,4 +56,5 @@ private:
     std::string current_;
     float stateTime_ = 0;
     std::map<std::string, int, std::less<>> plays_;
+    std::map<std::string, float, std::less<>> floats_;
 };

@@ -71,6 +71,8 @@ void CamelTrainingHandler::SetAnimation(float pace) {
     if (!a) return;
     a->SetBool("Run", pace >= 0.1f);
     if (a->speed < 1) a->speed = pace;
+    // The legs' gait follows the pace the camel walks at, as a racing camel's follows its speed.
+    a->SetFloat("Speed", pace);
 }
 
 void CamelTrainingHandler::FixedUpdate() {

@@ -1,8 +1,12 @@
 // Training: the gates and prices at their edges, and the practice scene against a
 // scripted server: the strength gauge full on the fortieth tap and not before, a skip paid
-// only with enough gems, a rhythm run ended at the finish line.
+// only with enough gems, a rhythm run ended at the finish line, the camel's legs drawn in
+// its stride while it runs.
 
 #include "ShellTestSupport.h"
+#include "engine/render/Render.h"
+#include "engine/render/WorldRenderer.h"
+#include "engine/world/World.h"
 #include "game/training/Training.h"
 #include "game/training/TrainingRules.h"
 
@@ -112,6 +116,64 @@ TEST_F(TrainingTest, ACamelTooOldOrTooYoungOrAPlayerShortOfCoinsIsToldWhyAndNoth
         EXPECT_EQ(dlg->transform().Find("Panel/MessageLbl")->gameObject().GetComponent<Text>()->text, c.message);
         Object::DestroyImmediate(dlg);
     }
+}
+
+// The training camel as its camera shows it, alone (no arena), drawn with the software renderer.
+Texture2D DrawTrainingCamel(SdlRenderer& renderer, WorldRenderer& world, GameObject& camel) {
+    const Transform* eye = camel.transform().Find("Camera");
+    const Camera* camera = eye ? eye->gameObject().GetComponent<Camera>() : nullptr;
+    EXPECT_NE(camera, nullptr);
+    renderer.BeginFrame(Color::black());
+    if (camera) world.DrawView(renderer, *camera, {0, 0, 320, 240}, &camel, false);
+    Texture2D t;
+    EXPECT_TRUE(renderer.ReadPixels(t));
+    return t;
+}
+
+// Pixels that differ between two frames, split at `y`: above it (the body, the rider) and below (the legs).
+std::pair<int, int> ChangedAboveAndBelow(const Texture2D& a, const Texture2D& b, int y) {
+    std::pair<int, int> n{0, 0};
+    for (int row = 0; row < a.height; ++row)
+        for (int x = 0; x < a.width; ++x) {
+            const std::size_t i = (std::size_t(row) * a.width + x) * 4;
+            if (std::equal(&a.pixels[i], &a.pixels[i] + 3, &b.pixels[i])) continue;
+            (row < y ? n.first : n.second)++;
+        }
+    return n;
+}
+
+TEST_F(TrainingTest, TheCamelsLegsStrideWhileItRunsAndStayStillWhileItStands) {
+    std::string error;
+    auto renderer = SdlRenderer::CreateOffscreen(320, 240, FontFiles{}, &error);
+    ASSERT_TRUE(renderer) << error;
+    WorldRenderer world;
+    // In the pool the camel stands until the first tap.
+    manager->StartTraining("Strength");
+    GameObject* camel = manager->SpawnedCamel.Get();
+    ASSERT_TRUE(camel);
+    Frames(3);
+    const Texture2D standing = DrawTrainingCamel(*renderer, world, *camel);
+    ASSERT_EQ(world.drawn().size(), 1u);
+    const PixelRect body = world.drawn()[0].bounds;
+    // The legs hang below the belly, a little under half the camel's drawn height.
+    const int belly = static_cast<int>(body.y + body.h * 0.55f);
+    Frames(20);
+    EXPECT_EQ(ChangedAboveAndBelow(standing, DrawTrainingCamel(*renderer, world, *camel), belly), std::make_pair(0, 0));
+    Input()->ExitButtonClicked();
+    Frames(2);
+
+    // On the track it walks from the start and speeds up: the legs swing, the body stays in
+    // the view that follows it.
+    manager->StartTraining("Speed");
+    camel = manager->SpawnedCamel.Get();
+    ASSERT_TRUE(camel);
+    Frames(30);
+    EXPECT_GT(camel->GetComponent<CamelTrainingHandler>()->MovmentSpeed, 1.0f);
+    const Texture2D stride = DrawTrainingCamel(*renderer, world, *camel);
+    Frames(13);  // about a quarter of a stride
+    const auto [above, below] = ChangedAboveAndBelow(stride, DrawTrainingCamel(*renderer, world, *camel), belly);
+    EXPECT_GT(below, 40) << "the legs are drawn in the same pose";
+    EXPECT_LT(above, below) << "the body moves in the view, not only the legs";
 }
 
 }  // namespace
