@@ -34,6 +34,7 @@ void CamelsOnSale::Reflect(TypeBuilder<CamelsOnSale>& t) {
         .Field("NameOkBtn", &CamelsOnSale::NameOkBtn, Required)
         .Field("NameCancelBtn", &CamelsOnSale::NameCancelBtn, Required)
         .Field("ChangeNameObj", &CamelsOnSale::ChangeNameObj, Required)
+        .Field("farmCamera", &CamelsOnSale::farmCamera)
         .Field("normalItemState", &CamelsOnSale::normalItemState)
         .Field("PressedItemState", &CamelsOnSale::PressedItemState);
 }
@@ -72,7 +73,10 @@ void CamelsOnSale::Awake() {
 void CamelsOnSale::OnEnable() {
     SetCamelAttributes("");
     if (AssignUserCamelSkins* skins = Camel.Get()) skins->UserTexture();
+    SetActive(farmCamera.Get(), false);
 }
+
+void CamelsOnSale::OnDisable() { SetActive(farmCamera.Get(), true); }
 
 void CamelsOnSale::ButtonClicked(std::string_view name) {
     GameManager::PlayClick();

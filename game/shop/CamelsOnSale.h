@@ -8,7 +8,9 @@
 // `GamesWon`, `StaminaBar`, `HealthBar`, the arrows `ForwardBtn` and `BackwardBtn`,
 // `SelectBtn` (with "Lbl"), `SellBtn`, and the rename controls `EditName`, `NameOkBtn`,
 // `NameCancelBtn` and the panel `ChangeNameObj` with its field "Bg/InputField"; `Camel` is
-// the preview camel's skin applier when the panel shows one.
+// the preview camel's skin applier when the panel shows one: the camel shown turns there in
+// its coat and the gear in use. `farmCamera` is the camera of the 3D farm the panel covers,
+// off while the panel shows, so that one 3D view draws at a time.
 
 #include <cstdint>
 #include <string>
@@ -29,6 +31,7 @@ public:
     Ref<Text> NameLbl, HeightLbl, WeightLbl, AgeLbl, GenderLbl, GamesWon, StaminaBar, HealthBar;
     Ref<Button> ForwardBtn, BackwardBtn, SelectBtn, SellBtn, EditName, NameOkBtn, NameCancelBtn;
     Ref<GameObject> ChangeNameObj, loadingScreen;
+    Ref<GameObject> farmCamera;
     Color normalItemState{0.8f, 0.45f, 0.15f, 1}, PressedItemState{0.99f, 0.73f, 0.05f, 1};
     std::int32_t currentIndex = 0;
     std::int32_t selectedIndex = 0;
@@ -54,6 +57,7 @@ public:
 
     void Awake() override;
     void OnEnable() override;
+    void OnDisable() override;
     static void Reflect(TypeBuilder<CamelsOnSale>& t);
 
 private:

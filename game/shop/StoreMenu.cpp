@@ -8,6 +8,7 @@
 #include "engine/core/Core.h"
 #include "engine/platform/Localization.h"
 #include "engine/ui/UI.h"
+#include "game/farm/AssignUserCamelSkins.h"
 #include "game/race/RaceGates.h"
 #include "game/race/RaceHooks.h"
 #include "game/records/Localize.h"
@@ -36,6 +37,7 @@ void StoreMenu::Reflect(TypeBuilder<StoreMenu>& t) {
         .Field("frame", &StoreMenu::frame)
         .Field("frameSprites", &StoreMenu::frameSprites)
         .Field("Frame", &StoreMenu::Frame, Required)
+        .Field("camelPreview", &StoreMenu::camelPreview)
         .Field("PriceLbl", &StoreMenu::PriceLbl, Required)
         .Field("CoinsLbl", &StoreMenu::CoinsLbl, Required)
         .Field("GemsLbl", &StoreMenu::GemsLbl, Required)
@@ -218,6 +220,7 @@ void StoreMenu::showsubData(std::int32_t index) {
     subID = item.SubId;
     detailed_ = true;
 
+    ShowPreview(IsCamels(currentCategory));
     if (IsCamels(currentCategory)) {
         for (const char* hidden : {"MessageLbl", "Impact", "Owned", "Camels_Sale_info"})
             SetActive(Child(f, hidden), false);
@@ -247,7 +250,34 @@ void StoreMenu::showsubData(std::int32_t index) {
     for (const char* shown : {"MessageLbl", "Impact", "Owned"}) SetActive(Child(f, shown), true);
 }
 
+void StoreMenu::ShowPreview(bool camel) {
+    GameObject* preview = camelPreview.Get();
+    if (!preview) return;
+    // Hidden with foods and medicines, the preview's camera is off with it.
+    SetActive(preview, camel);
+    SetActive(Child(Frame.Get(), "Img"), !camel);
+    if (!camel) return;
+    DressPreview();
+    previewPending_ = true;
+}
+
+AssignUserCamelSkins* StoreMenu::PreviewSkins() const {
+    GameObject* preview = camelPreview.Get();
+    return preview ? preview->GetComponentInChildren<AssignUserCamelSkins>(true) : nullptr;
+}
+
+void StoreMenu::DressPreview() {
+    if (AssignUserCamelSkins* skins = PreviewSkins())
+        if (const AttributesBO* item = Detailed())
+            skins->AssignTextures(AssignUserCamelSkins::Category::Camel, item->Id);
+}
+
 void StoreMenu::Update() {
+    if (AssignUserCamelSkins* skins = PreviewSkins();
+        previewPending_ && IsCamels(currentCategory) && skins && skins->hasStarted()) {
+        DressPreview();
+        previewPending_ = false;
+    }
     // Pictures arrive after the screen is drawn: the detail frame and the entries take
     // theirs from the catalogue once the download has put it there.
     if (const AttributesBO* item = Detailed(); item && item->Img)

@@ -12,7 +12,9 @@
 // "Owned" ("Owned/Lbl"), "Camels_info" (".../Height/Lbl", "Weight", "Age", "Gender",
 // "Stamina", "Health") and "Camels_Sale_info"; the price caption and amounts, the action
 // button `BuyBtn` with its "Lbl", `BackBtn`, and the four category tabs (each a Tab widget
-// whose "Selected" child marks the one shown).
+// whose "Selected" child marks the one shown). `camelPreview` is a camel-preview widget in
+// the frame: the camel categories show the detailed camel turning in its coat there, in
+// place of the flat picture "Img", which foods and medicines keep.
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +27,7 @@
 #include "game/server/ServerReplies.h"
 #include "game/shell/MenuScreen.h"
 
+class AssignUserCamelSkins;
 class Image;
 class Text;
 struct AttributesBO;
@@ -36,6 +39,7 @@ public:
     using Category = StoreMenuCategory;
 
     Ref<GameObject> Content, entryTemplate, Frame, loadingScreen;
+    Ref<GameObject> camelPreview;                       // the 3D camel of the detail frame; may be absent
     std::vector<std::shared_ptr<Sprite>> btnSprites;    // [0] normal, [1] chosen
     Ref<Image> frame;                                   // the detail frame's background
     std::vector<std::shared_ptr<Sprite>> frameSprites;  // [0] camels, [1] foods and medicines
@@ -77,7 +81,13 @@ private:
     const AttributesBO* Detailed() const;
     void MarkTabs();
     void MarkEntry(std::int32_t index);
+    void ShowPreview(bool camel);
+    AssignUserCamelSkins* PreviewSkins() const;
+    void DressPreview();
     Ref<GameObject> mainMenu_;
     bool detailed_ = false;  // an item is in the frame
     bool waitingForPictures_ = false;
+    // The preview camel draws a random coat of its own when it is shown or first started,
+    // which may come after the detail: the detailed camel's coat goes on again once then.
+    bool previewPending_ = false;
 };

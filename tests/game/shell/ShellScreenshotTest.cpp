@@ -11,14 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "ShellTestSupport.h"
-#include "TempDir.h"
-#include "app/camelrace/ScriptDriver.h"
+#include "OffscreenGameTest.h"
 #include "engine/platform/TextShaping.h"
 #include "engine/realtime/RoomClient.h"
-#include "engine/render/Render.h"
-#include "engine/world/World.h"
-#include "tools/gameserver/GameServer.h"
 
 namespace {
 
@@ -44,48 +39,12 @@ const ScreenCase kCases[] = {
      nullptr},
 };
 
-class ShellScreenshotTest : public ShellTest {
+class ShellScreenshotTest : public OffscreenGameTest {
 protected:
-    void SetUp() override {
-        if (!FontFiles::Find().complete()) GTEST_SKIP() << "fonts-noto-core is not installed";
-        ShellTest::SetUp();
-        server = gameserver::StartEmbedded(dir.path() / "server");
-        Settings::Global().SetOverride("server.base_url", server.BaseUrl());
-    }
-    void TearDown() override {
-        if (engine) engine->Shutdown();
-        ShellTest::TearDown();
-        server.Stop();
-    }
     // Starts the game as a first-time player with the stored language and walks to the screen.
     void Show(const ScreenCase& c) {
-        PlayerPrefs::SetInt(UserPrefs::Keys::Language, c.arabic ? 0 : 1);
-        SceneManager::LoadScene(0);
-        Run(std::string("until //StartupScene active within 30\n") + c.steps + "until //" + c.screen +
-            " active within 30\nframes 2\n");
+        StartGame(c.arabic, std::string(c.steps) + "until //" + c.screen + " active within 30\nframes 2\n");
     }
-    // A fresh game, signed up as a guest on its first start, on the main menu.
-    void ReachMainMenuAsNewGuest() {
-        engine.reset();
-        engine = std::make_unique<Engine>(EngineSettings{});
-        InstallGameServices();
-        Show({"MainMenu",
-              "click //StartupScene/GuestBtn\nuntil //MainMenu active within 30\nframes 2\nanswer-native Ok\n"
-              "click //LogoCreation/BackBtn\nuntil //LogoCreation inactive\n",
-              false, nullptr});
-    }
-    void Run(const std::string& script) {
-        ScriptParse p = ScriptDriver::Parse(script);
-        ASSERT_TRUE(p.ok()) << p.error;
-        ScriptOptions o;
-        o.speed = 0;
-        ScriptDriver driver(*engine, o);
-        ScriptResult r = driver.Run(p.lines);
-        ASSERT_EQ(r.exitCode, 0) << r.message;
-    }
-
-    TempDir dir;
-    gameserver::EmbeddedServer server;
 };
 
 TEST_F(ShellScreenshotTest, AccountScreensDrawInsideTheirRectsInBothLanguages) {
@@ -136,19 +95,6 @@ TEST_F(ShellScreenshotTest, AccountScreensDrawInsideTheirRectsInBothLanguages) {
     }
 }
 
-// Pixels that differ between two frames, inside and outside a rectangle.
-std::pair<int, int> Differences(const Texture2D& a, const Texture2D& b, const PixelRect& r) {
-    int inside = 0, outside = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const std::size_t i = (std::size_t(y) * a.width + x) * 4;
-            if (a.pixels[i] == b.pixels[i] && a.pixels[i + 1] == b.pixels[i + 1] && a.pixels[i + 2] == b.pixels[i + 2])
-                continue;
-            (r.Contains({x + 0.5f, y + 0.5f}) ? inside : outside)++;
-        }
-    return {inside, outside};
-}
-
 TEST_F(ShellScreenshotTest, TheMainMenuShowsTheCamelInUseInItsPreview) {
     ReachMainMenuAsNewGuest();
     if (HasFatalFailure()) return;
@@ -167,30 +113,14 @@ TEST_F(ShellScreenshotTest, TheMainMenuShowsTheCamelInUseInItsPreview) {
     turntable->gameObject().GetComponent<ConstantRotation>()->SetEnabled(false);
     turntable->SetLocalRotation(Quaternion::identity());
 
-    std::string error;
-    auto sdl = SdlRenderer::CreateOffscreen(1280, 720, FontFiles::Find(), &error);
-    ASSERT_NE(sdl, nullptr) << error;
-    FrameRenderer frame(*sdl);
-    frame.canvases().SetCaretBlink(false);
-    const auto draw = [&] {
-        frame.DrawFrame();
-        Texture2D t;
-        EXPECT_TRUE(sdl->ReadPixels(t));
-        return t;
-    };
-    // The first frame fills the drawing caches (scaled pictures are kept at their drawn size);
-    // frames after it are drawn from them.
-    draw();
-    const Texture2D dressed = draw();
-    PixelRect rect;
-    for (const auto& d : frame.canvases().drawn())
-        if (d.graphic == view) rect = d.visible;
+    OffscreenWindow window;
+    ASSERT_TRUE(window.ok()) << window.error;
+    const Texture2D dressed = window.Draw();
+    const PixelRect rect = window.DrawnRect(view);
     ASSERT_FALSE(rect.empty()) << "the preview was not drawn";
 
     // The camel stands in the preview: leaving the view out changes pixels there, and only there.
-    frame.canvases().SetSkipped(view);
-    const auto [camelPixels, strayPixels] = Differences(dressed, draw(), rect);
-    frame.canvases().SetSkipped(nullptr);
+    const auto [camelPixels, strayPixels] = window.WhatViewDraws(view, dressed);
     EXPECT_GT(camelPixels, int(rect.w * rect.h) / 20) << "almost nothing of the camel shows";
     EXPECT_EQ(strayPixels, 0) << "the preview draws outside its rectangle";
 
@@ -204,7 +134,7 @@ TEST_F(ShellScreenshotTest, TheMainMenuShowsTheCamelInUseInItsPreview) {
     if (HasFatalFailure()) return;
     EXPECT_TRUE(camera->activeSelf());
     turntable->SetLocalRotation(Quaternion::identity());
-    const auto [coatPixels, otherPixels] = Differences(dressed, draw(), rect);
+    const auto [coatPixels, otherPixels] = Differences(dressed, window.Draw(), rect);
     EXPECT_GT(coatPixels, 200) << "the new coat does not show";
     EXPECT_EQ(otherPixels, 0);
     engine->Shutdown();
