@@ -194,6 +194,7 @@ constexpr Shape kShapes[] = {
     {"quit", 0, 0, "quit                                   end the script here, passed"},
     {"expect", 2, 2, "expect PATH active|inactive|interactable|disabled"},
     {"expect-text", 2, -1, "expect-text PATH TEXT"},
+    {"expect-left-of", 2, 2, "expect-left-of PATH PATH                the first lies left of the second on screen"},
     {"expect-pref", 2, -1, "expect-pref KEY VALUE                  (VALUE * : present and not empty)"},
     {"dump", 0, 1, "dump [PATH]                            print the object tree"},
     {"pick-photo", 1, 1, "pick-photo FILE                        the photo the file chooser hands back"},
@@ -698,6 +699,19 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
         if (got != rest) return a[0] + " text " + Printable(got) + ", expected " + Printable(rest);
         return std::nullopt;
     }
+    if (cmd == "expect-left-of") {
+        GameObject *left, *right;
+        if (auto e = find(a[0], left)) return e;
+        if (auto e = find(a[1], right)) return e;
+        const auto* l = dynamic_cast<const RectTransform*>(&left->transform());
+        const auto* r = dynamic_cast<const RectTransform*>(&right->transform());
+        if (!l || !r) return (l ? a[1] : a[0]) + " has no rectangle on screen";
+        // Centres, as the player sees a column's place; the layout of the last frame.
+        const float lx = l->GetCanvasRect().center().x, rx = r->GetCanvasRect().center().x;
+        if (lx < rx) return std::nullopt;
+        return a[0] + " (centre at x " + std::to_string(int(lx)) + ") is not left of " + a[1] + " (x " +
+               std::to_string(int(rx)) + ")";
+    }
     if (cmd == "expect-pref") {
         const std::string got = PrefValue(a[0]);
         if (rest == "*") {
@@ -723,7 +737,14 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
         out.flush();
         return std::nullopt;
     }
-    if (cmd == "screenshot") return Screenshot(a[0]);
+    if (cmd == "screenshot") {
+        // A folder named by a variable that is not set would land in the working folder.
+        if (a[0].find("${") != std::string::npos) return "screenshot " + a[0] + ": a variable in it is not set";
+        std::error_code ec;
+        if (const auto dir = std::filesystem::path(a[0]).parent_path(); !dir.empty())
+            std::filesystem::create_directories(dir, ec);
+        return Screenshot(a[0]);
+    }
     if (cmd == "expect-analytics") {
         auto* local = dynamic_cast<LocalAnalytics*>(&Analytics::Current());
         if (!local) return std::string("no local analytics service is installed");

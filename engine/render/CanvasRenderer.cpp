@@ -424,6 +424,7 @@ bool CanvasRenderer::DrawText(const Text& text, const PixelRect& px, Color color
     p.wrap = text.wordWrap;
     p.lineSpacing = text.lineSpacing;
     p.rightToLeft = text.isRightToLeftText;
+    p.keepAlignment = text.alignmentMirrored;
     if (text.baseDirection != Text::BaseDirection::Auto)
         p.direction = text.baseDirection == Text::BaseDirection::RightToLeft ? TextShaping::Direction::RightToLeft
                                                                              : TextShaping::Direction::LeftToRight;

@@ -39,7 +39,7 @@ TextLayoutResult LayoutText(Renderer& r, std::string_view text, const TextLayout
     out.lineHeight = m.lineSkip * (p.lineSpacing > 0 ? p.lineSpacing : 1.0f);
     const Direction base = out.direction;
     TextHAlign hAlign = p.hAlign;
-    if (base == Direction::RightToLeft && hAlign == TextHAlign::Left) hAlign = TextHAlign::Right;
+    if (base == Direction::RightToLeft && hAlign == TextHAlign::Left && !p.keepAlignment) hAlign = TextHAlign::Right;
 
     const auto measure = [&](std::string_view s) { return MeasureLine(r, p.font, s, base, autoDirection); };
     std::vector<TextShaping::Line> lines = TextShaping::WrapLines(text, p.wrap ? p.box.w : 0.0f, measure);

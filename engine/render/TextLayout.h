@@ -9,7 +9,8 @@
 // its punctuation where it belongs and an Arabic translation in a label laid out for
 // English still reads in order; a text with no strong character (digits) takes the
 // `rightToLeft` fallback. A left-aligned text that reads right to left starts at the right
-// instead (a label laid out for English that shows Arabic); centred and right-aligned texts
+// instead (a label laid out for English that shows Arabic), unless `keepAlignment` says the
+// layout is mirrored for right-to-left reading already; centred and right-aligned texts
 // stay as they are.
 
 #include <optional>
@@ -31,6 +32,8 @@ struct TextLayoutParams {
     bool rightToLeft = false;  // the direction of a text with no strong character
     // When set, the text's base direction, whatever its characters.
     std::optional<TextShaping::Direction> direction;
+    // The alignment holds even for a right-to-left text (a layout mirrored for it).
+    bool keepAlignment = false;
 };
 
 struct LaidOutRun {

@@ -96,8 +96,9 @@ Vector2 HorizontalOrVerticalLayoutGroup::PreferredSize() const {
 void HorizontalOrVerticalLayoutGroup::SetLayout() {
     RectTransform* rt = OwnRect();
     if (!rt) return;
-    const std::vector<RectTransform*> children = LayoutChildren();
+    std::vector<RectTransform*> children = LayoutChildren();
     if (children.empty()) return;
+    if (reverseArrangement) std::reverse(children.begin(), children.end());
     const Vector2 own = SizeOf(*rt);
     const Vector2 inner{std::max(0.0f, own.x - padding.horizontal()), std::max(0.0f, own.y - padding.vertical())};
     const float innerMain = vertical_ ? inner.y : inner.x;
@@ -223,7 +224,8 @@ void LayoutGroup::Reflect(TypeBuilder<LayoutGroup>& t) {
 void HorizontalOrVerticalLayoutGroup::Reflect(TypeBuilder<HorizontalOrVerticalLayoutGroup>& t) {
     t.Field("spacing", &HorizontalOrVerticalLayoutGroup::spacing)
         .Field("childControlWidth", &HorizontalOrVerticalLayoutGroup::childControlWidth)
-        .Field("childControlHeight", &HorizontalOrVerticalLayoutGroup::childControlHeight);
+        .Field("childControlHeight", &HorizontalOrVerticalLayoutGroup::childControlHeight)
+        .Field("reverseArrangement", &HorizontalOrVerticalLayoutGroup::reverseArrangement);
 }
 
 void GridLayoutGroup::Reflect(TypeBuilder<GridLayoutGroup>& t) {

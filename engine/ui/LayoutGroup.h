@@ -22,8 +22,11 @@
 // top-down. Code that must read laid-out rectangles before the next frame calls
 // `LayoutRebuilder::ForceRebuildLayoutImmediate`.
 //
+// `reverseArrangement` places a horizontal or vertical group's children from the last to the
+// first (a row mirrored for right-to-left reading keeps its sibling order and its paths).
+//
 // Implemented: the above. Missing: per-child layout elements (minimum, preferred and
-// flexible sizes), reversed order, start corners other than the top-left.
+// flexible sizes), start corners other than the top-left.
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Math.h"
@@ -70,6 +73,7 @@ public:
     float spacing = 0.0f;
     bool childControlWidth = false;
     bool childControlHeight = false;
+    bool reverseArrangement = false;
 
     void SetLayout() override;
     Vector2 PreferredSize() const override;

@@ -57,7 +57,8 @@ void Text::Reflect(TypeBuilder<Text>& t) {
         .Field("wordWrap", &Text::wordWrap)
         .Field("lineSpacing", &Text::lineSpacing)
         .Field("isRightToLeftText", &Text::isRightToLeftText)
-        .Field("baseDirection", &Text::baseDirection);
+        .Field("baseDirection", &Text::baseDirection)
+        .Field("alignmentMirrored", &Text::alignmentMirrored);
 }
 
 void Image::Reflect(TypeBuilder<Image>& t) {

@@ -34,6 +34,10 @@ public:
     // A mark that overrides the text's own direction.
     enum class BaseDirection { Auto, LeftToRight, RightToLeft };
     BaseDirection baseDirection = BaseDirection::Auto;
+    // Set while a right-to-left mirror has swapped the alignment: the layout is then laid
+    // out for right-to-left reading already, so the alignment holds whatever the text's
+    // direction (a left-aligned Arabic value stays at the left).
+    bool alignmentMirrored = false;
 
     static void Reflect(TypeBuilder<Text>& t);
 };

@@ -19,6 +19,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/LayoutGroup.h"
+#include "engine/ui/LayoutMirror.h"
 #include "engine/ui/Modal.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectMask2D.h"

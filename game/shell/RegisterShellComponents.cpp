@@ -2,6 +2,7 @@
 #include "engine/platform/ImageDecoder.h"
 #include "engine/ui/UI.h"
 #include "engine/world/World.h"
+#include "game/records/RightToLeftMirror.h"
 #include "game/shell/Shell.h"
 
 void RegisterShellComponents() {
@@ -26,6 +27,7 @@ void RegisterShellComponents() {
     ComponentRegistry::Register<Note, Behaviour>("Note");
     ComponentRegistry::Register<GenericButtons, Behaviour>("GenericButtons");
     Localize::Register();
+    RightToLeftMirror::Register();
     ComponentRegistry::Register<StartupMenu, Behaviour>("StartupMenu");
     ComponentRegistry::Register<LoginMenu, Behaviour>("LoginMenu");
     ComponentRegistry::Register<SignUpMenu, Behaviour>("SignUpMenu");

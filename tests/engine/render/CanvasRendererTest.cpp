@@ -323,6 +323,7 @@ TEST_F(CanvasDrawTest, ATextReadsInTheDirectionOfItsFirstStrongCharacter) {
         D direction;
         const char* firstRun;  // leftmost run on screen
         float x;               // its left edge, for a left-aligned 40-character box
+        bool keepAlignment = false;
     };
     const Case cases[] = {
         // English in an Arabic dialog keeps its "!" at the end and its left start.
@@ -335,6 +336,8 @@ TEST_F(CanvasDrawTest, ATextReadsInTheDirectionOfItsFirstStrongCharacter) {
         {"2024", false, std::nullopt, D::LeftToRight, "2024", 0},
         // A marked direction wins over the characters.
         {"abc!", false, D::RightToLeft, D::RightToLeft, "!", 180},
+        // In a layout mirrored for Arabic a left-aligned Arabic value stays at the left.
+        {"سباق!", false, std::nullopt, D::RightToLeft, "سباق!", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -344,6 +347,7 @@ TEST_F(CanvasDrawTest, ATextReadsInTheDirectionOfItsFirstStrongCharacter) {
         p.hAlign = TextHAlign::Left;
         p.rightToLeft = c.rightToLeftCapable;
         p.direction = c.marked;
+        p.keepAlignment = c.keepAlignment;
         const TextLayoutResult l = LayoutText(r, c.text, p);
         EXPECT_EQ(l.direction, c.direction);
         ASSERT_FALSE(l.lines.empty());

@@ -208,3 +208,82 @@ TEST_F(LayoutTest, GroupsReadFromFilesInTheirShortForm) {
     EXPECT_EQ(list->GetComponent<ContentSizeFitter>()->verticalFit, ContentSizeFitter::FitMode::PreferredSize);
 }
 }  // namespace
+
+namespace {
+// A panel 400 wide at canvas x 100..500 holding: a badge anchored to its left edge, a
+// column stretched over 20%..60% of it, a row group of two cells, and a text in the row.
+TEST_F(LayoutTest, AMirroredLayoutSwapsSidesAndMirroringAgainGivesItBack) {
+    GameObject* panel = Panel();
+    GameObject* badge = Rect("Badge", &panel->transform(), {10, -40}, {40, 40});
+    auto& b = dynamic_cast<RectTransform&>(badge->transform());
+    b.anchorMin = b.anchorMax = {0, 1};
+    b.pivot = {0, 0.5f};
+    GameObject* column = Rect("Column", &panel->transform(), {0, 0}, {0, 30});
+    auto& c = dynamic_cast<RectTransform&>(column->transform());
+    c.anchorMin = {0.2f, 0.5f};
+    c.anchorMax = {0.6f, 0.5f};
+    GameObject* row = Rect("Row", &panel->transform(), {0, -200}, {400, 40});
+    auto* group = row->AddComponent<HorizontalLayoutGroup>();
+    group->padding.left = 10;
+    group->childAlignment = LayoutGroup::TextAnchor::MiddleLeft;
+    GameObject* label = Rect("Label", &row->transform(), {0, 0}, {100, 40});
+    Text* text = label->AddComponent<Text>();
+    text->alignment = Text::TextAnchor::MiddleLeft;
+    GameObject* value = Rect("Value", &row->transform(), {0, 0}, {50, 40});
+    Text* centred = value->AddComponent<Text>();
+    centred->alignment = Text::TextAnchor::MiddleCenter;
+
+    const auto snapshot = [&] {
+        engine->Tick(1.0f / 60);  // the groups lay out
+        std::vector<::Rect> out;
+        for (GameObject* go : {badge, column, label, value}) out.push_back(CanvasRectOf(go));
+        return out;
+    };
+    const std::vector<::Rect> before = snapshot();
+    ExpectRect(badge, 110, 640, 40, 40);
+    ExpectRect(column, 180, 385, 160, 30);
+    ExpectRect(label, 110, 180, 100, 40);  // the group's left padding, then the value
+    ExpectRect(value, 210, 180, 50, 40);
+
+    LayoutMirror::Mirror(panel->transform());
+    snapshot();
+    // Each rectangle is the reflection of its old self about the panel's centre line (x 300).
+    for (auto [go, old] : {std::pair{badge, before[0]}, {column, before[1]}, {label, before[2]}, {value, before[3]}}) {
+        const ::Rect now = CanvasRectOf(go);
+        EXPECT_NEAR(now.x, 600 - old.xMax(), 0.01f) << go->name;
+        EXPECT_NEAR(now.width, old.width, 0.01f) << go->name;
+        EXPECT_NEAR(now.y, old.y, 0.01f) << go->name;
+    }
+    EXPECT_TRUE(group->reverseArrangement);
+    EXPECT_EQ(group->padding.right, 10);
+    EXPECT_EQ(group->childAlignment, LayoutGroup::TextAnchor::MiddleRight);
+    EXPECT_EQ(text->alignment, Text::TextAnchor::MiddleRight);
+    EXPECT_TRUE(text->alignmentMirrored);
+    EXPECT_EQ(centred->alignment, Text::TextAnchor::MiddleCenter);
+    EXPECT_EQ(row->transform().GetChild(0)->gameObject().name, "Label") << "the sibling order (and paths) stay";
+
+    LayoutMirror::Mirror(panel->transform());
+    const std::vector<::Rect> after = snapshot();
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_NEAR(after[i].x, before[i].x, 0.01f) << i;
+        EXPECT_NEAR(after[i].width, before[i].width, 0.01f) << i;
+    }
+    EXPECT_FALSE(group->reverseArrangement);
+    EXPECT_EQ(text->alignment, Text::TextAnchor::MiddleLeft);
+    EXPECT_FALSE(text->alignmentMirrored);
+}
+
+TEST_F(LayoutTest, AMirrorLeavesThePartsThatMirrorThemselvesToThem) {
+    GameObject* panel = Panel();
+    GameObject* inner = Rect("Inner", &panel->transform(), {-100, 0}, {100, 100});
+    GameObject* leaf = Rect("Leaf", &inner->transform(), {-30, 0}, {20, 20});
+    Text* text = inner->AddComponent<Text>();
+    text->alignment = Text::TextAnchor::UpperLeft;
+    const float innerX = CanvasRectOf(inner).x, leafOffset = CanvasRectOf(leaf).x - innerX;
+    LayoutMirror::Mirror(panel->transform(), [inner](const GameObject& go) { return &go == inner; });
+    // The inner part moves with the outer layout, but keeps its insides as they were.
+    EXPECT_NEAR(CanvasRectOf(inner).x, 600 - (innerX + 100), 0.01f);
+    EXPECT_NEAR(CanvasRectOf(leaf).x - CanvasRectOf(inner).x, leafOffset, 0.01f);
+    EXPECT_EQ(text->alignment, Text::TextAnchor::UpperLeft);
+}
+}  // namespace

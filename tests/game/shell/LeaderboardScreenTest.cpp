@@ -180,4 +180,47 @@ TEST_F(LeaderboardScreenTest, AnAnswerWithoutBoardsKeepsTheListsAndFreesTheButto
     EXPECT_FALSE(s->gameObject().activeSelf());
 }
 
+TEST_F(LeaderboardScreenTest, AnOpenBoardTurnsWithTheLanguageAndRowsMadeLaterComeOutTurned) {
+    server.On("/leaderboard", json{{"global", json::array({Entry("First", 3), Entry("Second", 1)})},
+                                   {"local", json::array({Entry("Near", 2)})}}
+                                  .dump());
+    LeaderBoardMenu* s = Open();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Row(*s, 1) != nullptr && s->OkBtn->interactable; }));
+    Frames();
+    const auto x = [&](const char* child) {
+        return dynamic_cast<RectTransform&>(*Row(*s, 1)->transform().Find(child)).GetCanvasRect().center().x;
+    };
+    const auto name = [&] { return Row(*s, 1)->transform().Find("Name")->gameObject().GetComponent<Text>(); };
+    EXPECT_LT(x("Pos"), x("Name"));
+    EXPECT_LT(x("Name"), x("RacesWon"));
+
+    Localization::SetCurrentLanguage("ARABIC");  // the screen stays open
+    Frames();
+    EXPECT_GT(x("Pos"), x("Name"));
+    EXPECT_GT(x("Name"), x("Country"));
+    EXPECT_GT(x("Country"), x("RacesWon"));
+    EXPECT_EQ(name()->alignment, Text::TextAnchor::MiddleRight);
+    s->LocalBtn->Press();  // rows made while mirrored
+    Frames();
+    EXPECT_EQ(Label(Row(*s, 1), "Name"), "Near");
+    EXPECT_GT(x("Name"), x("RacesWon"));
+    EXPECT_TRUE(name()->alignmentMirrored);
+
+    Localization::SetCurrentLanguage("ENGLISH");
+    Frames();
+    EXPECT_LT(x("Pos"), x("Name"));
+    EXPECT_LT(x("Name"), x("RacesWon"));
+    EXPECT_EQ(name()->alignment, Text::TextAnchor::MiddleLeft);
+    EXPECT_FALSE(name()->alignmentMirrored);
+    // Hidden while the language changes, it turns when shown again.
+    s->gameObject().SetActive(false);
+    Localization::SetCurrentLanguage("ARABIC");
+    s->gameObject().SetActive(true);
+    ASSERT_TRUE(RunUntil([&] { return Row(*s, 1) != nullptr && s->OkBtn->interactable; }));
+    Frames();
+    EXPECT_GT(x("Name"), x("RacesWon"));
+    Localization::SetCurrentLanguage("ENGLISH");
+}
+
 }  // namespace
