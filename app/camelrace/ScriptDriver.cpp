@@ -194,6 +194,9 @@ constexpr Shape kShapes[] = {
     {"quit", 0, 0, "quit                                   end the script here, passed"},
     {"expect", 2, 2, "expect PATH active|inactive|interactable|disabled"},
     {"expect-text", 2, -1, "expect-text PATH TEXT"},
+    {"expect-picture", 2, 4,
+     "expect-picture PATH WIDTHxHEIGHT|none [within SECONDS]  the size of the picture it shows (a download may "
+     "still come)"},
     {"expect-left-of", 2, 2, "expect-left-of PATH PATH                the first lies left of the second on screen"},
     {"expect-pref", 2, -1, "expect-pref KEY VALUE                  (VALUE * : present and not empty)"},
     {"dump", 0, 1, "dump [PATH]                            print the object tree"},
@@ -334,6 +337,10 @@ ScriptParse ScriptDriver::Parse(const std::string& text) {
             double v;
             if (n == 2 || (n == 3 && (line.args[1] != "within" || !ParseNumber(line.args[2], v))))
                 why = "click-lit: expected 'within SECONDS'";
+        } else if (line.command == "expect-picture") {
+            double v;
+            if (n == 3 || (n == 4 && (line.args[2] != "within" || !ParseNumber(line.args[3], v))))
+                why = "expect-picture: expected 'within SECONDS'";
         } else if (line.command == "expect") {
             const std::string& st = line.args[1];
             if (st != "active" && st != "inactive" && st != "interactable" && st != "disabled")
@@ -699,6 +706,25 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
         if (got != rest) return a[0] + " text " + Printable(got) + ", expected " + Printable(rest);
         return std::nullopt;
     }
+    if (cmd == "expect-picture") {
+        GameObject* go;
+        if (auto e = find(a[0], go)) return e;
+        if (!go->GetComponent<RawImage>() && !go->GetComponent<Image>())
+            return a[0] + " shows no picture (neither a raw image nor an image)";
+        const auto size = [go] {
+            std::shared_ptr<Texture2D> shown;
+            if (auto* raw = go->GetComponent<RawImage>())
+                shown = raw->texture;
+            else if (auto* img = go->GetComponent<Image>(); img && img->sprite)
+                shown = img->sprite->texture;
+            return shown && shown->IsValid() ? std::to_string(shown->width) + "x" + std::to_string(shown->height)
+                                             : std::string("none");
+        };
+        if (a.size() == 4 && a[2] == "within") RunUntil([&] { return size() == a[1]; }, std::stod(a[3]));
+        const std::string got = size();
+        if (got != a[1]) return a[0] + " shows a picture of " + got + ", expected " + a[1];
+        return std::nullopt;
+    }
     if (cmd == "expect-left-of") {
         GameObject *left, *right;
         if (auto e = find(a[0], left)) return e;
@@ -740,9 +766,6 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
     if (cmd == "screenshot") {
         // A folder named by a variable that is not set would land in the working folder.
         if (a[0].find("${") != std::string::npos) return "screenshot " + a[0] + ": a variable in it is not set";
-        std::error_code ec;
-        if (const auto dir = std::filesystem::path(a[0]).parent_path(); !dir.empty())
-            std::filesystem::create_directories(dir, ec);
         return Screenshot(a[0]);
     }
     if (cmd == "expect-analytics") {

@@ -35,3 +35,7 @@ foreach(step password profile)
 endforeach()
 camelrace_e2e(profile_restart ARGS --data-dir ${CMAKE_CURRENT_BINARY_DIR}/profile-account
               PROPS FIXTURES_REQUIRED e2e_profile_done)
+# After password.script: a second player signs up on the same device, and the first signs in
+# again.
+camelrace_e2e(switch_player ARGS --data-dir ${CMAKE_CURRENT_BINARY_DIR}/password-account
+              PROPS FIXTURES_REQUIRED e2e_password_done)

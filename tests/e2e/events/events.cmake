@@ -29,7 +29,8 @@ if(CAMELRACE_SQLITE3)
   add_test(NAME e2e.events_race.train COMMAND ${CAMELRACE_SQLITE3} ${dir}/server/game.db "UPDATE camels SET speed = 20")
   set_tests_properties(e2e.events_race.train PROPERTIES
                        FIXTURES_REQUIRED e2e_events_race_account FIXTURES_SETUP e2e_events_race_trained)
-  camelrace_e2e(events_race ARGS --data-dir ${dir} PROPS FIXTURES_REQUIRED e2e_events_race_trained)
+  camelrace_e2e(events_race ARGS --data-dir ${dir}
+                PROPS FIXTURES_REQUIRED e2e_events_race_trained ENVIRONMENT CAMELRACE_LOG=debug)
 else()
   message(WARNING "sqlite3 not found: e2e.events_race is left out (scripts/install-deps.sh installs it)")
 endif()
