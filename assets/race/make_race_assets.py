@@ -403,7 +403,7 @@ def camel_prefab(name, tag, controller, is_user):
     # The skins: the player's camel wears the camel in use, the others random looks; the
     # texture tables come from the generated art's manifest.
     skins = {"$type": "AssignUserCamelSkins", "camelObj": "Body", "reinsObj": "Reins", "jockeyObj": "Jockey",
-             "whipObj": "Jockey/Whip", "saddleObj": "Saddle", "isUser": is_user}
+             "whipObj": "Jockey/Whip", "saddleObj": "Saddle", "Logo": "Saddle/Logo", "isUser": is_user}
     return {
         "name": name, "tag": tag,
         "components": [
@@ -418,7 +418,9 @@ def camel_prefab(name, tag, controller, is_user):
             obj("Number", [0, 1.6, -0.8], components=[{"$type": "TextMesh", "text": "0"}]),
             # The model parts the skins dress; each names its texture as its material.
             obj("Body", components=[{"$type": "MeshRenderer", "mesh": "Models/CamelBody"}]),
-            obj("Saddle", [0, 2.0, 0], components=[{"$type": "MeshRenderer", "mesh": "Models/Saddle"}]),
+            # The team logo, drawn on both flanks of the saddle cloth.
+            obj("Saddle", [0, 2.0, 0], components=[{"$type": "MeshRenderer", "mesh": "Models/Saddle"}], children=[
+                obj("Logo", components=[{"$type": "SpriteRenderer"}, {"$type": "AssignLogo"}])]),
             obj("Reins", [0, 2.4, 0.8], components=[{"$type": "MeshRenderer", "mesh": "Models/Reins"}]),
             obj("Jockey", [0, 2.1, 0], components=[{"$type": "Animator", "states": ["Idle", "Whip"]},
                                                     {"$type": "MeshRenderer", "mesh": "Models/Jockey"}], children=[

@@ -12,6 +12,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/world/SpriteRenderer.h"
 #include "engine/world/World.h"
 
 namespace {
@@ -359,6 +360,40 @@ void Strap(Frame& f, Vector3 a, Vector3 b, float halfWidth, Color color, int tex
     f.Polygon(q, 4, color, false, texture >= 0 ? kUv : nullptr, texture);
 }
 
+// An emblem on both flanks of the saddle cloth (the box at {0, 1.98, 0.05}, half size
+// {0.4, 0.26, 0.32}): a square a little off the cloth, so it lies over it, the picture's
+// aspect kept, reading the right way round from either side, lit as the flank is.
+void ClothEmblem(Frame& f, Vector3 o, Quaternion r, const SpriteRenderer& emblem) {
+    if (!emblem.enabled || !emblem.gameObject().activeInHierarchy() || !emblem.sprite) return;
+    const Sprite& sprite = *emblem.sprite;
+    const int tex = f.TextureIndex(sprite.texture);
+    if (tex < 0 || sprite.rect.width <= 0 || sprite.rect.height <= 0) return;
+    const float tw = static_cast<float>(sprite.texture->width), th = static_cast<float>(sprite.texture->height);
+    // Sprite rects count rows from the bottom, texture coordinates from the top.
+    const float u0 = sprite.rect.x / tw, u1 = (sprite.rect.x + sprite.rect.width) / tw;
+    const float vTop = 1.0f - (sprite.rect.y + sprite.rect.height) / th, vBottom = 1.0f - sprite.rect.y / th;
+    const float side = 0.22f, aspect = sprite.rect.width / sprite.rect.height;
+    const float halfLong = aspect >= 1 ? side : side * aspect, halfHigh = aspect >= 1 ? side / aspect : side;
+    const float y = 1.98f, z = 0.05f;
+    for (float flank : {-1.0f, 1.0f}) {
+        const Vector3 normal = r * Vector3{flank, 0, 0};
+        const Vector3 mid = o + r * Vector3{flank * 0.406f, y, z};
+        if (Vector3::Dot(normal, mid - f.eye) >= 0) continue;  // the far flank
+        // Seen from outside, the picture's left edge is toward the tail on the right flank
+        // and toward the head on the left one.
+        const float left = z - flank * halfLong, right = z + flank * halfLong;
+        const Vector3 q[4] = {
+            o + r * Vector3{flank * 0.406f, y - halfHigh, left}, o + r * Vector3{flank * 0.406f, y - halfHigh, right},
+            o + r * Vector3{flank * 0.406f, y + halfHigh, right}, o + r * Vector3{flank * 0.406f, y + halfHigh, left}};
+        const Vector2 uv[4] = {{u0, vBottom}, {u1, vBottom}, {u1, vTop}, {u0, vTop}};
+        const float light = 0.6f + 0.4f * std::max(0.0f, Vector3::Dot(normal, kLight));
+        const std::size_t before = f.items.size();
+        f.Polygon(q, 4, Shade(emblem.color, light), false, uv, tex);
+        // Painter's order by mean depth would tie with the flank it lies on: it goes after.
+        if (f.items.size() > before) f.items.back().depth -= 0.02f;
+    }
+}
+
 void DrawCamel(Frame& f, const GameObject& go, const std::string& key, bool player, Color playerCoat, bool shadows) {
     const Transform& t = go.transform();
     // A skinned part draws its texture at full light; an unskinned one a colour of its own.
@@ -395,6 +430,8 @@ void DrawCamel(Frame& f, const GameObject& go, const std::string& key, bool play
         const Color cloth = tex >= 0 ? white : Color{0.75f, 0.12f, 0.12f, 1};
         f.Box(o, r, {0, 1.98f, 0.05f}, {0.4f, 0.26f, 0.32f}, cloth, tex);
         f.Box(o, r, {0, 2.33f, 0.05f}, {0.3f, 0.04f, 0.3f}, Shade(cloth, 0.9f), tex);
+        for (const SpriteRenderer* emblem : saddle->gameObject().GetComponentsInChildren<SpriteRenderer>())
+            ClothEmblem(f, o, r, *emblem);
     }
     const Transform* jockey = t.Find("Jockey");
     const bool riding = jockey && jockey->gameObject().activeInHierarchy();

@@ -21,6 +21,8 @@
 //                   an active "Arrow" child as a marker over the camel. A part whose
 //                   MeshRenderer names a material ("Body" for the coat, "Jockey" for the
 //                   silks, "Saddle", "Reins", the whip) wears that texture, else a colour;
+//                   a SpriteRenderer under "Saddle" (the team logo) on both flanks of the
+//                   saddle cloth, in its colour;
 //   cars            other objects with a NavMeshAgent, their wheel children;
 //   props           objects tagged "Prop": a box of the object's scale wearing its
 //                   MeshRenderer's material, else the look's prop colour (the farm); one

@@ -16,6 +16,7 @@ void RegisterWorldComponents() {
     ComponentRegistry::Register<ConstantRotation, Behaviour>("ConstantRotation");
     ComponentRegistry::Register<TextMesh, Component>("TextMesh");
     ComponentRegistry::Register<MeshRenderer, Component>("MeshRenderer");
+    ComponentRegistry::Register<SpriteRenderer, Component>("SpriteRenderer");
     ComponentRegistry::Register<ParticleSystem, Behaviour>("ParticleSystem");
     ComponentRegistry::Register<AudioSource, Behaviour>("AudioSource");
     ComponentRegistry::Register<Camera, Behaviour>("Camera");

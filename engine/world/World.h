@@ -18,6 +18,7 @@
 #include "engine/world/ParticleSystem.h"
 #include "engine/world/PlayableDirector.h"
 #include "engine/world/Pointer.h"
+#include "engine/world/SpriteRenderer.h"
 #include "engine/world/TextMesh.h"
 #include "engine/world/WorldSystems.h"
 

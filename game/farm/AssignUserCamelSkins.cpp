@@ -18,6 +18,8 @@
 #include "game/race/RaceHooks.h"
 #include "game/race/RaceRoom.h"
 #include "game/records/UserPrefs.h"
+#include "game/shell/AssignLogo.h"
+#include "game/shell/PlayerLogo.h"
 
 namespace {
 
@@ -83,7 +85,8 @@ void AssignUserCamelSkins::UserTexture() {
     AssignTextures(Category::Jockies, hired.JockeyId);
     AssignTextures(Category::Saddle, hired.SaddleId);
     AssignTextures(Category::Camel, hired.CamelId);
-    // The profile's logo (LogoShape, LogoColor) goes on `Logo` here once the logo component exists.
+    if (AssignLogo* logo = LogoOf())
+        logo->SetLogos(UserPrefs::PlayerProfile->LogoShape, UserPrefs::PlayerProfile->LogoColor);
 }
 
 void AssignUserCamelSkins::Awake() {
@@ -140,10 +143,20 @@ void AssignUserCamelSkins::Start() {
     AssignTextures(Category::Jockies, 0);
     AssignTextures(Category::Saddle, 0);
     AssignTextures(Category::Camel, 0);
-    // A random logo (shape and colour) goes on `Logo` here once the logo component exists.
+    if (AssignLogo* logo = LogoOf()) logo->SetRandom();
 }
 
 void AssignUserCamelSkins::OnDestroy() { looks_.Reset(); }
+
+AssignLogo* AssignUserCamelSkins::LogoOf() const {
+    GameObject* object = Logo.Get();
+    if (!object) return nullptr;
+    auto* logo = object->GetComponent<AssignLogo>();
+    if (!logo)
+        spdlog::warn("AssignUserCamelSkins on '{}': the logo object '{}' has no AssignLogo; give it one", name(),
+                     object->name);
+    return logo;
+}
 
 std::uint32_t AssignUserCamelSkins::ViewId() const {
     const NetworkView* view = gameObject().GetComponent<NetworkView>();
@@ -186,16 +199,24 @@ bool AssignUserCamelSkins::AssignTexturesViaNetwork(const std::string& data) {
         return v;
     };
     const auto view = id("ViewID", -1), camelId = id("CamelId", 0), reins = id("ReinsId", 0),
-               saddle = id("SaddleId", 0), jockey = id("JockeyId", 0), number = id("Number", 0),
-               shape = id("ShapeId", 0), colour = id("ColorId", 1);
-    if (!view || !camelId || !reins || !saddle || !jockey || !number || !shape || !colour) return false;
+               saddle = id("SaddleId", 0), jockey = id("JockeyId", 0), number = id("Number", 0);
+    if (!view || !camelId || !reins || !saddle || !jockey || !number) return false;
     if (*view < 0 || static_cast<std::uint32_t>(*view) != ViewId() || ViewId() == 0) return false;
     AssignTextures(Category::Camel, *camelId);
     AssignTextures(Category::Reins, *reins);
     AssignTextures(Category::Jockies, *jockey);
     AssignTextures(Category::Saddle, *saddle);
     SetNumber(static_cast<int>(*number));
-    // The owner's logo (ShapeId, ColorId) goes on `Logo` here once the logo component exists.
+    // The owner's logo. A logo that is no shape and colour of the palette is a peer's fault
+    // that costs only the logo: the camel runs in its gear without one.
+    if (AssignLogo* logo = LogoOf()) {
+        const auto shape = id("ShapeId", 0), colour = id("ColorId", 1);
+        if (shape && colour && *shape >= 0 && *shape < PlayerLogo::ShapeCount && *colour >= 1 &&
+            *colour <= PlayerLogo::ColourCount)
+            logo->SetLogos(static_cast<std::int32_t>(*shape), static_cast<std::int32_t>(*colour));
+        else
+            logo->Clear();
+    }
     return true;
 }
 

@@ -17,11 +17,11 @@
 // Offline (single-player and menus), the player's camel is dressed as the camel in use on
 // creation and on every show; any other camel gets random gear and a random camel of the
 // race's gender on creation; the store's preview camel draws new reins, saddle and camel
-// on every show.
+// on every show. Online, the player's own camel sends its look to the room
+// ("AssignTexturesViaNetwork"), and every other camel wears the look its owner sent.
 //
-// Implemented: the look tables, the random looks, the offline creation and show rules.
-// Missing: the online branch (the own camel's look sent to the room, remote looks
-// received) and the team logo, which waits for the logo component.
+// The team logo (`Logo`, an object with AssignLogo) shows the player's logo on the player's
+// camel, a random one on other camels offline, and the owner's on a camel online.
 
 #include <cstdint>
 #include <optional>
@@ -34,6 +34,7 @@
 #include "engine/core/Reflect.h"
 #include "game/records/Categories.h"
 
+class AssignLogo;
 class MeshRenderer;
 
 class AssignUserCamelSkins : public Behaviour {
@@ -91,6 +92,7 @@ private:
                std::string_view tableName);
     void DressRandom(const Ref<GameObject>& part, const std::vector<std::string>& table, std::string_view tableName);
     std::uint32_t ViewId() const;
+    AssignLogo* LogoOf() const;
     void SetNumber(int number);
     Subscription looks_;
 };

@@ -19,13 +19,14 @@
 
 #include "engine/core/Reflect.h"
 #include "game/shell/MenuScreen.h"
+#include "game/shell/PlayerLogo.h"
 
 class Image;
 struct Sprite;
 
 class LogoCreationMenu : public MenuScreen {
 public:
-    static constexpr std::int32_t ShapeCount = 6;
+    static constexpr std::int32_t ShapeCount = PlayerLogo::ShapeCount;
 
     Ref<GameObject> ShapesPanel, ColorsPanel, LogoPanel;
     Ref<Image> shapeImg, colorImg;                      // the two tab images

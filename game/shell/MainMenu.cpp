@@ -14,6 +14,7 @@
 #include "game/server/NetworkConstants.h"
 #include "game/server/ServerRequests.h"
 #include "game/shell/AdsManager.h"
+#include "game/shell/AssignLogo.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/PlayerLogo.h"
 #include "game/shell/ShellUi.h"
@@ -154,7 +155,13 @@ void MainMenu::RefreshPicture() {
 }
 
 void MainMenu::SetShape() {
-    if (UserPrefs::PlayerProfile) PlayerLogo::Show(shapesObj.Get(), *UserPrefs::PlayerProfile, "MainMenu");
+    const PlayerProfileBO* profile = UserPrefs::PlayerProfile.get();
+    if (!profile) return;
+    PlayerLogo::Show(shapesObj.Get(), *profile, "MainMenu");
+    // The camel in the preview wears the logo on its saddle cloth.
+    if (Behaviour* camel = camelUser.Get())
+        for (AssignLogo* logo : camel->gameObject().GetComponentsInChildren<AssignLogo>(true))
+            logo->SetLogos(profile->LogoShape, profile->LogoColor);
 }
 
 void MainMenu::OnMultiplayer() {

@@ -20,6 +20,8 @@ Color Colour(std::int32_t n) {
     return Color(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f);
 }
 
+std::string ShapeSprite(std::int32_t shape) { return "Logos/" + std::to_string(shape); }
+
 void Show(GameObject* shapes, const PlayerProfileBO& p, const char* screen) {
     if (!shapes) return;
     Transform& t = shapes->transform();

@@ -2,6 +2,7 @@
 // The player's logo: one of six shapes in one of fourteen colours.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/core/Math.h"
 
@@ -10,6 +11,9 @@ struct PlayerProfileBO;
 
 namespace PlayerLogo {
 inline constexpr std::int32_t ColourCount = 14;
+inline constexpr std::int32_t ShapeCount = 6;
+// The picture of shape 0..5 ("Logos/3"), a near-white shape that a colour tints.
+std::string ShapeSprite(std::int32_t shape);
 // Colour number 1..14 of the logo palette; any other number is colour 1, black.
 Color Colour(std::int32_t number);
 // Shows the profile's shape among the children of `shapes` (each named by its number) in

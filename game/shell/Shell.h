@@ -7,6 +7,7 @@
 
 #include "game/records/SingeltonBase.h"
 #include "game/shell/AdsManager.h"
+#include "game/shell/AssignLogo.h"
 #include "game/shell/ForgotPasswordMenu.h"
 #include "game/shell/GameManager.h"
 #include "game/shell/GenericButtons.h"

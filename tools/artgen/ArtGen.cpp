@@ -49,6 +49,7 @@ std::vector<Picture> MakeAll() {
     MakeFlags(out);
     MakeUi(out);
     MakeTraining(out);
+    MakeLogos(out);
     return out;
 }
 

@@ -21,6 +21,7 @@
 namespace artgen {
 
 class Canvas;
+struct P;
 
 struct Picture {
     std::string path;
@@ -49,13 +50,18 @@ const std::vector<std::string>& FlagNames();
 bool DrawFlag(Canvas& c, const std::string& name, float x, float y, float w, float h);
 
 // The generators, one per family (ArtSkins.cpp, ArtFarm.cpp, ArtCharacters.cpp, ArtUi.cpp,
-// ArtFlags.cpp, ArtTraining.cpp).
+// ArtFlags.cpp, ArtTraining.cpp, ArtLogos.cpp).
 void MakeSkins(std::vector<Picture>& out);
 void MakeFarm(std::vector<Picture>& out);
 void MakeCharacters(std::vector<Picture>& out);
 void MakeUi(std::vector<Picture>& out);
 void MakeFlags(std::vector<Picture>& out);
 void MakeTraining(std::vector<Picture>& out);
+void MakeLogos(std::vector<Picture>& out);  // ArtLogos.cpp
+
+// A camel walking to the right as one distance (negative inside), its body's middle at `o`,
+// `s` times its own size of about 100 by 82 pixels (the title emblem, the camel logo).
+float CamelSilhouette(P p, P o, float s);
 
 // "Skins/Camels/07" style paths.
 std::string Indexed(const std::string& folder, int i);

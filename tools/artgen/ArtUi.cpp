@@ -139,21 +139,6 @@ Picture Background() {
     return {"UI/Background", c.ToTexture(), std::nullopt};
 }
 
-// A camel walking to the right, as one shape (for the emblem).
-float CamelSilhouette(P p, P o, float s) {
-    const P q{(p.x - o.x) / s, (p.y - o.y) / s};
-    float d = shape::Ellipse(q, {0, 0}, 34, 16);                              // body
-    d = shape::SmoothUnion(d, shape::Ellipse(q, {-4, -14}, 16, 14), 8);       // hump
-    d = shape::SmoothUnion(d, shape::Capsule(q, {26, -4}, {42, -30}, 7), 6);  // neck
-    d = shape::SmoothUnion(d, shape::Ellipse(q, {48, -32}, 11, 6.5f), 4);     // head
-    d = std::min(d, shape::Capsule(q, {-24, 8}, {-30, 44}, 3.8f));            // legs
-    d = std::min(d, shape::Capsule(q, {-14, 8}, {-8, 44}, 3.8f));
-    d = std::min(d, shape::Capsule(q, {18, 8}, {24, 44}, 3.8f));
-    d = std::min(d, shape::Capsule(q, {26, 8}, {36, 42}, 3.8f));
-    d = std::min(d, shape::Capsule(q, {-32, -2}, {-40, 16}, 2));  // tail
-    return d * s;
-}
-
 Picture Logo() {
     const int n = 256;
     Canvas c(n, n);
@@ -330,6 +315,20 @@ Picture RowBackground(int place) {
 }
 
 }  // namespace
+
+float CamelSilhouette(P p, P o, float s) {
+    const P q{(p.x - o.x) / s, (p.y - o.y) / s};
+    float d = shape::Ellipse(q, {0, 0}, 34, 16);                              // body
+    d = shape::SmoothUnion(d, shape::Ellipse(q, {-4, -14}, 16, 14), 8);       // hump
+    d = shape::SmoothUnion(d, shape::Capsule(q, {26, -4}, {42, -30}, 7), 6);  // neck
+    d = shape::SmoothUnion(d, shape::Ellipse(q, {48, -32}, 11, 6.5f), 4);     // head
+    d = std::min(d, shape::Capsule(q, {-24, 8}, {-30, 44}, 3.8f));            // legs
+    d = std::min(d, shape::Capsule(q, {-14, 8}, {-8, 44}, 3.8f));
+    d = std::min(d, shape::Capsule(q, {18, 8}, {24, 44}, 3.8f));
+    d = std::min(d, shape::Capsule(q, {26, 8}, {36, 42}, 3.8f));
+    d = std::min(d, shape::Capsule(q, {-32, -2}, {-40, 16}, 2));  // tail
+    return d * s;
+}
 
 void MakeUi(std::vector<Picture>& out) {
     out.push_back(Button());

@@ -20,6 +20,7 @@
 #include "game/race/HeadlessRace.h"
 #include "game/race/Race.h"
 #include "game/records/UserPrefs.h"
+#include "game/shell/AssignLogo.h"
 
 namespace {
 
@@ -226,6 +227,78 @@ TEST_F(WorldRendererTest, MidRaceThePlayerStaysInViewNothingBehindTheCameraIsDra
     EXPECT_TRUE(r.completed) << r.error;
     ASSERT_TRUE(checked);
     EXPECT_GT(dustPixels, 0) << "running camels raise no dust at high quality";
+}
+
+// The team logo on the saddle cloth, seen from beside the player's camel at the start: it
+// shows on the flank facing the camera and nowhere else, in the logo's colour, and a new
+// colour or shape redraws it.
+TEST_F(WorldRendererTest, TheTeamLogoShowsOnTheSaddleClothInItsColour) {
+    UserPrefs::PlayerProfile->LogoShape = 0;
+    UserPrefs::PlayerProfile->LogoColor = 6;  // red
+    UserPrefs::SelectTrack(1, 1, false);
+    SceneManager::LoadScene(UserPrefs::currentRaceInfo->sceneNo);
+    engine->Tick(kStep);
+    engine->Tick(kStep);
+    CutSceneHandler::SkipAll();
+    GameObject* player = GameObject::FindWithTag("Player");
+    ASSERT_TRUE(player);
+    Transform* logoObject = player->transform().Find("Saddle/Logo");
+    ASSERT_TRUE(logoObject);
+    AssignLogo* logo = logoObject->gameObject().GetComponent<AssignLogo>();
+    ASSERT_TRUE(logo);
+    EXPECT_EQ(logo->shownShape(), 0) << "the player's camel does not wear the profile's logo";
+
+    // A camera three units off the right flank, level with the cloth, looking at it.
+    const Transform& camel = player->transform();
+    const Vector3 cloth = camel.TransformPoint({0.4f, 1.98f, 0.05f});
+    GameObject* side = GameObject::Create("SideCamera");
+    side->transform().SetPosition(camel.TransformPoint({3.4f, 1.98f, 0.05f}));
+    side->transform().SetRotation(Quaternion::LookRotation(cloth - side->transform().position()));
+    Camera* cam = side->AddComponent<Camera>();
+    cam->depth = 100;
+    cam->fieldOfView = 40;
+    // Where the flank of the cloth lands on the picture.
+    Vector2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+    for (float y : {1.72f, 2.24f})
+        for (float z : {-0.27f, 0.37f}) {
+            const auto p =
+                WorldRenderer::Project(*cam, {float(kWidth), float(kHeight)}, camel.TransformPoint({0.4f, y, z}));
+            ASSERT_TRUE(p);
+            lo = Vector2::Min(lo, *p);
+            hi = Vector2::Max(hi, *p);
+        }
+    const PixelRect flank{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+
+    const Texture2D red = DrawWorld();
+    ASSERT_EQ(world.camera(), cam);
+    logo->Clear();
+    const Texture2D bare = DrawWorld();
+    // The pixels the logo changed: all on the flank, a good part of it, and of what colour.
+    auto logoPixels = [&](const Texture2D& with, auto&& ofColour) {
+        const PixelDiff d = Compare(with, bare, flank);
+        EXPECT_EQ(d.outside, 0) << "the logo changes pixels off the saddle cloth";
+        EXPECT_GT(d.inside, int(flank.w * flank.h) / 6) << "the logo hardly shows";
+        int coloured = 0;
+        for (int y = 0; y < with.height; ++y)
+            for (int x = 0; x < with.width; ++x) {
+                const Color a = with.GetPixel(x, y), b = bare.GetPixel(x, y);
+                if (a.r != b.r || a.g != b.g || a.b != b.b) coloured += ofColour(a);
+            }
+        return std::pair{d.inside, coloured};
+    };
+    const auto [redChanged, reddish] = logoPixels(red, [](Color c) { return c.r > 2 * c.g && c.r > 2 * c.b; });
+    EXPECT_GT(reddish, redChanged / 2) << "the logo is not in its red";
+
+    logo->SetLogos(0, 10);  // green
+    const Texture2D green = DrawWorld();
+    const auto [greenChanged, greenish] = logoPixels(green, [](Color c) { return c.g > 2 * c.r && c.g > 2 * c.b; });
+    EXPECT_GT(greenish, greenChanged / 2) << "the logo is not in its green";
+
+    // Another shape covers other pixels of the flank.
+    logo->SetLogos(4, 10);
+    const PixelDiff shapeChange = Compare(DrawWorld(), green, flank);
+    EXPECT_GT(shapeChange.inside, 50);
+    EXPECT_EQ(shapeChange.outside, 0);
 }
 
 // The control panel over the world, at 1280x720 with the real fonts: every visible text and

@@ -24,6 +24,7 @@
 #include "game/farm/Farm.h"
 #include "game/race/NetworkView.h"
 #include "game/race/RaceHooks.h"
+#include "game/shell/AssignLogo.h"
 
 namespace {
 
@@ -89,6 +90,15 @@ struct CamelModel {
     GameObject* root = nullptr;
     AssignUserCamelSkins* skins = nullptr;
     MeshRenderer *body = nullptr, *reins = nullptr, *jockey = nullptr, *whip = nullptr, *saddle = nullptr;
+    AssignLogo* logo = nullptr;  // on the saddle, with shape pictures "Logo0".."Logo5"
+
+    // The logo shown, "Logo<shape> r,g,b" in whole numbers, or "none".
+    std::string LogoShown() const {
+        const auto* r = logo->gameObject().GetComponent<SpriteRenderer>();
+        if (!r->enabled || !r->sprite) return "none";
+        const auto c = [](float v) { return std::to_string(static_cast<int>(v * 255.0f + 0.5f)); };
+        return r->sprite->name + " " + c(r->color.r) + "," + c(r->color.g) + "," + c(r->color.b);
+    }
 
     std::vector<MeshRenderer*> parts() const { return {body, reins, jockey, whip, saddle}; }
     void Untouch() const {
@@ -166,6 +176,11 @@ protected:
         m.jockey = Part("Jockey", *m.root);
         m.whip = Part("Whip", m.jockey->gameObject());
         m.saddle = Part("Saddle", *m.root);
+        GameObject* logo = GameObject::Create("Logo", &m.saddle->transform());
+        logo->AddComponent<SpriteRenderer>()->enabled = false;
+        m.logo = logo->AddComponent<AssignLogo>();
+        for (int i = 0; i < 6; ++i)
+            m.logo->logos.push_back(Sprite::Create(std::make_shared<Texture2D>(2, 2), "Logo" + std::to_string(i)));
         m.skins = m.root->AddComponent<AssignUserCamelSkins>();
         m.skins->isUser = isUser;
         m.skins->isStore = isStore;
@@ -174,6 +189,7 @@ protected:
         m.skins->jockeyObj = &m.jockey->gameObject();
         m.skins->whipObj = &m.whip->gameObject();
         m.skins->saddleObj = &m.saddle->gameObject();
+        m.skins->Logo = logo;
         if (wake) {
             m.root->SetActive(true);
             m.Untouch();
@@ -409,7 +425,51 @@ TEST_F(SkinsTest, UserTextureDressesTheCamelInUse) {
     m.ExpectOthersUntouched({});
 }
 
+// The player's camel wears the profile's logo, drawn as the menus draw it; a shape without a
+// picture shows none.
+TEST_F(SkinsTest, ThePlayersCamelWearsTheProfilesLogo) {
+    CamelModel m = MakeCamel(true);
+    const struct {
+        std::int32_t shape, colour;
+        const char* shown;
+    } cases[] = {
+        {3, 14, "Logo3 174,255,0"}, {0, 1, "Logo0 0,0,0"}, {5, 3, "Logo5 67,79,255"},
+        {2, 0, "Logo2 0,0,0"},  // outside the palette: black, as on the menu
+        {2, 15, "Logo2 0,0,0"},     {6, 4, "none"},        {-1, 4, "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shape) + "/" + std::to_string(c.colour));
+        UserPrefs::PlayerProfile->LogoShape = c.shape;
+        UserPrefs::PlayerProfile->LogoColor = c.colour;
+        m.skins->UserTexture();
+        EXPECT_EQ(m.LogoShown(), c.shown);
+    }
+}
+
 // ---- Computer camels and the store's preview -----------------------------------------------
+
+// A computer camel gets a random logo when it is made: never the last shape or colour, and
+// without drawing from the race's random numbers.
+TEST_F(SkinsTest, ComputerCamelsGetARandomLogo) {
+    CamelModel m = MakeCamel(false, false, /*wake=*/false);
+    m.root->SetActive(true);
+    engine->Tick(0.02f);
+    EXPECT_NE(m.LogoShown(), "none");
+    Random::InitState(5);
+    const std::uint64_t raceNumber = Random::Shared().NextU64();
+    Random::InitState(5);
+    std::set<std::string> shapes, colours;
+    for (int i = 0; i < 500; ++i) {
+        m.logo->SetRandom();
+        const std::string shown = m.LogoShown();
+        shapes.insert(shown.substr(0, shown.find(' ')));
+        colours.insert(shown.substr(shown.find(' ') + 1));
+    }
+    EXPECT_EQ(Random::Shared().NextU64(), raceNumber) << "a logo drawn moved the race's random numbers";
+    EXPECT_EQ(shapes, (std::set<std::string>{"Logo0", "Logo1", "Logo2", "Logo3", "Logo4"}));
+    EXPECT_EQ(colours.size(), 13u);
+    EXPECT_EQ(colours.count("174,255,0"), 0u) << "colour 14 is never drawn";
+}
 
 TEST_F(SkinsTest, OtherCamelsDrawGearAtRandomWhateverTheItem) {
     // Items that would give the tables' last looks on the player's camel.
@@ -795,7 +855,37 @@ TEST_F(SkinsTest, ALookFromTheNetworkDressesTheCamelItNames) {
     EXPECT_EQ(m.jockey->material, "Skins/Jockeys/16");
     EXPECT_EQ(m.saddle->material, "Skins/Saddles/03");
 
+    EXPECT_EQ(m.LogoShown(), "Logo0 0,0,0");
+
+    // The owner's logo; one that is no shape or colour of the palette costs the camel its logo
+    // alone, never its look.
+    const struct {
+        const char* logo;
+        const char* shown;
+    } logos[] = {
+        {R"("ShapeId":2,"ColorId":6)", "Logo2 255,0,30"},
+        {R"("ColorId":10)", "Logo0 25,142,0"},
+        {R"("ShapeId":5)", "Logo5 0,0,0"},
+        {R"("ShapeId":6,"ColorId":6)", "none"},
+        {R"("ShapeId":-1,"ColorId":6)", "none"},
+        {R"("ShapeId":2,"ColorId":0)", "none"},
+        {R"("ShapeId":2,"ColorId":15)", "none"},
+        {R"("ShapeId":"2","ColorId":6)", "none"},
+        {R"("ShapeId":2.5,"ColorId":6)", "none"},
+        {R"("ShapeId":2,"ColorId":null)", "none"},
+        {R"("ShapeId":99999999999,"ColorId":6)", "none"},
+    };
+    for (const auto& c : logos) {
+        SCOPED_TRACE(c.logo);
+        m.Untouch();
+        m.logo->SetLogos(1, 1);
+        ASSERT_TRUE(m.skins->AssignTexturesViaNetwork(std::string(R"({"ViewID":2001,"CamelId":4007,)") + c.logo + "}"));
+        EXPECT_EQ(m.body->material, "Skins/Camels/07");
+        EXPECT_EQ(m.LogoShown(), c.shown);
+    }
+
     m.Untouch();
+    m.logo->SetLogos(1, 1);
     for (const char* other :
          {R"({"ViewID":2002,"CamelId":4001,"ReinsId":70011,"SaddleId":603,"JockeyId":817,"Number":1})",
           R"({"ViewID":"2001","CamelId":4001})", R"({"ViewID":2001,"CamelId":99999999999})",
@@ -803,5 +893,6 @@ TEST_F(SkinsTest, ALookFromTheNetworkDressesTheCamelItNames) {
         SCOPED_TRACE(other);
         EXPECT_FALSE(m.skins->AssignTexturesViaNetwork(other));
         EXPECT_EQ(m.body->material, kUntouched);
+        EXPECT_EQ(m.LogoShown(), "Logo1 0,0,0");
     }
 }

@@ -20,7 +20,7 @@ std::string FloatBits(float v) {
 constexpr const char* kRecordedEightKilometres =
     "Player 0x1.5928fcp+7\nAI-2 0x1.4b3cb4p+7\nAI-3 0x1.5351ap+7\nAI-4 0x1.88c562p+7\nAI-5 0x1.640b0ep+7\n"
     "AI-6 0x1.6c8666p+7\nAI-02:46\nAI-02:50\nPlayer-02:53\nAI-02:58\nAI-03:02\nAI-03:16\n"
-    "frames 10080 samples 9961914765175237874\nobjects 1775473206548800437\n";
+    "frames 10080 samples 9961914765175237874\nobjects 4889926055192186399\n";
 
 class WholeRaceTest : public RaceFixture {
 protected:
