@@ -26,7 +26,12 @@ std::string MultiplayerHooks::RoomServerAddress(std::string* why) {
     return address;
 }
 
-void ConnectToRealtime::Reflect(TypeBuilder<ConnectToRealtime>& t) { t.Field("Canvas", &ConnectToRealtime::Canvas); }
+void ConnectToRealtime::Reflect(TypeBuilder<ConnectToRealtime>& t) {
+    t.Field("Canvas", &ConnectToRealtime::Canvas)
+        .Field("ConnectScreen", &ConnectToRealtime::ConnectScreen)
+        .Field("LobbyScreens", &ConnectToRealtime::LobbyScreens)
+        .Field("ExitScene", &ConnectToRealtime::ExitScene);
+}
 
 void ConnectToRealtime::Awake() {
     realtime::RoomClient& rooms = realtime::Network();
@@ -142,7 +147,7 @@ void ConnectToRealtime::ConnectedToMaster() {
     if (rooms.OfflineMode()) return;
     spdlog::info("Connected to master server... version {}, region {}", CAMELRACE_VERSION,
                  Settings::Global().GetString("rooms.address", ""));
-    GameObject* lobby = Under("MultiplayerScreen");
+    GameObject* lobby = Under(ConnectScreen.c_str());
     if (!lobby || !lobby->activeInHierarchy()) return;
     rooms.automaticallySyncScene = true;
     // The properties go with the player into every room it joins (the service keeps a
@@ -160,8 +165,8 @@ void ConnectToRealtime::Disconnected() {
     // Any of the lobby's screens: a player waiting in a room whose service went away is
     // told so too, not left before a countdown that never ends.
     bool inLobby = false;
-    for (const char* name : {"MultiplayerScreen", "PrivatePlayScreen", "MatchMakingScreen"})
-        if (GameObject* s = Under(name)) inLobby = inLobby || s->activeInHierarchy();
+    for (const std::string& name : LobbyScreens)
+        if (GameObject* s = Under(name.c_str())) inLobby = inLobby || s->activeInHierarchy();
     if (!canvas || !inLobby) return;
     Note* note = GameManager::CreateDialogue(&canvas->transform(), "Error", UnableToConnect, {Note::ButtonType::Ok});
     if (!note) return;
@@ -170,12 +175,15 @@ void ConnectToRealtime::Disconnected() {
         ConnectToRealtime* c = self.Get();
         if (!c) return;
         UserPrefs::modeSelected = UserPrefs::Mode::QUICK;
-        if (GameObject* m = c->Under("MainMenu")) m->SetActive(true);
-        for (const char* name : {"MultiplayerScreen", "PrivatePlayScreen", "MatchMakingScreen"})
-            if (GameObject* s = c->Under(name)) s->SetActive(false);
+        if (c->ExitScene < 0) {
+            if (GameObject* m = c->Under("MainMenu")) m->SetActive(true);
+            for (const std::string& name : c->LobbyScreens)
+                if (GameObject* s = c->Under(name.c_str())) s->SetActive(false);
+        }
         realtime::RoomClient& rooms = realtime::Network();
         if (rooms.InRoom()) rooms.LeaveRoom(true);
         if (rooms.InLobby()) rooms.LeaveLobby();
         rooms.Disconnect();
+        if (c->ExitScene >= 0) SceneManager::LoadScene(c->ExitScene);
     });
 }

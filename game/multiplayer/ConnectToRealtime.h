@@ -27,6 +27,14 @@ class ConnectToRealtime : public Behaviour {
 public:
     // The menu canvas: the lobby screens and the loading overlay are found under it.
     Ref<GameObject> Canvas;
+    // The screen that must be showing for a new connection to publish the player and raise
+    // OnNetworkConnected, and the screens on which a lost connection is reported. The menu
+    // scene's lobby by default; the online lobby scene names its own.
+    std::string ConnectScreen = "MultiplayerScreen";
+    std::vector<std::string> LobbyScreens = {"MultiplayerScreen", "PrivatePlayScreen", "MatchMakingScreen"};
+    // The scene the lost-connection dialog's Ok goes back to; -1: the menu scene's main menu
+    // is shown in place of the lobby screens.
+    int ExitScene = -1;
     // The client is ready for matchmaking.
     Event<> OnNetworkConnected;
 

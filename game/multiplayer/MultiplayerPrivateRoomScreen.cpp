@@ -134,8 +134,7 @@ void MultiplayerPrivateRoomScreen::OnContinue() {
         return;
     RoomInviteCode = Random::Shared().RangeInclusive(0, RoomRules::kMaxRoomNumber);
     // The name's parts are separated by ':'; one typed into the room's own name would shift them.
-    std::string typed = roomName->text();
-    std::erase(typed, ':');
+    const std::string typed = RoomRules::WithoutSeparators(roomName->text());
     if (typed.empty()) return;
     const std::string name =
         RoomRules::MenuRoomName(typed, raceTrackType->value(), raceTrackLength->value(), RoomInviteCode);

@@ -37,6 +37,12 @@ std::vector<std::string> SplitName(std::string_view name) {
     return parts;
 }
 
+std::string WithoutSeparators(std::string_view typed) {
+    std::string s(typed);
+    std::erase(s, ':');
+    return s;
+}
+
 std::string QuickRoomName(int t, int l, int n) {
     return "Quick:" + std::to_string(t) + ":" + std::to_string(l) + ":" + std::to_string(n);
 }
@@ -93,6 +99,51 @@ RaceOfRoom LobbyRace(std::string_view roomName) {
         r.l = 3 - minus;
     }
     r.staminaSteps = len == "6" ? 15 : len == "8" ? 20 : 8;
+    return r;
+}
+
+LobbyRefusal CheckLobbyRoom(std::string_view trackKey, std::string_view lengthCaption, std::string_view typedName) {
+    if (trackKey.empty() || Has(trackKey, "Select")) return LobbyRefusal::Track;
+    if (lengthCaption.empty() || Has(lengthCaption, "0")) return LobbyRefusal::Length;
+    const std::string name = WithoutSeparators(typedName);
+    if (name.find_first_not_of(" \t\r\n") == std::string::npos) return LobbyRefusal::Name;
+    return LobbyRefusal::None;
+}
+
+LobbyRow LobbyRowOf(std::string_view roomName) {
+    LobbyRow row;
+    if (Has(roomName, ":ALMarmoom")) {
+        row.mapName = "AlMarmoon";
+        row.trackName = "ALMarmoom";
+    } else if (Has(roomName, ":ALWathba")) {
+        row.mapName = "AlWastba";
+        row.trackName = "ALWathba";
+    } else if (Has(roomName, ":ALRehma")) {
+        row.mapName = "AlRahma";
+        row.trackName = "ALRehma";
+    }
+    row.currentMap = row.mapName;
+    // Names are joined with ':', so the length is the third part, as the room page reads it.
+    const std::vector<std::string> parts = SplitName(roomName);
+    const std::string len = parts.size() > 2 ? parts[2] : "";
+    for (const char* l : kLobbyLengths)
+        if (len == l) {
+            row.currentMap += std::string("-") + l + "KM";
+            row.trackNo = l;
+        }
+    return row;
+}
+
+RaceOfRoom LobbyRowRace(std::string_view trackName, std::string_view trackNo, std::int32_t otherSteps) {
+    RaceOfRoom r;
+    const int base = trackName == "ALMarmoom" ? 3 : trackName == "ALWathba" ? 6 : trackName == "ALRehma" ? 9 : 0;
+    const int minus = trackNo == "4" ? 2 : trackNo == "6" ? 1 : trackNo == "8" ? 0 : -1;
+    if (base && minus >= 0) {
+        r.track = static_cast<CurrentRaceBO::Track>(base - minus);
+        r.t = base / 3;
+        r.l = 3 - minus;
+    }
+    r.staminaSteps = trackNo == "4" ? 8 : trackNo == "6" ? 15 : trackNo == "8" ? 20 : otherSteps;
     return r;
 }
 

@@ -35,6 +35,8 @@ inline constexpr const char* kPrivateLobby = "Private";
 
 // The parts of a room name: split on ':' with empty parts dropped.
 std::vector<std::string> SplitName(std::string_view name);
+// A typed room name without the separator, which would shift the parts after it.
+std::string WithoutSeparators(std::string_view typed);
 
 // "Quick:" t ":" l ":" n.
 std::string QuickRoomName(int t, int l, int n);
@@ -66,6 +68,29 @@ std::string LobbyRoomName(std::string_view roomName, std::string_view trackKey, 
 // part holding "4", minus 1 for "6"), 0 when either names nothing; steps 8, 15, 20 when
 // the length part is exactly "4", "6", "8", otherwise 8.
 RaceOfRoom LobbyRace(std::string_view roomName);
+
+// The length selector's captions, which are the names' length parts: 4, 6 and 8 km.
+inline constexpr const char* kLobbyLengths[] = {"4", "6", "8"};
+inline constexpr int kLobbyRoomCoins = 500;
+
+// Why a room cannot be made from a track key, a length caption and a typed name (checked
+// in that order), or None.
+enum class LobbyRefusal { None, Track, Length, Name };
+LobbyRefusal CheckLobbyRoom(std::string_view trackKey, std::string_view lengthCaption, std::string_view typedName);
+
+// What a room row reads from a lobby room name: the track shown ("AlMarmoon", "AlWastba",
+// "AlRahma", for the key after a ':'), then "-4KM", "-6KM" or "-8KM" for a length part of
+// exactly "4", "6" or "8"; the key and the length digit, empty when the name has none.
+struct LobbyRow {
+    std::string mapName;  // the track alone
+    std::string currentMap;
+    std::string trackName;
+    std::string trackNo;
+};
+LobbyRow LobbyRowOf(std::string_view roomName);
+// The race a row joins: 3, 6 or 9 by the key, minus 2 for "4" and 1 for "6" (0 when either
+// names nothing); steps 8, 15, 20 by the length digit, `otherSteps` for anything else.
+RaceOfRoom LobbyRowRace(std::string_view trackName, std::string_view trackNo, std::int32_t otherSteps);
 
 // ---- the bot list ------------------------------------------------------------------------
 // The message of one bot; `levelKey` is "Level" (menu-scene rooms) or "level" (the online

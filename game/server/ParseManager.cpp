@@ -233,6 +233,14 @@ constexpr Route kRoutes[] = {
     {.target = "AdsManager", .quietProfileFailure = true},
     // The object made at run time from the template "Training Camel".
     {.target = "Training Camel(Clone)", .trained = SayResult<&ApiTextReply::ApiResponse>},
+    // The online lobby scene's page, charged once the player is in a room: the room page
+    // opens after the profile read that follows (a failed read still means it was paid).
+    {.target = "CreateRoom",
+     .profileDone = ProfileTrue,
+     .profileFailed = ProfileTrue,
+     .quietProfileFailure = true,
+     .currencyRefresh = Refresh::OnSuccess,
+     .currencyFailed = Call<&CurrencyFailureReply::UpdateCurrencyFailed>},
 };
 
 const Route* RouteFor(const GameObject* target) {
