@@ -15,6 +15,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Texture2D.h"
+#include "engine/render/SpanRaster.h"
 
 namespace fs = std::filesystem;
 
@@ -82,6 +83,10 @@ struct SdlRenderer::Impl {
     RenderStats stats;
     std::int64_t frame = 0;
     bool warnedFonts = false;
+    // SDL's software renderer draws into a picture in memory (the offscreen surface or the
+    // window's): plain triangles are then filled straight into it (SpanRaster.h).
+    bool software = false;
+    std::optional<SDL_Rect> clip;  // the clip last set (none: the whole output)
 
     std::map<std::pair<std::string, int>, TTF_Font*> fonts;  // (file, pixel size)
     std::unordered_map<std::string, CachedRun> runs;
@@ -130,6 +135,55 @@ struct SdlRenderer::Impl {
         pending.reset();
     }
     std::vector<SDL_Vertex> vertexScratch;
+
+    // Draws untextured triangles of one colour each straight into the software renderer's
+    // picture, in order; false (nothing drawn) where SDL must draw them: another renderer,
+    // a picture layout the span filler does not write, colours varying across a triangle.
+    bool FillPlainTriangles(std::span<const RenderVertex> vertices, std::span<const int> indices) {
+        if (!software) return false;
+        SDL_Surface* target = surface ? surface : (window ? SDL_GetWindowSurface(window) : nullptr);
+        if (!target || !target->pixels) return false;
+        const SDL_PixelFormat* f = target->format;
+        const bool bytes = f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0 &&
+                           f->Rshift % 8 == 0 && f->Gshift % 8 == 0 && f->Bshift % 8 == 0 &&
+                           (f->Amask == 0 || (f->Aloss == 0 && f->Ashift % 8 == 0));
+        if (!bytes || target->pitch % 4 != 0) return false;
+        const auto same = [](const Color& a, const Color& b) {
+            return To8(a.r) == To8(b.r) && To8(a.g) == To8(b.g) && To8(a.b) == To8(b.b) && To8(a.a) == To8(b.a);
+        };
+        const std::size_t n = indices.size() / 3 * 3;
+        for (std::size_t i = 0; i < n; i += 3) {
+            const Color& c0 = vertices[static_cast<std::size_t>(indices[i])].color;
+            if (!same(c0, vertices[static_cast<std::size_t>(indices[i + 1])].color) ||
+                !same(c0, vertices[static_cast<std::size_t>(indices[i + 2])].color))
+                return false;
+        }
+        // What SDL has queued lands first, so the order of drawing holds.
+        SDL_RenderFlush(renderer);
+        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
+        SpanTarget t;
+        t.pixels = static_cast<std::uint32_t*>(target->pixels);
+        t.pitch = target->pitch / 4;
+        t.width = target->w;
+        t.height = target->h;
+        t.clip = {0, 0, target->w, target->h};
+        if (clip) t.clip = {clip->x, clip->y, clip->x + clip->w, clip->y + clip->h};
+        Color last{-1, -1, -1, -1};
+        std::uint32_t packed = 0;
+        for (std::size_t i = 0; i < n; i += 3) {
+            const RenderVertex& a = vertices[static_cast<std::size_t>(indices[i])];
+            const RenderVertex& b = vertices[static_cast<std::size_t>(indices[i + 1])];
+            const RenderVertex& c = vertices[static_cast<std::size_t>(indices[i + 2])];
+            if (!(a.color == last)) {
+                last = a.color;
+                packed = SDL_MapRGBA(f, To8(a.color.r), To8(a.color.g), To8(a.color.b), 255);
+            }
+            const float xy[6] = {a.position.x, a.position.y, b.position.x, b.position.y, c.position.x, c.position.y};
+            FillTriangle(t, xy, packed, To8(a.color.a));
+        }
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+        return true;
+    }
     std::vector<int> indexScratch;
     std::unordered_map<char32_t, bool> arabicCoverage;
     std::unordered_map<std::string, fs::path> customFaces;
@@ -360,7 +414,10 @@ bool SdlRenderer::Impl::Setup(const FontFiles& fonts, const SdlRendererOptions& 
         if (!impl.shaping) spdlog::warn("render: SDL2_ttf was built without HarfBuzz; Arabic text will not join");
     }
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(impl.renderer, &info) == 0) impl.name = std::string("sdl:") + info.name;
+    if (SDL_GetRendererInfo(impl.renderer, &info) == 0) {
+        impl.name = std::string("sdl:") + info.name;
+        impl.software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
     return true;
 }
 
@@ -411,6 +468,7 @@ void SdlRenderer::BeginFrame(Color clear) {
     m.stats.frames = frames;
     if (m.frame % 60 == 0) m.Evict();
     SDL_RenderSetClipRect(m.renderer, nullptr);
+    m.clip.reset();
     SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(m.renderer, To8(clear.r), To8(clear.g), To8(clear.b), To8(clear.a));
     SDL_RenderClear(m.renderer);
@@ -419,6 +477,7 @@ void SdlRenderer::BeginFrame(Color clear) {
 void SdlRenderer::SetClip(const PixelRect* clip) {
     impl_->FlushPending();
     if (!clip) {
+        impl_->clip.reset();
         SDL_RenderSetClipRect(impl_->renderer, nullptr);
         return;
     }
@@ -428,6 +487,7 @@ void SdlRenderer::SetClip(const PixelRect* clip) {
     // nothing, which is what an empty clip means.
     SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
     if (r.w == 0 || r.h == 0) r = {-10, -10, 1, 1};
+    impl_->clip = r;
     SDL_RenderSetClipRect(impl_->renderer, &r);
 }
 
@@ -509,6 +569,10 @@ void SdlRenderer::DrawGeometry(const std::shared_ptr<Texture2D>& texture, std::s
         if (i < 0 || static_cast<std::size_t>(i) >= vertices.size()) return;
         lo = std::min(lo, i);
         hi = std::max(hi, i);
+    }
+    if (!texture && m.FillPlainTriangles(vertices, indices)) {
+        ++m.stats.drawCalls;
+        return;
     }
     const CachedTexture* c = texture ? m.UploadEntry(texture) : nullptr;
     SDL_Texture* t = c ? c->texture : nullptr;

@@ -1,0 +1,38 @@
+#pragma once
+// Flat-coloured triangles filled row by row straight into a 32-bit picture in memory: what
+// the SDL backend uses for plain triangles when SDL's software renderer draws the frame.
+//
+//   SpanTarget t{pixels, pitchInPixels, width, height, {0, 0, width, height}};
+//   FillTriangle(t, xy, packedColour, alpha);
+//
+// SDL's own software path tests every pixel of a triangle's bounding box, and fills a
+// translucent triangle into a fresh picture of that box before blending it over: for the
+// long ground strips, the fans of the shadows and the dust puffs of a race most of that
+// work lands outside the triangle. Here each row's span is worked out from the edges and
+// only its pixels are touched, blended in place.
+//
+// The pixels are the ones SDL's software renderer covers, so a frame looks the same
+// whichever path drew it: corners cut to whole pixels (toward zero), each pixel sampled at
+// its centre, shared edges owned by one triangle (the top-left rule), and translucent
+// colours blended as SDL blends them into a 32-bit target.
+//
+// Implemented: uniform colour, opaque or blended, any winding, a clip rectangle.
+// Missing: textures, colours varying across a triangle (the caller leaves those to SDL).
+
+#include <cstdint>
+
+struct SpanClip {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels [x0, x1) x [y0, y1)
+};
+
+struct SpanTarget {
+    std::uint32_t* pixels = nullptr;
+    int pitch = 0;  // pixels from one row to the next
+    int width = 0, height = 0;
+    SpanClip clip;  // drawing stays inside it (and inside the picture)
+};
+
+// One triangle with corners `xy` (x0, y0, x1, y1, x2, y2, in pixels). `color` is packed in the
+// target's layout with an opaque alpha byte; `alpha` is the triangle's opacity: 255 writes
+// the colour, 0 leaves the picture alone, anything between blends over what is there.
+void FillTriangle(const SpanTarget& target, const float xy[6], std::uint32_t color, std::uint8_t alpha);

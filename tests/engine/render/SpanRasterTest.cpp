@@ -1,0 +1,201 @@
+// Plain triangles on SDL's software renderer are filled by the backend itself (SpanRaster):
+// the frame must come out as SDL draws the same triangles, pixel for pixel, in memory and
+// in a window, opaque and translucent, clipped, wound either way, far off the picture,
+// thinner than a pixel; and two triangles sharing an edge must not blend it twice.
+
+#include <SDL.h>
+
+#include <random>
+
+#include "RenderTestSupport.h"
+
+namespace {
+
+constexpr int kW = 320, kH = 180;
+
+struct Tri {
+    Vector2 a, b, c;
+    Color color;
+    std::optional<PixelRect> clip;
+};
+
+// A background of noise, so a pixel wrongly covered or missed shows as a large difference.
+std::shared_ptr<Texture2D> Noise() {
+    auto t = std::make_shared<Texture2D>(kW, kH);
+    std::mt19937 rng(3);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            t->SetPixel(x, y, {float(rng() % 256) / 255, float(rng() % 256) / 255, float(rng() % 256) / 255, 1});
+    return t;
+}
+
+std::vector<Tri> Cases() {
+    const Color red{0.9f, 0.1f, 0.1f, 1}, glass{0.2f, 0.4f, 0.9f, 0.45f}, shadow{0.18f, 0.12f, 0.06f, 0.35f};
+    std::vector<Tri> t = {
+        // A translucent quad in two triangles: the diagonal belongs to one of them.
+        {{20, 20}, {120, 20}, {120, 90}, glass},
+        {{20, 20}, {120, 90}, {20, 90}, glass},
+        // The same, wound the other way and at fractional corners.
+        {{140.7f, 10.2f}, {200.4f, 80.9f}, {240.5f, 12.6f}, glass},
+        {{140.7f, 10.2f}, {180.1f, 95.3f}, {200.4f, 80.9f}, glass},
+        // Corners far off the picture, and behind its top-left corner.
+        {{-4000, -3000}, {5000, 150}, {-200, 4000}, {0.3f, 0.8f, 0.2f, 0.2f}},
+        {{-10.5f, -7.9f}, {60, -3}, {-2, 50}, red},
+        // A sliver, a triangle inside one pixel, and a flat one: little or nothing.
+        {{0, 170}, {319, 171}, {0, 171.6f}, red},
+        {{50.2f, 150.1f}, {50.8f, 150.3f}, {50.5f, 150.9f}, red},
+        {{10, 10}, {100, 100}, {200, 200}, red},
+        // A fully transparent one draws nothing; an opaque one among translucent ones covers.
+        {{0, 0}, {kW, 0}, {0, kH}, {1, 1, 1, 0}},
+        {{250, 100}, {310, 170}, {230, 175}, red},
+        // Clipped, and clipped to nothing.
+        {{100, 100}, {300, 110}, {150, 175}, glass, PixelRect{120, 105, 90, 40}},
+        {{0, 0}, {kW, 0}, {0, kH}, red, PixelRect{40, 40, 0, 0}},
+    };
+    // A shadow's fan: a ring of twelve corners.
+    const Vector2 centre{200, 130};
+    for (int k = 1; k + 1 < 12; ++k) {
+        const auto ring = [&](int i) {
+            const float a = float(i) * Mathf::PI / 6;
+            return Vector2{centre.x + std::cos(a) * 45, centre.y + std::sin(a) * 18};
+        };
+        t.push_back({ring(0), ring(k), ring(k + 1), shadow});
+    }
+    std::mt19937 rng(11);
+    const auto coord = [&](int size) { return float(int(rng() % unsigned(size + 80)) - 40) + float(rng() % 8) / 8; };
+    for (int i = 0; i < 300; ++i) {
+        const float alpha = i % 3 == 0 ? 1.0f : float(1 + rng() % 254) / 255;
+        t.push_back({{coord(kW), coord(kH)},
+                     {coord(kW), coord(kH)},
+                     {coord(kW), coord(kH)},
+                     {float(rng() % 256) / 255, float(rng() % 256) / 255, float(rng() % 256) / 255, alpha}});
+    }
+    return t;
+}
+
+// The cases through the backend.
+Texture2D DrawWithBackend(SdlRenderer& r, const std::shared_ptr<Texture2D>& noise, const std::vector<Tri>& tris) {
+    r.BeginFrame(Color::black());
+    r.DrawTexture(noise, {}, {0, 0, kW, kH}, Color::white());
+    for (const Tri& t : tris) {
+        const std::vector<RenderVertex> v = {{t.a, t.color, {}}, {t.b, t.color, {}}, {t.c, t.color, {}}};
+        const std::vector<int> idx = {0, 1, 2};
+        r.SetClip(t.clip ? &*t.clip : nullptr);
+        r.DrawGeometry(nullptr, v, idx);
+    }
+    Texture2D out;
+    EXPECT_TRUE(r.ReadPixels(out));
+    r.Present();
+    return out;
+}
+
+// The same cases drawn by SDL itself.
+Texture2D DrawWithSdl(SDL_Renderer* r, const std::shared_ptr<Texture2D>& noise, const std::vector<Tri>& tris) {
+    const auto to8 = [](float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    SDL_Texture* bg = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kW, kH);
+    SDL_UpdateTexture(bg, nullptr, noise->pixels.data(), kW * 4);
+    SDL_SetTextureBlendMode(bg, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(r, bg, nullptr, nullptr);
+    for (const Tri& t : tris) {
+        const SDL_Color c{to8(t.color.r), to8(t.color.g), to8(t.color.b), to8(t.color.a)};
+        const SDL_Vertex v[3] = {{{t.a.x, t.a.y}, c, {}}, {{t.b.x, t.b.y}, c, {}}, {{t.c.x, t.c.y}, c, {}}};
+        if (t.clip) {
+            SDL_Rect rc{int(t.clip->x), int(t.clip->y), int(t.clip->w), int(t.clip->h)};
+            if (rc.w == 0 || rc.h == 0) rc = {-10, -10, 1, 1};
+            SDL_RenderSetClipRect(r, &rc);
+        } else {
+            SDL_RenderSetClipRect(r, nullptr);
+        }
+        SDL_SetRenderDrawBlendMode(r, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(r, nullptr, v, 3, nullptr, 0);
+    }
+    Texture2D out(kW, kH);
+    EXPECT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, out.pixels.data(), kW * 4), 0);
+    SDL_DestroyTexture(bg);
+    return out;
+}
+
+// Colours may differ by one step where a blend rounds its own way on another machine; a
+// pixel covered by one side only differs by far more against the noise.
+void ExpectSamePicture(const Texture2D& ours, const Texture2D& sdl, const Texture2D& background) {
+    ASSERT_EQ(ours.pixels.size(), sdl.pixels.size());
+    int wrong = 0, drawn = 0;
+    for (std::size_t i = 0; i < ours.pixels.size(); i += 4) {
+        int worst = 0;
+        for (std::size_t c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(int(ours.pixels[i + c]) - int(sdl.pixels[i + c])));
+        if (worst > 1 && ++wrong <= 5)
+            ADD_FAILURE() << "pixel (" << (i / 4) % kW << ", " << (i / 4) / kW << ") differs by " << worst;
+        drawn += sdl.pixels[i] != background.pixels[i];
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(drawn, kW * kH / 2) << "the cases hardly drew anything";
+}
+
+}  // namespace
+
+TEST(SpanRaster, PlainTrianglesLookAsSdlDrawsThemInMemoryAndInAWindow) {
+    const auto noise = Noise();
+    const std::vector<Tri> tris = Cases();
+    std::string error;
+    {
+        auto ours = SdlRenderer::CreateOffscreen(kW, kH, TestFonts(), &error);
+        ASSERT_NE(ours, nullptr) << error;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_Renderer* plain = SDL_CreateSoftwareRenderer(s);
+        ASSERT_NE(plain, nullptr) << SDL_GetError();
+        ExpectSamePicture(DrawWithBackend(*ours, noise, tris), DrawWithSdl(plain, noise, tris), *noise);
+        SDL_DestroyRenderer(plain);
+        SDL_FreeSurface(s);
+    }
+    // A window's picture has a layout of its own (no alpha byte on most drivers).
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no offscreen video driver: " << SDL_GetError();
+    SDL_Window* w1 = SDL_CreateWindow("ours", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
+    SDL_Window* w2 = SDL_CreateWindow("sdl", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
+    ASSERT_TRUE(w1 && w2) << SDL_GetError();
+    {
+        auto ours = SdlRenderer::CreateForWindow(w1, {.software = true, .vsync = false}, TestFonts(), &error);
+        ASSERT_NE(ours, nullptr) << error;
+        SDL_Renderer* plain = SDL_CreateRenderer(w2, -1, SDL_RENDERER_SOFTWARE);
+        ASSERT_NE(plain, nullptr) << SDL_GetError();
+        ExpectSamePicture(DrawWithBackend(*ours, noise, tris), DrawWithSdl(plain, noise, tris), *noise);
+        SDL_DestroyRenderer(plain);
+    }
+    SDL_DestroyWindow(w1);
+    SDL_DestroyWindow(w2);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST(SpanRaster, TrianglesSharingAnEdgeBlendEachPixelOnce) {
+    std::string error;
+    auto r = SdlRenderer::CreateOffscreen(64, 64, TestFonts(), &error);
+    ASSERT_NE(r, nullptr) << error;
+    r->BeginFrame(Color::white());
+    // A translucent square as two triangles, and an octagon as a fan of six.
+    const Color glass{0, 0, 0, 0.5f};
+    std::vector<RenderVertex> v = {
+        {{4, 4}, glass, {}}, {{30, 4}, glass, {}}, {{30, 30}, glass, {}}, {{4, 30}, glass, {}}};
+    std::vector<int> idx = {0, 1, 2, 0, 2, 3};
+    for (int k = 0; k < 8; ++k) {
+        const float a = float(k) * Mathf::PI / 4 + 0.3f;
+        v.push_back({{46 + std::cos(a) * 14.3f, 46 + std::sin(a) * 14.3f}, glass, {}});
+    }
+    for (int k = 1; k + 1 < 8; ++k) idx.insert(idx.end(), {4, 4 + k, 5 + k});
+    r->DrawGeometry(nullptr, v, idx);
+    Texture2D out;
+    ASSERT_TRUE(r->ReadPixels(out));
+    const auto level = [&](int x, int y) { return int(out.pixels[(std::size_t(y) * 64 + std::size_t(x)) * 4]); };
+    const int once = level(10, 10);
+    EXPECT_LT(once, 200);
+    int square = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            EXPECT_TRUE(level(x, y) == 255 || level(x, y) == once)
+                << "pixel (" << x << ", " << y << ") blended twice: " << level(x, y);
+            square += level(x, y) != 255 && x < 32 && y < 32;
+        }
+    EXPECT_EQ(square, 26 * 26);
+}
