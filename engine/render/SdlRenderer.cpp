@@ -136,10 +136,10 @@ struct SdlRenderer::Impl {
     }
     std::vector<SDL_Vertex> vertexScratch;
 
-    // Draws untextured triangles of one colour each straight into the software renderer's
-    // picture, in order; false (nothing drawn) where SDL must draw them: another renderer,
-    // a picture layout the span filler does not write, colours varying across a triangle.
-    bool FillPlainTriangles(std::span<const RenderVertex> vertices, std::span<const int> indices) {
+    // The software renderer's picture, opened for the span filler with SDL's queued drawing
+    // done first, so the order of drawing holds; false where SDL must draw: another
+    // renderer, or a picture layout the span filler does not write. Close it after.
+    bool OpenSpanTarget(SpanTarget& t) {
         if (!software) return false;
         SDL_Surface* target = surface ? surface : (window ? SDL_GetWindowSurface(window) : nullptr);
         if (!target || !target->pixels) return false;
@@ -148,8 +148,33 @@ struct SdlRenderer::Impl {
                            f->Rshift % 8 == 0 && f->Gshift % 8 == 0 && f->Bshift % 8 == 0 &&
                            (f->Amask == 0 || (f->Aloss == 0 && f->Ashift % 8 == 0));
         if (!bytes || target->pitch % 4 != 0) return false;
+        SDL_RenderFlush(renderer);
+        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
+        spanSurface = target;
+        t.pixels = static_cast<std::uint32_t*>(target->pixels);
+        t.pitch = target->pitch / 4;
+        t.width = target->w;
+        t.height = target->h;
+        t.clip = {0, 0, target->w, target->h};
+        if (clip) t.clip = {clip->x, clip->y, clip->x + clip->w, clip->y + clip->h};
+        return true;
+    }
+    void CloseSpanTarget() {
+        if (spanSurface && SDL_MUSTLOCK(spanSurface)) SDL_UnlockSurface(spanSurface);
+        spanSurface = nullptr;
+    }
+    SDL_Surface* spanSurface = nullptr;
+    std::uint32_t SpanColour(const Color& c) const {
+        return SDL_MapRGBA(spanSurface->format, To8(c.r), To8(c.g), To8(c.b), 255);
+    }
+
+    // Draws untextured triangles of one colour each with the span filler, in order; false
+    // (nothing drawn) where SDL must draw them, colours varying across a triangle included.
+    bool FillPlainTriangles(std::span<const RenderVertex> vertices, std::span<const int> indices) {
+        if (!software) return false;
         const auto same = [](const Color& a, const Color& b) {
-            return To8(a.r) == To8(b.r) && To8(a.g) == To8(b.g) && To8(a.b) == To8(b.b) && To8(a.a) == To8(b.a);
+            return a == b ||
+                   To8(a.r) == To8(b.r) && To8(a.g) == To8(b.g) && To8(a.b) == To8(b.b) && To8(a.a) == To8(b.a);
         };
         const std::size_t n = indices.size() / 3 * 3;
         for (std::size_t i = 0; i < n; i += 3) {
@@ -158,16 +183,8 @@ struct SdlRenderer::Impl {
                 !same(c0, vertices[static_cast<std::size_t>(indices[i + 2])].color))
                 return false;
         }
-        // What SDL has queued lands first, so the order of drawing holds.
-        SDL_RenderFlush(renderer);
-        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
         SpanTarget t;
-        t.pixels = static_cast<std::uint32_t*>(target->pixels);
-        t.pitch = target->pitch / 4;
-        t.width = target->w;
-        t.height = target->h;
-        t.clip = {0, 0, target->w, target->h};
-        if (clip) t.clip = {clip->x, clip->y, clip->x + clip->w, clip->y + clip->h};
+        if (!OpenSpanTarget(t)) return false;
         Color last{-1, -1, -1, -1};
         std::uint32_t packed = 0;
         for (std::size_t i = 0; i < n; i += 3) {
@@ -176,12 +193,12 @@ struct SdlRenderer::Impl {
             const RenderVertex& c = vertices[static_cast<std::size_t>(indices[i + 2])];
             if (!(a.color == last)) {
                 last = a.color;
-                packed = SDL_MapRGBA(f, To8(a.color.r), To8(a.color.g), To8(a.color.b), 255);
+                packed = SpanColour(a.color);
             }
             const float xy[6] = {a.position.x, a.position.y, b.position.x, b.position.y, c.position.x, c.position.y};
             FillTriangle(t, xy, packed, To8(a.color.a));
         }
-        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+        CloseSpanTarget();
         return true;
     }
     std::vector<int> indexScratch;
@@ -509,6 +526,13 @@ void SdlRenderer::FillRect(const PixelRect& r, Color c) {
     if (r.empty() || c.a <= 0) return;
     // Opaque fills need no blending; the software renderer then fills rows directly.
     const Uint8 a = To8(c.a);
+    SpanTarget t;
+    if (a < 255 && m.OpenSpanTarget(t)) {
+        BlendRect(t, r.x, r.y, r.w, r.h, m.SpanColour(c), a);
+        m.CloseSpanTarget();
+        ++m.stats.drawCalls;
+        return;
+    }
     SDL_SetRenderDrawBlendMode(impl_->renderer, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(impl_->renderer, To8(c.r), To8(c.g), To8(c.b), a);
     const SDL_FRect fr = ToSdl(r);

@@ -40,7 +40,7 @@ void Narrow(const Edge& e, std::int64_t c, std::int64_t& lo, std::int64_t& hi) {
         if (need > 0) hi = lo;
         return;
     }
-    std::int64_t q = static_cast<std::int64_t>(std::floor(static_cast<double>(need) * e.invAx));
+    std::int64_t q = static_cast<std::int64_t>(static_cast<double>(need) * e.invAx);
     if (e.ax > 0) {
         // The first px with ax * px >= need.
         while (e.ax * q < need) ++q;
@@ -57,10 +57,15 @@ void Narrow(const Edge& e, std::int64_t c, std::int64_t& lo, std::int64_t& hi) {
 // The pixel a corner falls in, as SDL's software renderer takes it: cut toward zero. Far-off
 // corners are pulled in to where the arithmetic stays exact; the guard band of the world
 // view keeps real ones much closer.
-bool Corner(float v, std::int64_t& out) {
+bool Whole(float v, std::int64_t& out) {
     if (!std::isfinite(v)) return false;
     constexpr float kFar = 1 << 24;
-    out = 2 * static_cast<std::int64_t>(std::clamp(v, -kFar, kFar));
+    out = static_cast<std::int64_t>(std::clamp(v, -kFar, kFar));
+    return true;
+}
+bool Corner(float v, std::int64_t& out) {
+    if (!Whole(v, out)) return false;
+    out *= 2;
     return true;
 }
 
@@ -79,7 +84,36 @@ void Blend(std::uint32_t* p, std::uint32_t* end, std::uint32_t color, std::uint3
     }
 }
 
+// x / 255 for each 16-bit half of a word of two products up to 255 * 255, exactly.
+std::uint32_t Div255(std::uint32_t x) { return ((x + 0x00010001u + ((x >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu; }
+
 }  // namespace
+
+void BlendRect(const SpanTarget& t, float x, float y, float w, float h, std::uint32_t color, std::uint8_t alpha) {
+    if (alpha == 0 || !t.pixels) return;
+    std::int64_t px, py0, pw, ph;
+    if (!Whole(x, px) || !Whole(y, py0) || !Whole(w, pw) || !Whole(h, ph)) return;
+    const std::int64_t x0 = std::max<std::int64_t>({px, 0, t.clip.x0});
+    const std::int64_t y0 = std::max<std::int64_t>({py0, 0, t.clip.y0});
+    const std::int64_t x1 = std::min<std::int64_t>({px + std::max<std::int64_t>(pw, 1), t.width, t.clip.x1});
+    const std::int64_t y1 = std::min<std::int64_t>({py0 + std::max<std::int64_t>(ph, 1), t.height, t.clip.y1});
+    if (x0 >= x1 || y0 >= y1) return;
+    // Every byte becomes s * a / 255 + d * (255 - a) / 255, alpha included with s = 255.
+    const std::uint32_t a = alpha, inv = 255 - a;
+    const std::uint32_t src = Div255((color & 0x00ff00ffu) * a) | Div255(((color >> 8) & 0x00ff00ffu) * a) << 8;
+    for (std::int64_t py = y0; py < y1; ++py) {
+        std::uint32_t* p = t.pixels + py * t.pitch + x0;
+        std::uint32_t* const end = p + (x1 - x0);
+        if (alpha == 255) {
+            std::fill(p, end, color);
+            continue;
+        }
+        for (; p < end; ++p) {
+            const std::uint32_t d = *p;
+            *p = src + (Div255((d & 0x00ff00ffu) * inv) | Div255(((d >> 8) & 0x00ff00ffu) * inv) << 8);
+        }
+    }
+}
 
 void FillTriangle(const SpanTarget& t, const float xy[6], std::uint32_t color, std::uint8_t alpha) {
     if (alpha == 0 || !t.pixels) return;

@@ -16,7 +16,11 @@
 // its centre, shared edges owned by one triangle (the top-left rule), and translucent
 // colours blended as SDL blends them into a 32-bit target.
 //
-// Implemented: uniform colour, opaque or blended, any winding, a clip rectangle.
+// Translucent rectangles are blended here too: SDL's generic per-pixel path for them costs
+// more than a race's whole world once panels cover a few hundred thousand pixels.
+//
+// Implemented: triangles of a uniform colour, opaque or blended, any winding; blended
+// rectangles; a clip rectangle.
 // Missing: textures, colours varying across a triangle (the caller leaves those to SDL).
 
 #include <cstdint>
@@ -36,3 +40,8 @@ struct SpanTarget {
 // target's layout with an opaque alpha byte; `alpha` is the triangle's opacity: 255 writes
 // the colour, 0 leaves the picture alone, anything between blends over what is there.
 void FillTriangle(const SpanTarget& target, const float xy[6], std::uint32_t color, std::uint8_t alpha);
+
+// The pixels [x, x + w) x [y, y + h) (cut to whole pixels toward zero, at least one each way,
+// as SDL takes a filled rectangle) blended with `color` at `alpha`, in SDL's rounding for
+// rectangles, which differs from its triangles'.
+void BlendRect(const SpanTarget& target, float x, float y, float w, float h, std::uint32_t color, std::uint8_t alpha);

@@ -117,10 +117,19 @@ struct Frame {
             Vector2 uv;
         };
         Corner tmp[40], out[40];
+        // A polygon with every corner on the outer side of one edge of the view (or behind
+        // the camera, or beyond the far plane) shows nothing: most of a track's rails and
+        // strips are such, so they are dropped before any clipping.
+        const float sx = halfSize.x / focal, sy = halfSize.y / focal;
+        unsigned outside = 0x3f;
         for (int i = 0; i < n; ++i) {
             if (!Finite(world[i])) return;
             tmp[i] = {View(world[i]), uv ? uv[i] : Vector2{}};
+            const Vector3 v = tmp[i].v;
+            outside &= (v.z < nearZ ? 1u : 0u) | (v.z > farZ ? 2u : 0u) | (v.x > v.z * sx ? 4u : 0u) |
+                       (-v.x > v.z * sx ? 8u : 0u) | (v.y > v.z * sy ? 16u : 0u) | (-v.y > v.z * sy ? 32u : 0u);
         }
+        if (outside) return;
         // Sutherland-Hodgman against the near plane and the four sides of the view widened
         // by a guard band: a point near the camera plane would otherwise project thousands
         // of screens away, which the rasteriser does not survive.

@@ -1,4 +1,5 @@
-// Plain triangles on SDL's software renderer are filled by the backend itself (SpanRaster):
+// Plain triangles and translucent rectangles on SDL's software renderer are filled by the
+// backend itself (SpanRaster):
 // the frame must come out as SDL draws the same triangles, pixel for pixel, in memory and
 // in a window, opaque and translucent, clipped, wound either way, far off the picture,
 // thinner than a pixel; and two triangles sharing an edge must not blend it twice.
@@ -13,10 +14,12 @@ namespace {
 
 constexpr int kW = 320, kH = 180;
 
+// A triangle, or with `box` a filled rectangle of a.x, a.y, b.x, b.y (x, y, w, h).
 struct Tri {
     Vector2 a, b, c;
     Color color;
     std::optional<PixelRect> clip;
+    bool box = false;
 };
 
 // A background of noise, so a pixel wrongly covered or missed shows as a large difference.
@@ -30,8 +33,20 @@ std::shared_ptr<Texture2D> Noise() {
 }
 
 std::vector<Tri> Cases() {
+    // First a heap of random triangles, a third of them opaque ...
+    std::vector<Tri> t;
+    std::mt19937 rng(11);
+    const auto coord = [&](int size) { return float(int(rng() % unsigned(size + 80)) - 40) + float(rng() % 8) / 8; };
+    for (int i = 0; i < 300; ++i) {
+        const float alpha = i % 3 == 0 ? 1.0f : float(1 + rng() % 254) / 255;
+        t.push_back({{coord(kW), coord(kH)},
+                     {coord(kW), coord(kH)},
+                     {coord(kW), coord(kH)},
+                     {float(rng() % 256) / 255, float(rng() % 256) / 255, float(rng() % 256) / 255, alpha}});
+    }
+    // ... then the cases that matter, over them.
     const Color red{0.9f, 0.1f, 0.1f, 1}, glass{0.2f, 0.4f, 0.9f, 0.45f}, shadow{0.18f, 0.12f, 0.06f, 0.35f};
-    std::vector<Tri> t = {
+    const std::vector<Tri> picked = {
         // A translucent quad in two triangles: the diagonal belongs to one of them.
         {{20, 20}, {120, 20}, {120, 90}, glass},
         {{20, 20}, {120, 90}, {20, 90}, glass},
@@ -51,7 +66,15 @@ std::vector<Tri> Cases() {
         // Clipped, and clipped to nothing.
         {{100, 100}, {300, 110}, {150, 175}, glass, PixelRect{120, 105, 90, 40}},
         {{0, 0}, {kW, 0}, {0, kH}, red, PixelRect{40, 40, 0, 0}},
+        // Translucent panels: whole, at fractions, thinner than a pixel, partly off, clipped.
+        {{10, 100}, {150, 40}, {}, {0.08f, 0.06f, 0.04f, 0.55f}, {}, true},
+        {{30.6f, 20.3f}, {80.5f, 30.9f}, {}, {0.95f, 0.5f, 0.15f, 0.9f}, {}, true},
+        {{200.2f, 5}, {0.4f, 120}, {}, {1, 1, 1, 0.6f}, {}, true},
+        {{210.7f, 5}, {1.6f, 120}, {}, {1, 1, 1, 0.6f}, {}, true},
+        {{-20, 150}, {400, 60}, {}, {0.15f, 0.15f, 0.18f, 0.75f}, {}, true},
+        {{0, 0}, {kW, kH}, {}, {0.3f, 0.9f, 0.6f, 0.3f}, PixelRect{60, 70, 100, 50}, true},
     };
+    t.insert(t.end(), picked.begin(), picked.end());
     // A shadow's fan: a ring of twelve corners.
     const Vector2 centre{200, 130};
     for (int k = 1; k + 1 < 12; ++k) {
@@ -60,15 +83,6 @@ std::vector<Tri> Cases() {
             return Vector2{centre.x + std::cos(a) * 45, centre.y + std::sin(a) * 18};
         };
         t.push_back({ring(0), ring(k), ring(k + 1), shadow});
-    }
-    std::mt19937 rng(11);
-    const auto coord = [&](int size) { return float(int(rng() % unsigned(size + 80)) - 40) + float(rng() % 8) / 8; };
-    for (int i = 0; i < 300; ++i) {
-        const float alpha = i % 3 == 0 ? 1.0f : float(1 + rng() % 254) / 255;
-        t.push_back({{coord(kW), coord(kH)},
-                     {coord(kW), coord(kH)},
-                     {coord(kW), coord(kH)},
-                     {float(rng() % 256) / 255, float(rng() % 256) / 255, float(rng() % 256) / 255, alpha}});
     }
     return t;
 }
@@ -81,7 +95,10 @@ Texture2D DrawWithBackend(SdlRenderer& r, const std::shared_ptr<Texture2D>& nois
         const std::vector<RenderVertex> v = {{t.a, t.color, {}}, {t.b, t.color, {}}, {t.c, t.color, {}}};
         const std::vector<int> idx = {0, 1, 2};
         r.SetClip(t.clip ? &*t.clip : nullptr);
-        r.DrawGeometry(nullptr, v, idx);
+        if (t.box)
+            r.FillRect({t.a.x, t.a.y, t.b.x, t.b.y}, t.color);
+        else
+            r.DrawGeometry(nullptr, v, idx);
     }
     Texture2D out;
     EXPECT_TRUE(r.ReadPixels(out));
@@ -109,7 +126,13 @@ Texture2D DrawWithSdl(SDL_Renderer* r, const std::shared_ptr<Texture2D>& noise, 
             SDL_RenderSetClipRect(r, nullptr);
         }
         SDL_SetRenderDrawBlendMode(r, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_RenderGeometry(r, nullptr, v, 3, nullptr, 0);
+        if (t.box) {
+            SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+            const SDL_FRect f{t.a.x, t.a.y, t.b.x, t.b.y};
+            SDL_RenderFillRectF(r, &f);
+        } else {
+            SDL_RenderGeometry(r, nullptr, v, 3, nullptr, 0);
+        }
     }
     Texture2D out(kW, kH);
     EXPECT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, out.pixels.data(), kW * 4), 0);
@@ -136,7 +159,7 @@ void ExpectSamePicture(const Texture2D& ours, const Texture2D& sdl, const Textur
 
 }  // namespace
 
-TEST(SpanRaster, PlainTrianglesLookAsSdlDrawsThemInMemoryAndInAWindow) {
+TEST(SpanRaster, PlainTrianglesAndPanelsLookAsSdlDrawsThemInMemoryAndInAWindow) {
     const auto noise = Noise();
     const std::vector<Tri> tris = Cases();
     std::string error;
