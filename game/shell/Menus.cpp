@@ -105,6 +105,26 @@ void Menus::UserProfileResponse(const std::string& result) {
                    {Note::ButtonType::Ok}, Localization::IsArabic() ? &DialogParent() : &transform());
         return;
     }
+    if (UserPrefs::Store.empty()) {
+        waitingForCatalogue_ = true;
+        catalogueWaitEnds_ =
+            std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                   std::chrono::duration<float>(CatalogueWaitSeconds));
+        return;
+    }
+    ShowMainMenu();
+}
+
+void Menus::Update() {
+    if (!waitingForCatalogue_) return;
+    if (UserPrefs::Store.empty() && std::chrono::steady_clock::now() < catalogueWaitEnds_) return;
+    if (UserPrefs::Store.empty())
+        spdlog::warn("Menus: no catalogue after {} s; the menu opens without it", CatalogueWaitSeconds);
+    ShowMainMenu();
+}
+
+void Menus::ShowMainMenu() {
+    waitingForCatalogue_ = false;
     HideLoading(loadingScreen);
     Show(mainMenu_);
     Show(genericButtons_);

@@ -6,8 +6,12 @@
 // When the server cannot be reached (for the catalogue or the login) the login stays
 // stored: one dialog says so, its Ok tries again at once, and the hub tries again by itself
 // every few seconds until it gets through.
+// After a stored login the menu waits (under the loading overlay) for the catalogue as well,
+// which goes out at the same moment: a screen opened from the menu before it came would
+// show empty lists. A catalogue that never comes holds the menu back at most a few seconds.
 // Its object is named "Menus"; every menu screen is its child.
 
+#include <chrono>
 #include <string>
 
 #include "game/server/ServerReplies.h"
@@ -26,6 +30,7 @@ public:
     void LoginResponse(const std::string& result) override;
     void UserProfileResponse(const std::string& result) override;
     void ServerUnreachable() override;
+    void Update() override;
     static void Reflect(TypeBuilder<Menus>& t);
 
 private:
@@ -34,6 +39,12 @@ private:
     void SignOutLocally();
     // Asks again for what the outage stopped: the catalogue, the login with the stored token.
     void RetryLogin();
+    // Takes the overlay down and shows the main menu (with the tutorial's first panel).
+    void ShowMainMenu();
+    static constexpr float CatalogueWaitSeconds = 10.0f;
+    bool waitingForCatalogue_ = false;
+    // A network wait, so a real clock: at --speed 0 the game's own clock runs far ahead.
+    std::chrono::steady_clock::time_point catalogueWaitEnds_{};
     Ref<GameObject> unreachableDialog_;
     Subscription retryOnOk_;
 };
