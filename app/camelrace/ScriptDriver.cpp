@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include <fmt/format.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 #include <nlohmann/json.hpp>
@@ -171,6 +172,14 @@ std::string Printable(const std::string& s) {
     return out + "\"";
 }
 
+// "1565C0" -> the colour; false unless six hex digits.
+bool ParseHexColour(const std::string& s, Color& out) {
+    if (s.size() != 6 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+    const unsigned long v = std::stoul(s, nullptr, 16);
+    out = {((v >> 16) & 0xFF) / 255.0f, ((v >> 8) & 0xFF) / 255.0f, (v & 0xFF) / 255.0f, 1};
+    return true;
+}
+
 // One row a command: its name, argument counts (minimum, maximum; -1: any) and its line of
 // `camelrace script --help` (null: told on the row before). A new command is one row here
 // and one branch in Execute.
@@ -208,6 +217,10 @@ constexpr Shape kShapes[] = {
     {"set-pref", 2, -1, "set-pref KEY VALUE                     write a stored preference"},
     {"mail-code", 1, 1, "mail-code NAME                         the newest mail's one-time code, later ${NAME}"},
     {"screenshot", 1, 1, "screenshot FILE                        the current frame as PNG, 1280x720"},
+    {"expect-colour", 4, 4,
+     "expect-colour PATH RRGGBB at-least|at-most N\n"
+     "                                       in the current frame, N pixels where the world drew PATH show that "
+     "colour in some light"},
     {"expect-analytics", 1, 1,
      "expect-analytics FILE                  the analytics file holds just these events (JSON lines, no time)"},
     {"expect-quit", 1, 1, "expect-quit CODE                       the game quits within 5 s with that exit code"},
@@ -262,13 +275,20 @@ std::optional<std::string> ScriptDriver::Screenshot(const std::filesystem::path&
         if (!options_.screenshot(file, &error)) return "screenshot " + file.string() + ": " + error;
         return std::nullopt;
     }
+    if (!DrawOffscreen(&error)) return "screenshot: " + error;
+    if (!::Screenshot::Capture(*offscreen_->renderer, file, &error))
+        return "screenshot " + file.string() + ": " + error;
+    return std::nullopt;
+}
+
+bool ScriptDriver::DrawOffscreen(std::string* error) {
     if (!offscreen_) {
         auto o = std::make_shared<Offscreen>();
         std::string missing;
         const FontFiles fonts = FontFiles::Find({}, &missing);
         if (!missing.empty()) spdlog::warn("screenshot: fonts not found: {}(install fonts-noto-core)", missing);
-        o->renderer = SdlRenderer::CreateOffscreen(1280, 720, fonts, &error);
-        if (!o->renderer) return "screenshot: " + error;
+        o->renderer = SdlRenderer::CreateOffscreen(1280, 720, fonts, error);
+        if (!o->renderer) return false;
         o->frame = std::make_unique<FrameRenderer>(*o->renderer);
         o->frame->AddWorldPass(&o->world);
         o->frame->AddWorldPass(&o->needles);
@@ -277,9 +297,36 @@ std::optional<std::string> ScriptDriver::Screenshot(const std::filesystem::path&
         offscreen_ = std::move(o);
     }
     offscreen_->frame->DrawFrame();
-    if (!::Screenshot::Capture(*offscreen_->renderer, file, &error))
-        return "screenshot " + file.string() + ": " + error;
-    return std::nullopt;
+    return true;
+}
+
+std::optional<std::string> ScriptDriver::ExpectColour(const ScriptLine& line) {
+    const auto& a = line.args;
+    GameObject* go = Resolve(a[0]);
+    if (!go) return a[0] + " not found";
+    Color colour;
+    ParseHexColour(a[1], colour);
+    std::string error;
+    if (!DrawOffscreen(&error)) return "expect-colour: " + error;
+    Texture2D frame;
+    if (!offscreen_->renderer->ReadPixels(frame)) return std::string("expect-colour: the frame keeps no pixels");
+    const WorldRenderer::DrawnObject* drawn = nullptr;
+    for (const auto& d : offscreen_->world.drawn())
+        if (d.object == go) drawn = &d;
+    if (!drawn) return a[0] + " is not drawn in the world view";
+    const PixelRect bounds = drawn->bounds;
+    // The same frame without it: what changes is what of it shows.
+    offscreen_->world.SetSkipped(go);
+    offscreen_->frame->DrawFrame();
+    offscreen_->world.SetSkipped(nullptr);
+    Texture2D without;
+    if (!offscreen_->renderer->ReadPixels(without)) return std::string("expect-colour: the frame keeps no pixels");
+    const int n = CountShadesOf(frame, bounds, colour, &without);
+    const long want = std::lround(std::stod(a[3]));
+    const bool atLeast = a[2] == "at-least";
+    if (atLeast ? n >= want : n <= want) return std::nullopt;
+    return fmt::format("{}: {} pixels of {} where it shows ({:.0f},{:.0f} {:.0f}x{:.0f}), expected {} {}", a[0], n,
+                       a[1], bounds.x, bounds.y, bounds.w, bounds.h, atLeast ? "at least" : "at most", want);
 }
 
 ScriptParse ScriptDriver::Parse(const std::string& text) {
@@ -350,6 +397,15 @@ ScriptParse ScriptDriver::Parse(const std::string& text) {
         } else if (line.command == "choose") {
             double v;
             if (!ParseNumber(line.args[1], v)) why = "choose wants an option number";
+        } else if (line.command == "expect-colour") {
+            Color c;
+            double v;
+            if (!ParseHexColour(line.args[1], c))
+                why = "expect-colour wants a colour as six hex digits, RRGGBB";
+            else if (line.args[2] != "at-least" && line.args[2] != "at-most")
+                why = "expect-colour wants at-least or at-most";
+            else if (!ParseNumber(line.args[3], v) || v < 0)
+                why = "expect-colour wants a pixel count";
         } else if (line.command == "race-autoplay") {
             std::vector<std::optional<GameplayScript::ClickState>> taps;
             HeadlessRace::WhipPolicy policy;
@@ -768,6 +824,7 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
         if (a[0].find("${") != std::string::npos) return "screenshot " + a[0] + ": a variable in it is not set";
         return Screenshot(a[0]);
     }
+    if (cmd == "expect-colour") return ExpectColour(line);
     if (cmd == "expect-analytics") {
         auto* local = dynamic_cast<LocalAnalytics*>(&Analytics::Current());
         if (!local) return std::string("no local analytics service is installed");

@@ -13,6 +13,9 @@
 //   expect PATH active|inactive|interactable|disabled | expect-text PATH TEXT
 //   expect-pref KEY VALUE                          (VALUE * : present and not empty)
 //   dump [PATH] | screenshot FILE                  (the current frame as PNG, 1280x720)
+//   expect-colour PATH RRGGBB at-least|at-most N   (pixels of that colour, in some light,
+//                                                   where the world view drew PATH: a camel
+//                                                   wearing its gear)
 // and, for the platform services a script stands in for:
 //   pick-photo FILE | answer-native LABEL | setting KEY VALUE | set-pref KEY VALUE
 //   mail-code NAME   (the one-time code of the newest mail, later written ${NAME})
@@ -93,6 +96,9 @@ private:
     std::string Expand(const std::string& s) const;
 
     std::optional<std::string> Screenshot(const std::filesystem::path& file);
+    // Draws the current frame with the driver's own software renderer (false: why in `error`).
+    bool DrawOffscreen(std::string* error);
+    std::optional<std::string> ExpectColour(const ScriptLine& line);
 
     Engine& engine_;
     ScriptOptions options_;

@@ -1,5 +1,7 @@
 #include "engine/render/DrawCheck.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -57,4 +59,30 @@ std::vector<DrawProblem> CheckGraphicsInRects(FrameRenderer& frame, float tolera
     }
     frame.canvases().SetSkipped(nullptr);
     return problems;
+}
+
+int CountShadesOf(const Texture2D& frame, const PixelRect& area, Color colour, const Texture2D* without,
+                  float tolerance) {
+    if (!frame.IsValid()) return 0;
+    if (without && (without->width != frame.width || without->height != frame.height || !without->IsValid())) return 0;
+    const float cc = colour.r * colour.r + colour.g * colour.g + colour.b * colour.b;
+    if (cc <= 0) return 0;
+    const PixelRect r = area.Intersect({0, 0, float(frame.width), float(frame.height)});
+    if (r.empty()) return 0;
+    const int x0 = static_cast<int>(r.x), y0 = static_cast<int>(r.y);
+    const int x1 = static_cast<int>(std::ceil(r.right())), y1 = static_cast<int>(std::ceil(r.bottom()));
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            if (without) {
+                const std::size_t i = (std::size_t(y) * std::size_t(frame.width) + std::size_t(x)) * 4u;
+                if (std::equal(&frame.pixels[i], &frame.pixels[i] + 3, &without->pixels[i])) continue;
+            }
+            const Color p = frame.GetPixel(x, y);
+            const float k = (p.r * colour.r + p.g * colour.g + p.b * colour.b) / cc;
+            if (k < 0.4f || k > 1.15f) continue;
+            const float dr = p.r - k * colour.r, dg = p.g - k * colour.g, db = p.b - k * colour.b;
+            if (dr * dr + dg * dg + db * db <= tolerance * tolerance) ++n;
+        }
+    return n;
 }

@@ -1,5 +1,7 @@
 #pragma once
-// Checks that every graphic a frame draws shows up, and only inside its rectangle: the
+// Checks of what a frame shows.
+//
+// CheckGraphicsInRects: every graphic a frame draws shows up, and only inside its rectangle: the
 // frame is drawn once whole and once without each graphic, and the pixels that change
 // must exist and lie in the graphic's rectangle (within `tolerance` pixels for
 // anti-aliased edges and glyph overhang). A text that overflows its label, an image drawn
@@ -26,3 +28,12 @@ std::vector<DrawProblem> CheckGraphicsInRects(FrameRenderer& frame, float tolera
 std::string Describe(const DrawProblem& p);
 // "Root/Child/Leaf"
 std::string ObjectPath(const GameObject& go);
+
+// How many pixels of `area` show `colour` in some light: the world shades a face down to
+// 0.6 of its colour and a texture's own sheen varies it, so a pixel counts when it is the
+// colour scaled by 0.4 to 1.15, give or take `tolerance` (0 to 1 a channel, as a distance).
+// A grey or a sandy pixel is not a shade of a cream or a red one. With `without` (the same
+// frame drawn without one object) only the pixels that object changed count: what of it
+// shows, not what lies around or in front of it.
+int CountShadesOf(const Texture2D& frame, const PixelRect& area, Color colour, const Texture2D* without = nullptr,
+                  float tolerance = 0.09f);

@@ -30,6 +30,10 @@ TEST(ScriptParse, MalformedLinesAreNamedByNumber) {
         {"key home\n", "line 1: key knows only 'back'"},
         {"expect-text //A \"open\n", "line 1: unclosed quote"},
         {"pause now\n", "line 1: wrong number of arguments for pause"},
+        {"expect-colour //Camel 1565C0 at-least 300\n", ""},
+        {"expect-colour //Camel blue at-least 300\n", "line 1: expect-colour wants a colour as six hex digits, RRGGBB"},
+        {"expect-colour //Camel 1565C0 about 300\n", "line 1: expect-colour wants at-least or at-most"},
+        {"expect-colour //Camel 1565C0 at-most some\n", "line 1: expect-colour wants a pixel count"},
     };
     for (const Case& c : cases) {
         ScriptParse p = ScriptDriver::Parse(c.script);
