@@ -194,6 +194,8 @@ constexpr Shape kShapes[] = {
     {"wait", 1, 1, "wait SECONDS                           run frames for that much game time and real time"},
     {"until", 2, 4, "until PATH active|inactive [within SECONDS]"},
     {"until-text", 2, -1, "until-text PATH TEXT [within SECONDS]  (limits: 10 s unless given)"},
+    {"until-file", 1, 3,
+     "until-file FILE [within SECONDS]       run frames until the file exists (another program's sign)"},
     {"click", 1, 1, "click PATH                             press and release on it, as a player taps"},
     {"type", 2, -1, "type PATH TEXT                         focus a field and type into it"},
     {"choose", 2, 2, "choose PATH N                          pick entry N of a list"},
@@ -384,6 +386,10 @@ ScriptParse ScriptDriver::Parse(const std::string& text) {
             double v;
             if (n == 2 || (n == 3 && (line.args[1] != "within" || !ParseNumber(line.args[2], v))))
                 why = "click-lit: expected 'within SECONDS'";
+        } else if (line.command == "until-file") {
+            double v;
+            if (n == 2 || (n == 3 && (line.args[1] != "within" || !ParseNumber(line.args[2], v))))
+                why = "until-file: expected 'within SECONDS'";
         } else if (line.command == "expect-picture") {
             double v;
             if (n == 3 || (n == 4 && (line.args[2] != "within" || !ParseNumber(line.args[3], v))))
@@ -760,6 +766,22 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
         std::string got = TextOf(*go, has);
         if (!has) return a[0] + " has no text";
         if (got != rest) return a[0] + " text " + Printable(got) + ", expected " + Printable(rest);
+        return std::nullopt;
+    }
+    if (cmd == "until-file") {
+        if (a[0].find("${") != std::string::npos) return "until-file " + a[0] + ": a variable in it is not set";
+        const double limit = a.size() == 3 ? std::stod(a[2]) : kDefaultLimit;
+        const std::filesystem::path file(a[0]);
+        const bool there = RunUntil(
+            [&file] {
+                std::error_code ec;
+                if (std::filesystem::exists(file, ec)) return true;
+                // Another program is at work: frames at full speed would only take its processor.
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return false;
+            },
+            limit);
+        if (!there) return a[0] + " did not appear within " + (a.size() == 3 ? a[2] : std::string("10")) + " s";
         return std::nullopt;
     }
     if (cmd == "expect-picture") {
