@@ -30,7 +30,15 @@ if(CAMELRACE_SQLITE3)
   set_tests_properties(e2e.events_race.train PROPERTIES
                        FIXTURES_REQUIRED e2e_events_race_account FIXTURES_SETUP e2e_events_race_trained)
   camelrace_e2e(events_race ARGS --data-dir ${dir}
-                PROPS FIXTURES_REQUIRED e2e_events_race_trained ENVIRONMENT CAMELRACE_LOG=debug)
+                PROPS FIXTURES_REQUIRED e2e_events_race_trained FIXTURES_SETUP e2e_events_race_done
+                      ENVIRONMENT CAMELRACE_LOG=debug)
+  # Then a weekly event the camel can race, served on the next start, won on the same account.
+  add_test(NAME e2e.events_weekly_race.events
+           COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/events/events_weekly_race.json
+                   ${dir}/server/events.json)
+  set_tests_properties(e2e.events_weekly_race.events PROPERTIES
+                       FIXTURES_REQUIRED e2e_events_race_done FIXTURES_SETUP e2e_events_weekly_served)
+  camelrace_e2e(events_weekly_race ARGS --data-dir ${dir} PROPS FIXTURES_REQUIRED e2e_events_weekly_served)
 else()
   message(WARNING "sqlite3 not found: e2e.events_race is left out (scripts/install-deps.sh installs it)")
 endif()
