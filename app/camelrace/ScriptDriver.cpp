@@ -31,6 +31,7 @@
 #include "engine/render/Render.h"
 #include "engine/render/WorldRenderer.h"
 #include "engine/ui/UI.h"
+#include "engine/world/SpriteRenderer.h"
 #include "game/race/HeadlessRace.h"
 #include "game/shell/AdsManager.h"
 
@@ -146,6 +147,13 @@ std::string TextOf(const GameObject& go, bool& has) {
     return {};
 }
 
+std::string Hex(Color c) {
+    const auto c8 = [](float v) { return static_cast<unsigned>(Mathf::Clamp01(v) * 255.0f + 0.5f); };
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%02X%02X%02X", c8(c.r), c8(c.g), c8(c.b));
+    return hex;
+}
+
 bool IsSecretKey(const std::string& key) { return key == "AuthToken"; }
 
 std::string PrefValue(const std::string& key) {
@@ -208,6 +216,8 @@ constexpr Shape kShapes[] = {
     {"expect-picture", 2, 4,
      "expect-picture PATH WIDTHxHEIGHT|none [within SECONDS]  the size of the picture it shows (a download may "
      "still come)"},
+    {"expect-sprite", 2, 3,
+     "expect-sprite PATH NAME|none [#RRGGBB]  the picture a decal or image shows, by name, and its tint"},
     {"expect-left-of", 2, 2, "expect-left-of PATH PATH                the first lies left of the second on screen"},
     {"expect-pref", 2, -1, "expect-pref KEY VALUE                  (VALUE * : present and not empty)"},
     {"dump", 0, 1, "dump [PATH]                            print the object tree"},
@@ -500,6 +510,12 @@ std::string ScriptDriver::DumpLine(const GameObject& go) {
     if (has) j["text"] = text;
     if (sel && (dynamic_cast<Button*>(sel) || dynamic_cast<InputField*>(sel)))
         j["interactable"] = sel->IsInteractable();
+    // A decal on a model (a camel's logo): the picture it shows and its tint, or none.
+    if (const auto* decal = go.GetComponent<SpriteRenderer>()) {
+        const bool shows = decal->enabled && decal->sprite;
+        j["sprite"] = shows ? decal->sprite->name : std::string();
+        if (shows) j["color"] = Hex(decal->color);
+    }
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -801,6 +817,25 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
         if (a.size() == 4 && a[2] == "within") RunUntil([&] { return size() == a[1]; }, std::stod(a[3]));
         const std::string got = size();
         if (got != a[1]) return a[0] + " shows a picture of " + got + ", expected " + a[1];
+        return std::nullopt;
+    }
+    if (cmd == "expect-sprite") {
+        GameObject* go;
+        if (auto e = find(a[0], go)) return e;
+        std::shared_ptr<Sprite> sprite;
+        Color tint;
+        if (const auto* decal = go->GetComponent<SpriteRenderer>()) {
+            if (decal->enabled) sprite = decal->sprite;
+            tint = decal->color;
+        } else if (const auto* img = go->GetComponent<Image>()) {
+            sprite = img->sprite;
+            tint = img->color;
+        } else {
+            return a[0] + " shows no sprite (neither a sprite renderer nor an image)";
+        }
+        const std::string got = sprite ? sprite->name + (a.size() > 2 ? " " + Hex(tint) : "") : "none";
+        const std::string want = a[1] + (a.size() > 2 && a[1] != "none" ? " " + a[2] : "");
+        if (got != want) return a[0] + " shows " + got + ", expected " + want;
         return std::nullopt;
     }
     if (cmd == "expect-left-of") {

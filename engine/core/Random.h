@@ -76,6 +76,12 @@ public:
         return instance;
     }
     static void InitState(std::uint64_t seed) { Shared().Seed(seed); }
+    // A source for what only shows (a camel's logo, say), so that a look drawn never moves
+    // the game's own sequence: a seeded race runs the same with or without it.
+    static Random& Looks() {
+        static Random instance(0x10'0c5'5eedu);
+        return instance;
+    }
 
 private:
     static std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }

@@ -137,6 +137,8 @@ realtime::Value ConnectToRealtime::PlayerProperties() {
     p["ReinsId"] = hired.ReinsId;
     p["SaddleId"] = hired.SaddleId;
     p["JockeyId"] = hired.JockeyId;
+    p["ShapeId"] = profile->LogoShape;  // the team logo
+    p["ColorId"] = profile->LogoColor;
     p["UserId"] = profile->ProfilePic;
     p["Number"] = Random::Shared().RangeInclusive(1, 99);
     return p;

@@ -515,6 +515,9 @@ void GameplayScript::SpawnBotsRPC(int i) {
     look["JockeyId"] = bot ? bot->JockeyId : 0;
     look["Number"] = bot && bot->Number > 0 ? bot->Number : Random::Shared().RangeInclusive(1, 99);
     look["UserId"] = "BOT";
+    // Its logo, drawn here once so that every client shows the same.
+    look["ShapeId"] = Random::Looks().RangeInclusive(0, PlayerProfileBO::LogoShapes - 2);
+    look["ColorId"] = Random::Looks().RangeInclusive(1, PlayerProfileBO::LogoColors - 1);
     net.Call("AssignTexturesViaNetwork", realtime::Value::array({look.dump()}), realtime::Target::All, true, true,
              viewId);
 }

@@ -43,7 +43,9 @@ private:
 public:
     std::string Email;
     std::string UserName;
-    std::string ProfilePic;  // link; setting it from a response starts the photo download
+    std::string ProfilePic;                         // link; setting it from a response starts the photo download
+    static constexpr std::int32_t LogoShapes = 6;   // shapes 0 to 5
+    static constexpr std::int32_t LogoColors = 14;  // colours 1 to 14
     std::int32_t LogoShape = 0;
     std::int32_t LogoColor = 1;   // 1 to 14
     std::string Country;          // names the flag picture shown beside the player

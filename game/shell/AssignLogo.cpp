@@ -44,7 +44,7 @@ void AssignLogo::SetLogos(std::int32_t shape, std::int32_t color) {
 
 void AssignLogo::SetRandom() {
     FillDefaults();
-    static Random looks(0x10605eedu);
+    Random& looks = Random::Looks();
     const int lastShape = std::max(0, static_cast<int>(logos.size()) - 2);
     const int lastColour = std::max(1, static_cast<int>(colors.size()) - 1);
     const int shape = looks.RangeInclusive(0, lastShape);

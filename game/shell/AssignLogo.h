@@ -30,8 +30,7 @@ public:
     // logo (logged).
     void SetLogos(std::int32_t shape, std::int32_t color);
     // A random logo: a shape from 0 to the shape count minus 2 and a colour from 1 to the
-    // colour count minus 1. Drawn from a source of its own, so that a camel's looks never
-    // move the race's random sequence.
+    // colour count minus 1, drawn from Random::Looks (never the race's numbers).
     void SetRandom();
     // Shows no logo.
     void Clear();

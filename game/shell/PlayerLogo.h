@@ -5,13 +5,13 @@
 #include <string>
 
 #include "engine/core/Math.h"
+#include "game/records/PlayerProfileBO.h"
 
 class GameObject;
-struct PlayerProfileBO;
 
 namespace PlayerLogo {
-inline constexpr std::int32_t ColourCount = 14;
-inline constexpr std::int32_t ShapeCount = 6;
+inline constexpr std::int32_t ColourCount = PlayerProfileBO::LogoColors;
+inline constexpr std::int32_t ShapeCount = PlayerProfileBO::LogoShapes;
 // The picture of shape 0..5 ("Logos/3"), a near-white shape that a colour tints.
 std::string ShapeSprite(std::int32_t shape);
 // Colour number 1..14 of the logo palette; any other number is colour 1, black.

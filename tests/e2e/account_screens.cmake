@@ -31,10 +31,12 @@ foreach(step password profile)
   set_tests_properties(e2e.${step}.clean PROPERTIES FIXTURES_SETUP e2e_${step}_clean)
   camelrace_e2e_setup(${step}.account account_signup ${dir}
                       PROPS FIXTURES_REQUIRED e2e_${step}_clean FIXTURES_SETUP e2e_${step}_account)
-  camelrace_e2e(${step} ARGS --data-dir ${dir} PROPS FIXTURES_REQUIRED e2e_${step}_account FIXTURES_SETUP e2e_${step}_done)
+  camelrace_e2e(${step} ARGS --data-dir ${dir} PROPS FIXTURES_REQUIRED e2e_${step}_account FIXTURES_SETUP e2e_${step}_done
+                ENVIRONMENT CAMELRACE_SHOTS=${CMAKE_CURRENT_BINARY_DIR})
 endforeach()
+# Pictures (profile-logo-shapes.png, profile_restart-race-logo.png) go to the build's tests/e2e folder.
 camelrace_e2e(profile_restart ARGS --data-dir ${CMAKE_CURRENT_BINARY_DIR}/profile-account
-              PROPS FIXTURES_REQUIRED e2e_profile_done)
+              PROPS FIXTURES_REQUIRED e2e_profile_done ENVIRONMENT CAMELRACE_SHOTS=${CMAKE_CURRENT_BINARY_DIR})
 # After password.script: a second player signs up on the same device, and the first signs in
 # again.
 camelrace_e2e(switch_player ARGS --data-dir ${CMAKE_CURRENT_BINARY_DIR}/password-account

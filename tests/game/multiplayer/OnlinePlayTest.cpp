@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
+#include <set>
 
 #include "GameProcesses.h"
 
@@ -138,4 +140,51 @@ TEST_F(OnlinePlay, ARoomServerStoppedWhileAPlayerWaitsShowsTheDisconnectMessage)
     ASSERT_TRUE(WaitForLog("TrackName", 60, "waiter.log")) << Log("waiter.log");
     StopRooms();
     EXPECT_EQ(WaitForExit(waiter, 60), 0) << Log("waiter.log");
+}
+
+namespace {
+
+// The camels a player's dump shows and the logo each wears ("Logos/3 #FF001E", or "none"):
+// the players' camels, and the computer camels by their path (lane spot and name).
+struct LogosSeen {
+    std::multiset<std::string> players;
+    std::map<std::string, std::string> bots;
+};
+
+LogosSeen LogosIn(const std::string& log) {
+    LogosSeen seen;
+    std::set<std::string> players, bots;
+    const std::regex root(R"re(\{"path":"([^"]+)","active":true,"components":\[([^\]]*)\])re");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), root); it != std::sregex_iterator(); ++it) {
+        if ((*it)[2].str().find("\"CamelController\"") != std::string::npos) players.insert((*it)[1]);
+        if ((*it)[2].str().find("\"AIController\"") != std::string::npos) bots.insert((*it)[1]);
+    }
+    const std::regex logo(R"re("path":"([^"]+)/Saddle/Logo"[^\n]*"sprite":"([^"]*)"(,"color":"(#[0-9A-F]{6})")?)re");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), logo); it != std::sregex_iterator(); ++it) {
+        const std::string camel = (*it)[1],
+                          shown = (*it)[2].str().empty() ? "none" : (*it)[2].str() + " " + (*it)[4].str();
+        if (players.count(camel)) seen.players.insert(shown);
+        if (bots.count(camel)) seen.bots[camel] = shown;
+    }
+    return seen;
+}
+
+}  // namespace
+
+// Each player's camel wears its owner's team logo on the other player's screen too, and the
+// master's computer camels wear one logo each, the same on both screens.
+TEST_F(OnlinePlay, EveryCamelWearsItsOwnersLogoOnEveryScreen) {
+    const pid_t master = Player("logo_master.script", "master", 5);
+    ASSERT_TRUE(WaitForLog("TrackName", 60, "master.log")) << Log("master.log");
+    const pid_t joiner = Player("logo_joiner.script", "joiner", 2);
+    EXPECT_EQ(WaitForExit(joiner, 200), 0) << Log("joiner.log");
+    EXPECT_EQ(WaitForExit(master, 200), 0) << Log("master.log");
+    const LogosSeen byMaster = LogosIn(Log("master.log")), byJoiner = LogosIn(Log("joiner.log"));
+    // Shape 4 in red (colour 6) and shape 6 in green (colour 10), as each saved it.
+    const std::multiset<std::string> players{"Logos/3 #FF001E", "Logos/5 #198E00"};
+    EXPECT_EQ(byMaster.players, players) << Log("master.log");
+    EXPECT_EQ(byJoiner.players, players) << Log("joiner.log");
+    EXPECT_EQ(byMaster.bots.size(), 4u);
+    EXPECT_EQ(byMaster.bots, byJoiner.bots);
+    for (const auto& [name, shown] : byMaster.bots) EXPECT_NE(shown, "none") << name;
 }

@@ -3,7 +3,7 @@
 // Arabic screens' texts are laid out right to left.
 //
 // The main menu's camel preview is drawn into its rectangle from its own camera, in the camel
-// in use's skins.
+// in use's skins and the player's logo.
 //
 // With CAMELRACE_SHOTS_DIR set, the start-up screen in Arabic and the login screen in
 // English are also written there as startup-ar.png and login.png (the README's pictures).
@@ -134,9 +134,21 @@ TEST_F(ShellScreenshotTest, TheMainMenuShowsTheCamelInUseInItsPreview) {
     if (HasFatalFailure()) return;
     EXPECT_TRUE(camera->activeSelf());
     turntable->SetLocalRotation(Quaternion::identity());
-    const auto [coatPixels, otherPixels] = Differences(dressed, window.Draw(), rect);
+    const Texture2D newCoat = window.Draw();
+    const auto [coatPixels, otherPixels] = Differences(dressed, newCoat, rect);
     EXPECT_GT(coatPixels, 200) << "the new coat does not show";
     EXPECT_EQ(otherPixels, 0);
+
+    // A new logo saved in the editor goes on the preview camel's saddle cloth at once.
+    Run("click //MainMenu/Player/UserProfileBtn\nuntil //PlayerLog active\nframes 2\n"
+        "click //PlayerLog/EditLogoBtn\nuntil //LogoCreation active\nframes 2\n"
+        "click //LogoCreation/LogoPanel/colorsBtn\nframes 2\nclick //LogoCreation/ColorsPanel/ColorsBtn/6\n"
+        "click //LogoCreation/ColorsPanel/ColorsPanel_Ok\nclick //LogoCreation/LogoPanel/doneBtn\n"
+        "until //LogoCreation inactive\nclick //TutorialPanel/CloseBtn\nclick //PlayerLog/OkBtn\n"
+        "until //PlayerLog inactive\nframes 2\n");
+    if (HasFatalFailure()) return;
+    turntable->SetLocalRotation(Quaternion::identity());
+    EXPECT_GT(Differences(newCoat, window.Draw(), rect).first, 20) << "the new logo does not show on the camel";
     engine->Shutdown();
 }
 
