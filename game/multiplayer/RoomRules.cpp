@@ -1,5 +1,8 @@
 #include "game/multiplayer/RoomRules.h"
 
+#include "engine/realtime/Protocol.h"
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -82,8 +85,13 @@ std::string LobbyTrackKey(int value) {
 }
 
 std::string LobbyRoomName(std::string_view roomName, std::string_view trackKey, std::string_view lengthCaption, int n) {
-    return std::string(roomName) + ":" + std::string(trackKey) + ":" + std::string(lengthCaption) + ":" +
-           std::to_string(n);
+    const std::string rest = ":" + std::string(trackKey) + ":" + std::string(lengthCaption) + ":" + std::to_string(n);
+    // The service takes names of a bounded length: a long typed name is cut (between
+    // characters) so that the race's parts always fit behind it.
+    std::size_t keep = std::min(
+        roomName.size(), realtime::Limits::kMaxNameBytes - std::min(rest.size(), realtime::Limits::kMaxNameBytes));
+    while (keep > 0 && keep < roomName.size() && (static_cast<unsigned char>(roomName[keep]) & 0xC0) == 0x80) --keep;
+    return std::string(roomName.substr(0, keep)) + rest;
 }
 
 RaceOfRoom LobbyRace(std::string_view roomName) {

@@ -62,7 +62,8 @@ std::string LengthTextOf(int l);
 // ---- the online lobby scene's rooms --------------------------------------------------------
 // Track keys by selector value 1..3; "" for anything else.
 std::string LobbyTrackKey(int value);
-// room name ":" track key ":" length caption ":" n.
+// room name ":" track key ":" length caption ":" n, the room name cut to what the service
+// allows in all.
 std::string LobbyRoomName(std::string_view roomName, std::string_view trackKey, std::string_view lengthCaption, int n);
 // The race of a lobby-scene room name: the track key part (3, 6, 9 minus 2 for a length
 // part holding "4", minus 1 for "6"), 0 when either names nothing; steps 8, 15, 20 when

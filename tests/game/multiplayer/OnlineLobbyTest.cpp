@@ -67,6 +67,13 @@ TEST(OnlineLobbyRules, RowsAndTheRoomPageReadTheRaceFromTheNameTheLobbyMakes) {
         EXPECT_EQ(paged.track, c.track) << name;
         EXPECT_EQ(paged.staminaSteps, c.steps) << name;
     }
+    // A long name is cut between its characters so the race still fits behind it.
+    std::string longName;
+    for (int i = 0; i < 30; ++i) longName += "\xd8\xac";  // an Arabic letter, two bytes
+    const std::string cut = RoomRules::LobbyRoomName(longName, "ALMarmoom", "8", 65558);
+    EXPECT_LE(cut.size(), 64u);
+    EXPECT_EQ(RoomRules::LobbyRace(cut).track, CurrentRaceBO::Track::AlMarmoom8KM);
+    EXPECT_EQ(RoomRules::SplitName(cut)[0].size() % 2, 0u) << "cut inside a letter";
     // A name that is no lobby room's: the row shows nothing of its own and joins track 0
     // with the row's own steps.
     const RoomRules::LobbyRow odd = RoomRules::LobbyRowOf("Quick:1:2:33");
