@@ -66,6 +66,8 @@ const GameService kServices[] = {
      [] { RaceHooks::raceResultDue = nullptr; }},
     {"pause dialog (RaceHooks::pauseDialog)", [] { return bool(RaceHooks::pauseDialog); },
      [] { RaceHooks::pauseDialog = nullptr; }},
+    {"lost room link dialog (RaceHooks::connectionLostDialog)", [] { return bool(RaceHooks::connectionLostDialog); },
+     [] { RaceHooks::connectionLostDialog = nullptr; }},
 };
 
 }  // namespace

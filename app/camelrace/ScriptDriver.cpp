@@ -516,6 +516,10 @@ std::string ScriptDriver::DumpLine(const GameObject& go) {
         j["sprite"] = shows ? decal->sprite->name : std::string();
         if (shows) j["color"] = Hex(decal->color);
     }
+    // A picture shown from outside (a photo, a download): its size, or "" while there is none.
+    if (const auto* raw = go.GetComponent<RawImage>())
+        j["texture"] = raw->texture ? std::to_string(raw->texture->width) + "x" + std::to_string(raw->texture->height)
+                                    : std::string();
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

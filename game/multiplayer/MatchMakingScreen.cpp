@@ -10,6 +10,7 @@
 #include "engine/ui/UI.h"
 #include "game/multiplayer/Multiplayer.h"
 #include "game/multiplayer/MultiplayerChatManager.h"
+#include "game/multiplayer/MultiplayerMatchProfile.h"
 #include "game/multiplayer/RoomRules.h"
 #include "game/records/UserPrefs.h"
 
@@ -265,6 +266,10 @@ void MatchMakingScreen::FillPlayerRow(const realtime::Player& player) {
     if (Text* t = TextAt(row, "Name")) Localize::SetDataText(t, player.nickName);
     if (Text* t = TextAt(row, "Camel")) Localize::SetDataText(t, prop("CamelName"));
     if (Text* t = TextAt(row, "Image/Rank")) Localize::SetDataText(t, prop("Level"));
+    // "UserId" carries the address of the player's picture.
+    if (Transform* pic = row->transform().Find("Name/Mask/pic/pic"))
+        if (auto* profile = pic->gameObject().GetComponent<MultiplayerMatchProfile>())
+            profile->SetProfilePic(prop("UserId"));
 }
 
 void MatchMakingScreen::PlayerLeft(const realtime::Player& player) {

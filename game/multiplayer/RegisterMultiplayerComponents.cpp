@@ -5,6 +5,7 @@
 #include "game/multiplayer/MultiPlayerScreen.h"
 #include "game/multiplayer/Multiplayer.h"
 #include "game/multiplayer/MultiplayerChatManager.h"
+#include "game/multiplayer/MultiplayerMatchProfile.h"
 #include "game/multiplayer/MultiplayerPrivateRoomScreen.h"
 #include "game/multiplayer/PingStatusHandler.h"
 #include "game/multiplayer/PlayerJoinedRoom.h"
@@ -17,6 +18,7 @@ void RegisterMultiplayerComponents() {
     ComponentRegistry::Register<MatchMakingScreen, Behaviour>("MatchMakingScreen");
     ComponentRegistry::Register<MultiPlayerScreen, Behaviour>("MultiPlayerScreen");
     ComponentRegistry::Register<MultiplayerChatManager, Behaviour>("MultiplayerChatManager");
+    ComponentRegistry::Register<MultiplayerMatchProfile, Behaviour>("MultiplayerMatchProfile");
     ComponentRegistry::Register<MultiplayerPrivateRoomScreen, Behaviour>("MultiplayerPrivateRoomScreen");
     ComponentRegistry::Register<PingStatusHandler, Behaviour>("PingStatusHandler");
     ComponentRegistry::Register<VoiceIntegration, Behaviour>("VoiceIntegration");

@@ -8,7 +8,6 @@
 #include "engine/world/World.h"
 #include "game/race/CamelController.h"
 #include "game/race/GameplayScript.h"
-#include "game/race/RaceHooks.h"
 #include "game/records/UserPrefs.h"
 
 namespace {
@@ -24,7 +23,7 @@ void AIController::Start() {
         movementCamel->autoBraking = false;
         movementCamel->speed = 0;
     }
-    if (RaceHooks::IsOfflineMode() && textMeshNumber)
+    if (!GameplayScript::IsOnlineRace() && textMeshNumber)
         textMeshNumber->text = std::to_string(Rng().RangeInclusive(1, 99));
 }
 
@@ -33,7 +32,7 @@ void AIController::StartRace(float setSpeed) {
     if (movementCamel) movementCamel->speed = setSpeed;
     if (animatorCamel) animatorCamel->SetBool("Run", true);
     if (dustParticles) dustParticles->SetActive(true);
-    if (RaceHooks::IsOfflineMode()) {
+    if (!GameplayScript::IsOnlineRace()) {
         Invoke(&AIController::ApplyRandomAICase, static_cast<float>(Rng().RangeInclusive(4, 7)));
     } else {
         // Online every computer camel keeps the local player's base speed.

@@ -7,7 +7,6 @@
 #include "engine/core/Time.h"
 #include "engine/world/World.h"
 #include "game/race/GameplayScript.h"
-#include "game/race/RaceHooks.h"
 #include "game/race/UserTimerScript.h"
 #include "game/records/UserPrefs.h"
 
@@ -23,7 +22,7 @@ void CamelController::Start() {
         movementCamel->autoBraking = false;
         movementCamel->speed = 0;
     }
-    if (!RaceHooks::IsOfflineMode()) {
+    if (GameplayScript::IsOnlineRace()) {
         // Another player's camel shows nothing of its own cameras here.
         if (!isMine && !playerCam.empty() && playerCam[0]) playerCam[0]->SetActive(false);
     } else if (textMeshNumber) {
@@ -168,7 +167,7 @@ void CamelController::OnTriggerEnter(Collider& other) {
     // down a second time.
     if (finishSeen_) return;
     finishSeen_ = true;
-    if (RaceHooks::IsOfflineMode()) {
+    if (!GameplayScript::IsOnlineRace()) {
         StartCoroutine(FinishRoutine());
     } else if (isMine) {
         OpenResultPanel();

@@ -7,7 +7,6 @@
 #include "game/race/AIController.h"
 #include "game/race/CamelController.h"
 #include "game/race/GameplayScript.h"
-#include "game/race/RaceHooks.h"
 #include "game/race/UserTimerScript.h"
 
 void EndGamePositioning::OnTriggerEnter(Collider& other) {
@@ -20,7 +19,7 @@ void EndGamePositioning::OnTriggerEnter(Collider& other) {
 
     GameplayScript* gps = GPS.Get();
     if (!gps) gps = FindObjectOfType<GameplayScript>();
-    const bool offline = RaceHooks::IsOfflineMode();
+    const bool offline = !GameplayScript::IsOnlineRace();
     // Online races report through the room service instead (the multiplayer part), which
     // hands the entry to GameplayScript::UpdateRaceEnd on every client.
     if (ai) {

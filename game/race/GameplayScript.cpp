@@ -23,6 +23,7 @@
 #include "game/race/NetworkView.h"
 #include "game/race/RaceAssets.h"
 #include "game/race/RaceHooks.h"
+#include "game/race/RaceResult.h"
 #include "game/race/RaceRoom.h"
 #include "game/race/TrackLayout.h"
 #include "game/race/UserTimerScript.h"
@@ -86,8 +87,23 @@ float GameplayScript::WhippedSpeed(float current, float base, float increasePerc
 
 // ---- set-up ------------------------------------------------------------------------------
 
+namespace {
+// The race controller of the scene in play (one a race scene).
+Ref<GameplayScript>& CurrentRace() {
+    static Ref<GameplayScript> current;
+    return current;
+}
+}  // namespace
+
+bool GameplayScript::IsOnlineRace() {
+    if (const GameplayScript* g = CurrentRace().Get()) return g->online_;
+    return !RaceHooks::IsOfflineMode();
+}
+
 void GameplayScript::Awake() {
-    if (RaceHooks::IsOfflineMode()) {
+    online_ = !RaceHooks::IsOfflineMode();
+    CurrentRace() = this;
+    if (!online_) {
         TotalCamelInGame = 6;
     } else {
         // A private room races its players alone; the others are topped up to six.
@@ -95,6 +111,10 @@ void GameplayScript::Awake() {
         TotalCamelInGame = UserPrefs::modeSelected == UserPrefs::Mode::PRIVATE && room ? room->PlayerCount() : 6;
     }
     RaceAssets::RegisterPrefabs();
+}
+
+void GameplayScript::OnDestroy() {
+    if (CurrentRace().Get() == this) CurrentRace() = nullptr;
 }
 
 void GameplayScript::Start() {
@@ -154,7 +174,7 @@ void GameplayScript::Start() {
 
 void GameplayScript::Update() {
     CurrentRaceBO* race = Race();
-    if (!RaceHooks::IsOfflineMode() && race && !race->isRaceStarted && loadingScreen && loadingScreen->activeSelf()) {
+    if (online_ && !connectionLost_ && race && !race->isRaceStarted && loadingScreen && loadingScreen->activeSelf()) {
         // Everyone's camels stand in their lanes: the field is shown.
         const realtime::RoomInfo* room = realtime::Network().CurrentRoom();
         if (room && room->PlayerCount() <= readyPlayerCount) Show(loadingScreen, false);
@@ -312,7 +332,7 @@ Routine GameplayScript::TapFinished() {
     const float spread = race ? race->uncertainityInAIStartSpeed : 0.0f;
     // Drawn after the tap penalty, so a poor start slows the whole field.
     auto draw = [&] { return Random::Shared().Range(b - spread, b); };
-    if (RaceHooks::IsOfflineMode()) {
+    if (!online_) {
         if (camel) camel->StartRace();
         for (const Ref<AIController>& ai : aiCamel)
             if (ai) ai->StartRace(draw());
@@ -372,7 +392,7 @@ void GameplayScript::LoadAICars() {
 
 void GameplayScript::LoadCamels() {
     aiCamel.clear();
-    if (!RaceHooks::IsOfflineMode()) {
+    if (online_) {
         LoadCamelsOnline();
         return;
     }
@@ -449,6 +469,10 @@ void GameplayScript::LoadCamelsOnline() {
         if (NetworkView* v = NetworkView::Find(viewId)) Object::Destroy(&v->gameObject());
     }));
     room_.push_back(RaceRoom::OnRaceCall().Subscribe([this](const realtime::CallInfo& c) { OnRaceCall(c); }));
+    room_.push_back(net.OnDisconnected.Subscribe([this](realtime::DisconnectCause cause) {
+        // Leaving the race (pause, NEXT) disconnects on purpose; anything else is a lost link.
+        if (cause != realtime::DisconnectCause::DisconnectByClient) OnConnectionLost();
+    }));
     // What the room said while this scene was loading.
     for (const auto& [id, object] : net.Objects()) CreateNetworkObject(object);
     const std::vector<realtime::CallInfo> earlier = RaceRoom::Backlog();
@@ -619,6 +643,31 @@ void GameplayScript::OnRaceCall(const realtime::CallInfo& c) {
         if (arg && arg->is_string() && arg->get_ref<const std::string&>().size() <= 160)
             UpdateRaceEnd(arg->get<std::string>());
     }
+}
+
+void GameplayScript::OnConnectionLost() {
+    if (connectionLost_) return;
+    connectionLost_ = true;
+    // Once the room has agreed on this player's place and it is paid, the result stands;
+    // the finishers still to come are simply not heard of.
+    if (const RaceResult* result = FindObjectOfType<RaceResult>(true); result && result->onlinePaid()) {
+        spdlog::warn("GameplayScript: the room link was lost after this player's place was paid; the result stands");
+        return;
+    }
+    // Otherwise no one can tell this player's place any more: the race stays online (no
+    // offline table, no offline prize), pays nothing, and says so.
+    spdlog::warn("GameplayScript: the room link was lost during the online race; it cannot be finished");
+    Show(loadingScreen, false);
+    Transform* parent = CFPanel ? CFPanel->transform().parent() : nullptr;
+    if (!parent) parent = &transform();
+    if (!RaceHooks::connectionLostDialog) {
+        Temp_YesClickEvent();
+        return;
+    }
+    Ref<GameplayScript> self(this);
+    RaceHooks::connectionLostDialog(*parent, [self] {
+        if (GameplayScript* g = self.Get()) g->Temp_YesClickEvent();
+    });
 }
 
 void GameplayScript::ReportOnlineFinish(GameObject& finisher, bool ai) {

@@ -81,6 +81,13 @@ public:
     std::vector<std::string> RaceEndRank;
 
     // ---- online race ----
+    // Whether the race in play is an online one. It is fixed when the race controller
+    // wakes, so a race whose room link drops half-way keeps the online rules (its table, its
+    // prizes, the mode of its report) instead of falling back to the offline ones. With no
+    // race controller alive it is the room service's current state.
+    static bool IsOnlineRace();
+    // The room link of this online race went down (not by leaving it).
+    bool ConnectionLost() const { return connectionLost_; }
     int readyPlayerCount = 0;
     Ref<fake_count_down_from_server> countDown;  // the start countdown, once it is shown
     // The local player's camel of lane `index` + 1, made on every client of the room.
@@ -150,6 +157,7 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
     static void Reflect(TypeBuilder<GameplayScript>& t);
 
 private:
@@ -157,6 +165,7 @@ private:
     void ShowWhipButton(bool interactable);
     void LoadCamelsOnline();
     void OnRaceCall(const realtime::CallInfo& call);
+    void OnConnectionLost();
     void CreateNetworkObject(const realtime::NetObject& object);
     int CamelsInScene();
     std::vector<Subscription> bindings_;
@@ -164,4 +173,6 @@ private:
     std::vector<int> readySenders_;
     std::vector<int> botLanes_;
     std::uint32_t myViewId_ = 0;
+    bool online_ = false;
+    bool connectionLost_ = false;
 };

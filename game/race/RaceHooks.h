@@ -50,6 +50,10 @@ inline std::function<void(const std::string& kind)> advertBreak;
 // race logs that it cannot pause and goes on.
 inline std::function<void(Transform& parent, std::function<void()> onExit)> pauseDialog;
 
+// The message that an online race's room link was lost, under `parent`, with one Ok;
+// `onOk` runs on Ok. Unset: the race goes back to the menu at once.
+inline std::function<void(Transform& parent, std::function<void()> onOk)> connectionLostDialog;
+
 // An analytics event with one parameter, text or a whole number.
 inline std::function<void(const std::string& event, const std::string& key, const AnalyticsValue& value)> analytics;
 inline void Log(const std::string& event, const std::string& key, const AnalyticsValue& value) {

@@ -44,7 +44,7 @@ void RaceResult::setRaceData() {
                       race ? "no race controller" : "no race is set up");
         return;
     }
-    if (!RaceHooks::IsOfflineMode()) {
+    if (GameplayScript::IsOnlineRace()) {
         setOnlineRaceData(*race, *gps);
         return;
     }
@@ -96,9 +96,9 @@ void RaceResult::setRaceData() {
         break;
     }
     if (RaceHooks::advertBreak && !practice)
-        RaceHooks::advertBreak(!RaceHooks::IsOfflineMode() ? "MultiplayerRace"
-                               : race->isTournament        ? "TournamentRace"
-                                                           : "");
+        RaceHooks::advertBreak(GameplayScript::IsOnlineRace() ? "MultiplayerRace"
+                               : race->isTournament           ? "TournamentRace"
+                                                              : "");
 }
 
 void RaceResult::setOnlineRaceData(CurrentRaceBO& race, const GameplayScript& gps) {
@@ -152,7 +152,7 @@ void RaceResult::setOnlineRaceData(CurrentRaceBO& race, const GameplayScript& gp
 }
 
 void RaceResult::Update() {
-    if (RaceHooks::IsOfflineMode() || !onlineAdvert_) return;
+    if (!GameplayScript::IsOnlineRace() || !onlineAdvert_) return;
     CurrentRaceBO* race = UserPrefs::currentRaceInfo.get();
     const GameplayScript* gps = FindObjectOfType<GameplayScript>(true);
     if (race && gps && gps->RaceEndRank.size() != onlineShown_) setOnlineRaceData(*race, *gps);
@@ -166,7 +166,7 @@ void RaceResult::AddCurrency(int place) {
 
 void RaceResult::OnNext() {
     RaceHooks::Play(RaceHooks::Sound::ButtonClick);
-    if (!RaceHooks::IsOfflineMode() && RaceHooks::leaveRoom) RaceHooks::leaveRoom();
+    if (GameplayScript::IsOnlineRace() && RaceHooks::leaveRoom) RaceHooks::leaveRoom();
     Time::timeScale = 1.0f;
     SceneManager::LoadScene(MenuSceneIndex);
 }

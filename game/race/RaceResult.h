@@ -39,6 +39,8 @@ public:
     // The online branch: the room's finishers in "MultiPlayerRanks" with their prizes.
     void setOnlineRaceData(CurrentRaceBO& race, const class GameplayScript& gps);
     const std::vector<RacePrizes::OnlineRow>& onlineRows() const { return onlineRows_; }
+    // The player's online place has been paid (it is paid once).
+    bool onlinePaid() const { return onlinePaid_; }
     // Reports the player's place (1-based) and the prize now in the race record.
     void AddCurrency(int place);
     void OnNext();

@@ -8,7 +8,6 @@
 #include "game/race/AIController.h"
 #include "game/race/CamelController.h"
 #include "game/race/GameplayScript.h"
-#include "game/race/RaceHooks.h"
 #include "game/records/UserPrefs.h"
 
 void fake_count_down_from_server::Reflect(TypeBuilder<fake_count_down_from_server>& t) {
@@ -18,7 +17,7 @@ void fake_count_down_from_server::Reflect(TypeBuilder<fake_count_down_from_serve
 }
 
 void fake_count_down_from_server::OnEnable() {
-    if (RaceHooks::IsOfflineMode()) {
+    if (!GameplayScript::IsOnlineRace()) {
         SetEnabled(false);
         if (Text* t = TimerText.Get()) t->gameObject().SetActive(false);
         return;
@@ -45,18 +44,18 @@ bool fake_count_down_from_server::ReturnStartOrNot() {
 }
 
 void fake_count_down_from_server::CallCountDown() {
-    if (RaceHooks::IsOfflineMode() || countDownSent_) return;
+    if (!GameplayScript::IsOnlineRace() || countDownSent_) return;
     countDownSent_ = true;
     realtime::Network().Call("CountDown", realtime::Value::array(), realtime::Target::AllViaServer);
 }
 
 void fake_count_down_from_server::CountDown() {
-    if (RaceHooks::IsOfflineMode() || isStarted) return;
+    if (!GameplayScript::IsOnlineRace() || isStarted) return;
     startTimer = true;
 }
 
 void fake_count_down_from_server::LateUpdate() {
-    if (RaceHooks::IsOfflineMode() || !startTimer) return;
+    if (!GameplayScript::IsOnlineRace() || !startTimer) return;
     Text* text = TimerText.Get();
     if (text) text->gameObject().SetActive(true);
     MyTimer -= Time::deltaTime;

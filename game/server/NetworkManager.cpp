@@ -136,6 +136,16 @@ Routine NetworkManager::GetRequest(std::string url, std::optional<PictureOwner> 
         co_await NextFrame();
         co_return;
     }
+    co_await DownloadPicture(std::move(url), [&](std::shared_ptr<Texture2D> picture) {
+        if (isBillboards) {
+            if (data) ParseManager::ParseImage(std::move(picture), *data);
+        } else {
+            ParseManager::ParseImage(std::move(picture), data, gobject.Get());
+        }
+    });
+}
+
+Routine NetworkManager::DownloadPicture(std::string url, std::function<void(std::shared_ptr<Texture2D>)> done) {
     if (!HttpClient::IsHttpUrl(url)) {
         // Links come from the server and from other players: only web links are fetched.
         spdlog::debug("Picture link ignored: only http and https links are fetched");
@@ -170,9 +180,5 @@ Routine NetworkManager::GetRequest(std::string url, std::optional<PictureOwner> 
         spdlog::debug("Downloaded picture not shown: {}", job->error());
         co_return;
     }
-    if (isBillboards) {
-        if (data) ParseManager::ParseImage(job->result(), *data);
-    } else {
-        ParseManager::ParseImage(job->result(), data, gobject.Get());
-    }
+    if (done) done(job->result());
 }

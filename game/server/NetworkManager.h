@@ -20,6 +20,7 @@
 // default 10), "server.request_timeout" (seconds, default 30), "server.ca_file" (an extra
 // CA file for a private server's certificate), "server.max_picture_bytes" (default 8 MiB).
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +76,9 @@ public:
     // empty link ends after one frame; a link that is not http(s), a failed download, one
     // over the size bound, or bytes that are no picture, hand nothing over.
     Routine GetRequest(std::string url, std::optional<PictureOwner> data, Ref<GameObject> gobject, bool isBillboards);
+    // The download of GetRequest for a picture that belongs to no record (another player's
+    // photo): `done` gets the decoded picture, and is not called when there is none.
+    Routine DownloadPicture(std::string url, std::function<void(std::shared_ptr<Texture2D>)> done);
 
     // The failure hand-over: the synthesised failure to the same parser and target.
     static void OnResultFailure(const std::optional<RequestData>& data, std::string_view url,

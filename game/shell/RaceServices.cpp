@@ -7,6 +7,7 @@
 #include "game/race/GameplayScript.h"
 #include "game/race/RaceHooks.h"
 #include "game/records/Constants.h"
+#include "game/records/Localize.h"
 #include "game/records/UserPrefs.h"
 #include "game/server/NetworkConstants.h"
 #include "game/server/NetworkManager.h"
@@ -34,11 +35,13 @@ void InstallRaceServices() {
     RaceHooks::raceCostsDue = [](GameplayScript& race) {
         CurrentRaceBO* record = UserPrefs::currentRaceInfo.get();
         if (!record) return;
-        Send(ServerRequests::Gameplay(*record, !RaceHooks::IsOfflineMode()), &race.gameObject());
+        Send(ServerRequests::Gameplay(*record, GameplayScript::IsOnlineRace()), &race.gameObject());
     };
 
     RaceHooks::raceResultDue = [](GameObject& panel, const CurrentRaceBO& race, int place) {
-        const bool online = !RaceHooks::IsOfflineMode();
+        // The race's own mode: the report of an online race whose link has dropped is still
+        // that of an online race, which is the race the server opened.
+        const bool online = GameplayScript::IsOnlineRace();
         Send(ServerRequests::GameplayUpdate(race, online, place), &panel);
         if (race.isEvent && place == 1) Send(ServerRequests::EventsAddRace(race.isDailyEvent), &panel);
     };
@@ -52,6 +55,16 @@ void InstallRaceServices() {
                                         {Note::ButtonType::Resume, Note::ButtonType::Exit});
         if (!note) return;
         note->Keep(note->ExitClickEvent.Subscribe([onExit](GameObject&) { onExit(); }));
+    };
+
+    RaceHooks::connectionLostDialog = [](Transform& parent, std::function<void()> onOk) {
+        Note* note = GameManager::CreateDialogue(
+            &parent, Words::ErrorTitle.Text(),
+            Localized("The connection to the race was lost.\nThis race cannot be finished and pays no prize.",
+                      "Race_Connection_Lost"),
+            {Note::ButtonType::Ok});
+        if (!note) return;
+        note->Keep(note->OKClickEvent.Subscribe([onOk](GameObject&) { onOk(); }));
     };
 
     RaceHooks::advertBreak = [](const std::string& kind) {

@@ -2,12 +2,15 @@
 // server on UDP trusting its key, and headless games driven by scripts meeting in rooms.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
 
 #include "GameProcesses.h"
+#include "LossyProxy.h"
 
 namespace {
 
@@ -46,26 +49,74 @@ protected:
             WaitForExit(server_, 15);
         }
     }
+    int RoomsPort() const { return std::stoi(roomsAddress_.substr(roomsAddress_.rfind(':') + 1)); }
     // One player: the game under `script`, with a data folder of its own, at real speed
-    // (the room's clocks are real).
-    pid_t Player(const std::string& script, const std::string& name, int seed) {
+    // (the room's clocks are real), reaching the room server at `rooms` (a proxy's address)
+    // or directly.
+    pid_t Player(const std::string& script, const std::string& name, int seed, const std::string& rooms = "") {
         const std::filesystem::path data = dir / ("data-" + name);
         std::filesystem::create_directories(data);
         return Spawn({CAMELRACE_EXE, "--prefs", (data / "prefs.json").string(), "--set",
-                      "rooms.address=" + roomsAddress_, "script", std::string(CAMELRACE_ONLINE_DIR) + "/" + script,
-                      "--server", baseUrl_, "--data-dir", data.string(), "--seed", std::to_string(seed)},
+                      "rooms.address=" + (rooms.empty() ? roomsAddress_ : rooms), "script",
+                      std::string(CAMELRACE_ONLINE_DIR) + "/" + script, "--server", baseUrl_, "--data-dir",
+                      data.string(), "--seed", std::to_string(seed)},
                      name + ".log");
     }
 
-    // The result table a player's script dumped: "place name" per row, its own row marked.
+    // The result table a player's script dumped: "place name prize" per row, its own row
+    // marked.
     std::vector<std::string> Ranks(const std::string& name) const {
-        std::vector<std::string> rows;
+        std::map<int, std::string> names, prizes;
         const std::string log = Log(name + ".log");
-        const std::regex cell(R"re("path":"[^"]*MultiPlayerRanks/([0-9])/Name","active":true[^\n]*"text":"([^"]*)")re");
+        const std::regex cell(
+            R"re("path":"[^"]*MultiPlayerRanks/([0-9])/(Name|Time)","active":true[^\n]*"text":"([^"]*)")re");
         for (auto it = std::sregex_iterator(log.begin(), log.end(), cell); it != std::sregex_iterator(); ++it)
-            rows.push_back((*it)[1].str() + " " + (*it)[2].str());
+            ((*it)[2] == "Name" ? names : prizes)[std::stoi((*it)[1].str())] = (*it)[3].str();
+        std::vector<std::string> rows;
+        for (const auto& [place, who] : names) {
+            // The prize goes before the mark, so that one row reads the same on every screen.
+            std::string row = std::to_string(place) + " " + who + " " + prizes[place];
+            if (auto at = who.find(" (You)"); at != std::string::npos)
+                row = std::to_string(place) + " " + who.substr(0, at) + " " + prizes[place] + " (You)";
+            rows.push_back(row);
+        }
         return rows;
     }
+    // The prize of the row a player's screen marks as its own (-1: none marked).
+    static int OwnPrize(const std::vector<std::string>& rows) {
+        for (const std::string& r : rows)
+            if (auto at = r.find(" (You)"); at != std::string::npos) {
+                const std::string row = r.substr(0, at);
+                return std::stoi(row.substr(row.rfind(' ') + 1));
+            }
+        return -1;
+    }
+    static int OwnPlace(const std::vector<std::string>& rows) {
+        for (const std::string& r : rows)
+            if (r.find(" (You)") != std::string::npos) return std::stoi(r);
+        return -1;
+    }
+    // What the game server's database holds of every account: its coins and the races it
+    // was paid for, in order.
+    std::vector<std::pair<std::int64_t, std::int64_t>> Accounts() const {
+        std::vector<std::pair<std::int64_t, std::int64_t>> out;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2((dir / "game.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << "cannot open the game server's database: " << sqlite3_errmsg(db);
+            sqlite3_close(db);
+            return out;
+        }
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(db, "SELECT coins, races_won + races_lost FROM accounts ORDER BY coins", -1, &q, nullptr);
+        while (q && sqlite3_step(q) == SQLITE_ROW)
+            out.emplace_back(sqlite3_column_int64(q, 0), sqlite3_column_int64(q, 1));
+        sqlite3_finalize(q);
+        sqlite3_close(db);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // A guest starts with 5000 coins, and an online race costs 500 to enter.
+    static constexpr std::int64_t kCoinsAfterEntry = 4500;
     static std::vector<std::string> Unmarked(std::vector<std::string> rows) {
         for (std::string& r : rows)
             if (auto at = r.find(" (You)"); at != std::string::npos) r.erase(at);
@@ -83,29 +134,81 @@ protected:
 
 }  // namespace
 
-TEST_F(OnlinePlay, AQuickRoomOfTwoIsFilledWithBotsAndEveryoneSeesTheSameFinish) {
+TEST_F(OnlinePlay, AQuickRoomOfThreeOverALossyLinkIsFilledWithThreeBotsAndEveryoneSeesAndIsPaidTheSameFinish) {
+    // Every player reaches the room server over a link that loses 5 % of the datagrams
+    // either way and delays the others by up to 30 ms, so that some overtake.
+    LossyProxy link(RoomsPort(), /*seed=*/20261224, /*dropRate=*/0.05, /*maxDelayMs=*/30);
+    const std::string via = "127.0.0.1:" + std::to_string(link.port);
+    ::setenv("LAST_ROW", "5", 1);
     // Seed 5 makes the master's quick room a 4 km race at Al Marmoom.
-    const pid_t master = Player("quick_master.script", "master", 5);
+    const pid_t master = Player("quick_master.script", "master", 5, via);
     ASSERT_TRUE(WaitForLog("TrackName", 60, "master.log")) << Log("master.log");
-    const pid_t joiner = Player("quick_joiner.script", "joiner", 2);
-    EXPECT_EQ(WaitForExit(joiner, 400), 0) << Log("joiner.log");
+    const pid_t second = Player("quick_joiner.script", "second", 2, via);
+    const pid_t third = Player("quick_joiner.script", "third", 7, via);
+    ::unsetenv("LAST_ROW");
+    EXPECT_EQ(WaitForExit(second, 400), 0) << Log("second.log");
+    EXPECT_EQ(WaitForExit(third, 400), 0) << Log("third.log");
     EXPECT_EQ(WaitForExit(master, 400), 0) << Log("master.log");
-    const std::vector<std::string> seenByMaster = Ranks("master"), seenByJoiner = Ranks("joiner");
-    // Two players and four computer camels, in one order on both screens; each player's
-    // own row is the one marked, on its own screen.
-    ASSERT_EQ(seenByMaster.size(), 6u) << Log("master.log");
-    EXPECT_EQ(Unmarked(seenByMaster), Unmarked(seenByJoiner));
-    EXPECT_EQ(Marked(seenByMaster), 1);
-    EXPECT_EQ(Marked(seenByJoiner), 1);
-    EXPECT_NE(seenByMaster, seenByJoiner) << "both marked the same row as their own";
-    // The joiner's chat line reached the master's waiting room, after the room's own lines.
+    EXPECT_GT(link.dropped.load(), 0);
+
+    // Three players and three computer camels, in one order with one set of prizes on
+    // every screen; each screen marks a different row as its own.
+    const std::vector<std::string> seen[] = {Ranks("master"), Ranks("second"), Ranks("third")};
+    ASSERT_EQ(seen[0].size(), 6u) << Log("master.log");
+    std::set<int> ownPlaces;
+    for (const auto& rows : seen) {
+        EXPECT_EQ(Unmarked(rows), Unmarked(seen[0]));
+        EXPECT_EQ(Marked(rows), 1);
+        ownPlaces.insert(OwnPlace(rows));
+    }
+    EXPECT_EQ(ownPlaces.size(), 3u) << "two screens marked the same row as their own";
+    // The game server paid each player once, the prize its own screen shows.
+    std::vector<std::pair<std::int64_t, std::int64_t>> expected;
+    for (const auto& rows : seen) expected.emplace_back(kCoinsAfterEntry + OwnPrize(rows), 1);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Accounts(), expected);
+
+    // The joiners' chat lines reached the master's waiting room, after the room's own lines.
     const std::string chat = Log("master.log");
     EXPECT_NE(chat.find(R"("text":"Guest joined the room.")"), std::string::npos) << chat;
     EXPECT_NE(chat.find(R"("text":"Guest: Good luck!")"), std::string::npos) << chat;
 }
 
+TEST_F(OnlinePlay, APlayerWhoseLinkIsCutMidRaceIsToldAndUnpaidWhileTheOthersFinishAndArePaidOnce) {
+    // The third player reaches the room server through a link the test cuts in the race.
+    LossyProxy link(RoomsPort(), /*seed=*/1, /*dropRate=*/0, /*maxDelayMs=*/0);
+    ::setenv("LAST_ROW", "4", 1);
+    const pid_t master = Player("quick_master.script", "master", 5);
+    ASSERT_TRUE(WaitForLog("TrackName", 60, "master.log")) << Log("master.log");
+    const pid_t stayer = Player("quick_joiner.script", "stayer", 2);
+    const pid_t dropped = Player("drop_joiner.script", "dropped", 7, "127.0.0.1:" + std::to_string(link.port));
+    ::unsetenv("LAST_ROW");
+    const bool racing = WaitForLog(R"(MenuPanel/WhipBtn","active":true)", 240, "dropped.log");
+    link.Cut();
+    ASSERT_TRUE(racing) << Log("dropped.log");
+    // The cut player is told and sent back to the menu, with no result of any kind.
+    EXPECT_EQ(WaitForExit(dropped, 120), 0) << Log("dropped.log");
+    EXPECT_EQ(WaitForExit(stayer, 400), 0) << Log("stayer.log");
+    EXPECT_EQ(WaitForExit(master, 400), 0) << Log("master.log");
+
+    // The two who stayed list the same five finishers with the same prizes.
+    const std::vector<std::string> byMaster = Ranks("master"), byStayer = Ranks("stayer");
+    ASSERT_EQ(byMaster.size(), 5u) << Log("master.log");
+    EXPECT_EQ(Unmarked(byMaster), Unmarked(byStayer));
+    EXPECT_EQ(Marked(byMaster), 1);
+    EXPECT_EQ(Marked(byStayer), 1);
+    EXPECT_NE(OwnPlace(byMaster), OwnPlace(byStayer));
+    // Each was paid once; the one cut off paid the entry and was paid nothing.
+    std::vector<std::pair<std::int64_t, std::int64_t>> expected{
+        {kCoinsAfterEntry + OwnPrize(byMaster), 1}, {kCoinsAfterEntry + OwnPrize(byStayer), 1}, {kCoinsAfterEntry, 0}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Accounts(), expected);
+}
+
 TEST_F(OnlinePlay, AFriendJoinsAPrivateRoomByItsCodeAndTheyRaceAlone) {
+    ::setenv("PHOTO", CAMELRACE_PHOTO, 1);
     const pid_t master = Player("private_master.script", "master", 3);
+    ::unsetenv("PHOTO");
     ASSERT_TRUE(WaitForLog("InvitationCode", 60, "master.log")) << Log("master.log");
     std::smatch m;
     const std::string log = Log("master.log");
@@ -121,6 +224,21 @@ TEST_F(OnlinePlay, AFriendJoinsAPrivateRoomByItsCodeAndTheyRaceAlone) {
     EXPECT_EQ(Unmarked(seenByMaster), Unmarked(seenByJoiner));
     EXPECT_EQ(Marked(seenByMaster), 1);
     EXPECT_EQ(Marked(seenByJoiner), 1);
+    // No computer camel to beat: first and second place pay 2000 and 1500, once each.
+    std::vector<std::pair<std::int64_t, std::int64_t>> expected{{kCoinsAfterEntry + OwnPrize(seenByMaster), 1},
+                                                                {kCoinsAfterEntry + OwnPrize(seenByJoiner), 1}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Accounts(), expected);
+    EXPECT_EQ(expected.front().first + expected.back().first, 2 * kCoinsAfterEntry + 2000 + 1500);
+    // In the friend's roster the master's row (actor 1) shows the master's photo, fetched
+    // from the address the master published; the friend's own row, with no photo, stays empty.
+    const std::string roster = Log("joiner.log");
+    EXPECT_TRUE(std::regex_search(
+        roster, std::regex(R"re(Content/1/Name/Mask/pic/pic","active":true[^\n]*"texture":"[0-9]+x[0-9]+")re")))
+        << roster;
+    EXPECT_TRUE(
+        std::regex_search(roster, std::regex(R"re(Content/2/Name/Mask/pic/pic","active":true[^\n]*"texture":"")re")))
+        << roster;
 }
 
 TEST_F(OnlinePlay, TheMasterLeavingDuringTheCountdownHandsTheRoomOverAndTheRaceStillStarts) {
