@@ -1,7 +1,9 @@
 // The yardstick for the game server's load figures: a bare Boost.Beast server of the same
 // shape (event-driven, the same number of I/O threads, TCP_NODELAY, keep-alive) answering
 // a fixed JSON text on its I/O threads, with no deadlines or limits. load.sh gives it the
-// game server's I/O thread count.
+// game server's I/O thread count and the game server's request, and asks for an answer as
+// long as the game server's ("/hello?size=N": N bytes of JSON), so both pay the same for
+// the loopback copies and the ratio is of the game server's own work.
 //
 //   hello_server PORT [IO_THREADS]
 #include <utility>  // Boost 1.74's Asio uses std::exchange without including it
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +25,22 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
+
+// {"status":true,"result":"hello"}, or with "?size=N" a JSON text of N bytes (at least
+// the 32 of the plain answer), made once per size and kept.
+std::string Body(beast::string_view target) {
+    static const std::string kHello = R"({"status":true,"result":"hello"})";
+    const auto at = target.find("size=");
+    if (at == beast::string_view::npos) return kHello;
+    const std::size_t size = std::strtoul(std::string(target.substr(at + 5)).c_str(), nullptr, 10);
+    if (size <= kHello.size()) return kHello;
+    static thread_local std::string made;
+    if (made.size() != size) {
+        // {"status":true,"result":"xxx...x"}
+        made = R"({"status":true,"result":")" + std::string(size - kHello.size() + 5, 'x') + "\"}";
+    }
+    return made;
+}
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
@@ -34,7 +53,7 @@ public:
             self->res_.version(11);
             self->res_.result(http::status::ok);
             self->res_.set(http::field::content_type, "application/json");
-            self->res_.body() = R"({"status":true,"result":"hello"})";
+            self->res_.body() = Body(self->req_.target());
             self->res_.keep_alive(self->req_.keep_alive());
             self->res_.prepare_payload();
             http::async_write(self->stream_, self->res_, [self](beast::error_code ec, std::size_t) {

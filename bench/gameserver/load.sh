@@ -1,27 +1,64 @@
 #!/usr/bin/env bash
 # Load benchmark of the game server (not run by CI).
 #
-#   bench/gameserver/load.sh [BUILD_DIR] [SECONDS] [CONNECTIONS]
+#   bench/gameserver/load.sh [BUILD_DIR] [SECONDS] [CONNECTIONS] [ROUNDS]
 #
 # Runs wrk against "/users/id" (a signed-in profile read: token check, four queries,
 # a large JSON answer), "/store" (the cached catalogue) and "/modification/logo" (a write
-# transaction), then the same again with 200 slow clients open (each sends a request head
-# a byte at a time, from twenty other loopback addresses), against a bare
-# Boost.Beast "hello" server of the same shape, on loopback in the same run. Read the
-# figures as ratios to the hello server: absolute numbers depend on the machine.
-# Needs wrk (apt-get install wrk), curl, python3 and a built camelrace-server.
+# transaction that really changes the row: the shape alternates), each beside a bare
+# Boost.Beast server of the same shape on loopback, then all of it again with 200 slow
+# clients open on each server (each sends a request head a byte at a time, from twenty other
+# loopback addresses). Read the figures as ratios to the bare server: absolute numbers
+# depend on the machine.
+#
+# Like with like: the bare server reads the same request (the same headers and body) and
+# answers a body as long as the game server's answer to it, on as many I/O threads; the two
+# servers run one at a time on the same cores, and wrk on other cores (taskset), so the load
+# generator never takes a server's core and the servers never take wrk's. Each round runs
+# every pair once, the order of each pair alternating from round to round, and the figures
+# printed are the medians of the rounds (the ratio is the median of the rounds' ratios).
+#
+# Settings (environment):
+#   LOAD_CPUS       cores of wrk (default: the first quarter of the cores, at least 2)
+#   SERVER_CPUS     cores of both servers (default: the other cores)
+#   SERVER_THREADS  I/O threads of both servers (default: the game server's own default
+#                   on SERVER_CPUS)
+#   NO_PIN=1        run everything unpinned (the old way, to compare)
+# Needs wrk (apt-get install wrk), curl, python3, taskset and a built camelrace-server.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${1:-$root/build-server}
 seconds=${2:-10}
 connections=${3:-64}
-threads=$(( $(nproc) < 8 ? $(nproc) : 8 ))
-# The bare server gets as many I/O threads as the game server has (twice the cores, at least 8).
-hello_threads=$(( 2 * $(nproc) < 8 ? 8 : 2 * $(nproc) ))
+rounds=${4:-3}
 server_bin="$build/app/camelrace-server/camelrace-server"
 [ -x "$server_bin" ] || { echo "build camelrace-server first (cmake --build $build --target camelrace-server)" >&2; exit 2; }
 command -v wrk >/dev/null || { echo "wrk is missing: apt-get install wrk" >&2; exit 2; }
+
+cores=$(nproc)
+if [ "${NO_PIN:-0}" = 1 ]; then
+  load_pin=() server_pin=()
+  wrk_threads=$(( cores < 8 ? cores : 8 ))
+  server_cores=$cores
+else
+  command -v taskset >/dev/null || { echo "taskset is missing (util-linux), or set NO_PIN=1" >&2; exit 2; }
+  [ "$cores" -ge 4 ] || { echo "pinning needs 4 cores or more; set NO_PIN=1" >&2; exit 2; }
+  load_n=$(( cores / 4 < 2 ? 2 : cores / 4 ))
+  LOAD_CPUS=${LOAD_CPUS:-0-$(( load_n - 1 ))}
+  SERVER_CPUS=${SERVER_CPUS:-$load_n-$(( cores - 1 ))}
+  count_cpus() { python3 -c 'import sys
+n = 0
+for part in sys.argv[1].split(","):
+    a, _, b = part.partition("-")
+    n += int(b or a) - int(a) + 1
+print(n)' "$1"; }
+  wrk_threads=$(count_cpus "$LOAD_CPUS")
+  server_cores=$(count_cpus "$SERVER_CPUS")
+  load_pin=(taskset -c "$LOAD_CPUS") server_pin=(taskset -c "$SERVER_CPUS")
+fi
+# The game server's default: as many I/O threads as the cores it may run on.
+threads=${SERVER_THREADS:-$server_cores}
 
 work=$(mktemp -d)
 pids=()
@@ -35,15 +72,16 @@ trap cleanup EXIT
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 wait_for() { for _ in $(seq 1 100); do curl -s -o /dev/null "$1" && return 0; sleep 0.1; done; echo "no answer from $1" >&2; exit 1; }
 
-echo "building the hello server..."
+echo "building the bare server..."
 g++ -O2 -std=c++20 "$here/hello_server.cpp" -o "$work/hello" -pthread
 
 game_port=$(free_port)
-"$server_bin" --listen "127.0.0.1:$game_port" --db "$work/game.db" --mail-dir "$work/mail" --log-level warn &
+"${server_pin[@]}" "$server_bin" --listen "127.0.0.1:$game_port" --db "$work/game.db" --mail-dir "$work/mail" \
+  --log-level warn --threads "$threads" &
 pids+=($!)
 wait_for "http://127.0.0.1:$game_port/health"
 hello_port=$(free_port)
-"$work/hello" "$hello_port" "$hello_threads" >/dev/null &
+"${server_pin[@]}" "$work/hello" "$hello_port" "$threads" >/dev/null &
 pids+=($!)
 sleep 0.3
 
@@ -60,9 +98,27 @@ wrk.headers["Content-Type"] = "application/json"
 wrk.headers["token"] = "${2:-}"
 LUA
 }
-post_script "{\"id\":\"$id\"}" "$token" > "$work/profile.lua"
-post_script '{}' > "$work/empty.lua"
-post_script "{\"id\":\"$id\",\"shape\":2,\"color\":3}" "$token" > "$work/logo.lua"
+post_script "{\"id\":\"$id\"}" "$token" > "$work/users-id.lua"
+post_script '{}' > "$work/store.lua"
+# Every request changes the row (an unchanged row is no write at all for SQLite).
+cat > "$work/logo.lua" <<LUA
+wrk.method = "POST"
+wrk.headers["Content-Type"] = "application/json"
+wrk.headers["token"] = "$token"
+local n = 0
+request = function()
+  n = n + 1
+  return wrk.format(nil, nil, nil, '{"id":"$id","shape":' .. (n % 2 + 1) .. ',"color":3}')
+end
+LUA
+declare -A path=([users-id]=/users/id [store]=/store [logo]=/modification/logo)
+declare -A size
+for name in users-id store logo; do
+  body=$(sed -n "s/^wrk.body = '\(.*\)'$/\1/p" "$work/$name.lua")
+  [ -n "$body" ] || body="{\"id\":\"$id\",\"shape\":2,\"color\":3}"
+  size[$name]=$(curl -s -X POST "http://127.0.0.1:$game_port${path[$name]}" -H 'Content-Type: application/json' \
+    -H "token: $token" -d "$body" | wc -c)
+done
 
 # 200 clients that keep a request head unfinished, a byte every 200 ms, reconnecting when
 # the server's head deadline closes them.
@@ -89,42 +145,67 @@ while True:
     time.sleep(0.2)
 PY
 
-run() {  # name url script
+run() {  # label url script -> appends "label rps p99_ms" to results
   local out
-  out=$(wrk -t "$threads" -c "$connections" -d "${seconds}s" --latency -s "$3" "$2")
-  local rps p50 p90 p99
-  rps=$(awk '/Requests\/sec/ {print $2}' <<<"$out")
-  p50=$(awk '$1=="50%" {print $2}' <<<"$out")
-  p90=$(awk '$1=="90%" {print $2}' <<<"$out")
-  p99=$(awk '$1=="99%" {print $2}' <<<"$out")
+  out=$("${load_pin[@]}" wrk -t "$wrk_threads" -c "$connections" -d "${seconds}s" --latency -s "$3" "$2")
   if grep -q "Non-2xx" <<<"$out"; then echo "warning: $1 had non-2xx answers" >&2; fi
-  printf '%-12s %12s req/s   p50 %8s   p90 %8s   p99 %8s\n' "$1" "$rps" "$p50" "$p90" "$p99"
-  echo "$rps" > "$work/$1.rps"
+  awk -v label="$1" '
+    function ms(v) { if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0; if (v ~ /s$/) return v * 1000; return v }
+    /Requests\/sec/ { rps = $2 } $1 == "50%" { p50 = ms($2) } $1 == "99%" { p99 = ms($2) }
+    END { printf "%s %s %.3f %.3f\n", label, rps, p50, p99 }' <<<"$out" | tee -a "$work/results"
 }
 
-round() {  # suffix
-  run "hello$1" "http://127.0.0.1:$hello_port/hello" "$work/empty.lua"
-  run "users-id$1" "http://127.0.0.1:$game_port/users/id" "$work/profile.lua"
-  run "store$1" "http://127.0.0.1:$game_port/store" "$work/empty.lua"
-  run "logo$1" "http://127.0.0.1:$game_port/modification/logo" "$work/logo.lua"
+pair() {  # round suffix name
+  local bare=("bare-$3$2" "http://127.0.0.1:$hello_port/hello?size=${size[$3]}")
+  local game=("$3$2" "http://127.0.0.1:$game_port${path[$3]}")
+  if (( $1 % 2 )); then
+    run "${game[@]}" "$work/$3.lua" >/dev/null; run "${bare[@]}" "$work/$3.lua" >/dev/null
+  else
+    run "${bare[@]}" "$work/$3.lua" >/dev/null; run "${game[@]}" "$work/$3.lua" >/dev/null
+  fi
 }
-echo "wrk: $threads threads, $connections connections, ${seconds}s each, loopback"
-round ""
+
+rounds_of() {  # suffix
+  for r in $(seq 1 "$rounds"); do
+    for name in users-id store logo; do pair "$r" "$1" "$name"; done
+    # The earlier yardstick, a 32-byte answer to an empty request, for comparison.
+    [ -n "$1" ] || run hello "http://127.0.0.1:$hello_port/hello" "$work/store.lua" >/dev/null
+    echo "  round $r$1 done (load $(cut -d' ' -f1 /proc/loadavg))"
+  done
+}
+
+echo "wrk: $wrk_threads threads on ${LOAD_CPUS:-any core}, $connections connections, ${seconds}s each, loopback;" \
+  "both servers: $threads I/O threads on ${SERVER_CPUS:-any core}; $rounds rounds; load $(cut -d' ' -f1 /proc/loadavg)"
+echo "answers: users-id ${size[users-id]} bytes, store ${size[store]}, logo ${size[logo]}"
+rounds_of ""
 python3 "$work/slow.py" "$game_port" &
 slow_game=$!
 python3 "$work/slow.py" "$hello_port" &
 slow_hello=$!
 pids+=($slow_game $slow_hello)
 sleep 1
-echo "with 200 slow clients open on each server:"
-round "-slow"
+rounds_of "-slow"
 kill "$slow_game" "$slow_hello" 2>/dev/null || true
-python3 - "$work" <<'PY'
-import sys, pathlib
-w = pathlib.Path(sys.argv[1])
-for suffix, label in (("", ""), ("-slow", " (200 slow clients)")):
-    hello = float((w / f"hello{suffix}.rps").read_text())
+python3 - "$work/results" <<'PY'
+import statistics, sys
+rows = {}
+for line in open(sys.argv[1]):
+    label, rps, p50, p99 = line.split()
+    rows.setdefault(label, []).append((float(rps), float(p50), float(p99)))
+med = lambda xs: statistics.median(xs)
+print(f"{'':22s} {'req/s':>10s} {'p50 ms':>8s} {'p99 ms':>8s}   medians of {len(rows['users-id'])} rounds")
+for suffix, label in (("", ""), ("-slow", ", 200 slow clients open")):
     for name in ("users-id", "store", "logo"):
-        rate = float((w / f"{name}{suffix}.rps").read_text())
-        print(f"{name:9s} {rate / hello:6.2f} x the hello server's rate{label}")
+        for who in (f"bare-{name}{suffix}", f"{name}{suffix}"):
+            r = rows[who]
+            print(f"{who:22s} {med([x[0] for x in r]):10.0f} {med([x[1] for x in r]):8.2f} {med([x[2] for x in r]):8.2f}"
+                  f"   p99 {min(x[2] for x in r):.2f}-{max(x[2] for x in r):.2f}")
+    for name in ("users-id", "store", "logo"):
+        ratios = [g[0] / b[0] for g, b in zip(rows[name + suffix], rows[f"bare-{name}{suffix}"])]
+        print(f"{name:9s} {med(ratios):5.2f} x the bare server's rate{label}"
+              f" (rounds {min(ratios):.2f}-{max(ratios):.2f})")
+    if not suffix:
+        hello = med([x[0] for x in rows["hello"]])
+        print(f"(beside the bare server's 32-byte answer, {hello:.0f} req/s: " +
+              ", ".join(f"{n} {med([x[0] for x in rows[n]]) / hello:.2f}x" for n in ("users-id", "store", "logo")) + ")")
 PY

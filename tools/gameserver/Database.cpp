@@ -302,9 +302,68 @@ Database::Database(const std::filesystem::path& path, int readers) : path_(path)
     }
     Migrate();
     for (int i = 0; i < readers; ++i) idle_.push_back(std::make_unique<Connection>(path));
+    StartCheckpointer();
 }
 
-Database::~Database() = default;
+Database::~Database() {
+    if (!checkpointThread_.joinable()) return;
+    {
+        std::lock_guard lock(checkpointMutex_);
+        closing_ = true;
+    }
+    checkpointWanted_.notify_one();
+    checkpointThread_.join();
+}
+
+// A commit that leaves the WAL long used to copy it back into the file itself, fsyncs
+// included, while every other write waited on it (tens of milliseconds). The writer now
+// only wakes this thread, whose passive checkpoint runs beside readers and writers alike;
+// commits stay as durable as before (in the WAL, synced at each checkpoint).
+void Database::StartCheckpointer() {
+    checkpointer_ = std::make_unique<Connection>(path_);
+    checkpointer_->Exec("PRAGMA synchronous = NORMAL");
+    writer_->Exec("PRAGMA wal_autocheckpoint = 0");
+    sqlite3_wal_hook(writer_->Handle(), &Database::OnCommit, this);
+    checkpointThread_ = std::thread([this] { Checkpoints(); });
+}
+
+int Database::OnCommit(void* self, sqlite3* handle, const char*, int pages) {
+    if (pages < kCheckpointPages) return SQLITE_OK;
+    auto* db = static_cast<Database*>(self);
+    // The WAL starts over only once all of it is in the file, which a checkpoint beside
+    // steady writes never reaches; past this mark the writer finishes the copy itself, with
+    // no other write between, as it did before (most of it is copied by then).
+    if (pages >= kCheckpointLimitPages) {
+        sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+    {
+        std::lock_guard lock(db->checkpointMutex_);
+        if (db->checkpointDue_) return SQLITE_OK;
+        db->checkpointDue_ = true;
+    }
+    db->checkpointWanted_.notify_one();
+    return SQLITE_OK;
+}
+
+void Database::Checkpoints() {
+    std::unique_lock lock(checkpointMutex_);
+    while (true) {
+        checkpointWanted_.wait(lock, [this] { return checkpointDue_ || closing_; });
+        if (closing_) return;
+        lock.unlock();
+        int walPages = 0, copied = 0;
+        const int rc =
+            sqlite3_wal_checkpoint_v2(checkpointer_->Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &walPages, &copied);
+        // Busy only means another process checkpoints or holds the file: the next commit
+        // past the mark asks again.
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+            spdlog::warn("database checkpoint failed: {}", sqlite3_errmsg(checkpointer_->Handle()));
+        }
+        lock.lock();
+        checkpointDue_ = false;
+    }
+}
 
 int Database::LatestSchemaVersion() { return static_cast<int>(sizeof(kMigrations) / sizeof(kMigrations[0])); }
 

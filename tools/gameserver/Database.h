@@ -2,8 +2,10 @@
 // SQLite access for the game server: connections with cached prepared statements, one
 // writer at a time, a pool of readers (WAL lets them run beside the writer), and the
 // versioned schema migrations. Every SQL text is a constant; values only ever travel as
-// bound parameters.
+// bound parameters. Checkpoints (copying the WAL back into the file, with its fsyncs) run
+// on a thread of their own, so no request waits for the disk.
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -12,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -121,6 +124,11 @@ public:
     int SchemaVersion();
     static int LatestSchemaVersion();
 
+    // WAL pages after which a commit wakes the checkpointer (SQLite's own default).
+    static constexpr int kCheckpointPages = 1000;
+    // WAL pages after which the writer finishes the checkpoint itself, bounding the WAL.
+    static constexpr int kCheckpointLimitPages = 4 * kCheckpointPages;
+
 private:
     class Transaction {
     public:
@@ -142,12 +150,21 @@ private:
     };
 
     void Migrate();
+    void StartCheckpointer();
+    void Checkpoints();
+    static int OnCommit(void* self, sqlite3*, const char*, int pages);
 
     std::filesystem::path path_;
     std::mutex writeMutex_;
     std::unique_ptr<Connection> writer_;
     std::mutex poolMutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
+
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWanted_;
+    bool checkpointDue_ = false, closing_ = false;
+    std::unique_ptr<Connection> checkpointer_;
+    std::thread checkpointThread_;
 };
 
 }  // namespace gameserver

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "gameserver/ServerFixture.h"
+#include "tools/gameserver/Database.h"
 
 namespace gameserver::test {
 namespace {
@@ -294,6 +295,42 @@ TEST_F(RobustnessTest, AServerKilledMidWriteKeepsEveryCommittedChange) {
     EXPECT_GE(water, committed.load());
     EXPECT_LE(water, committed.load() + 6);
     EXPECT_EQ(profile["user"]["coinAmount"]["coins"].get<int>() + 20 * water, 5000) << "money and items agree";
+}
+
+// The WAL is copied back into the file beside the writers, not by them: the file grows after
+// the commits stop (it gets pages only from checkpoints); under steady writes the WAL stays
+// bounded; everything written is there after a reopen.
+TEST_F(RobustnessTest, CheckpointsRunBesideTheWritersAndLoseNothing) {
+    const auto path = dir.path() / "checkpoints.db";
+    Database db(path);
+    db.Write([](Connection& c) { c.Exec("CREATE TABLE filler (id INTEGER PRIMARY KEY, data BLOB NOT NULL)"); });
+    const std::string row(3000, 'x');  // a new page a commit, or more
+    auto insert = [&](int rows) {
+        for (int i = 0; i < rows; ++i) {
+            db.Write([&](Connection& c) { Query(c, "INSERT INTO filler (data) VALUES (?)").Bind(1, row).Run(); });
+        }
+    };
+    // Past the mark that wakes the checkpointer, short of the one where the writer does it.
+    const int first = Database::kCheckpointPages * 3 / 4;
+    insert(first);
+    const std::uintmax_t written = std::uintmax_t(first) * row.size();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::filesystem::file_size(path) < written && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(std::filesystem::file_size(path), written) << "no checkpoint after the writes";
+
+    const int second = 2 * Database::kCheckpointLimitPages;
+    insert(second);
+    EXPECT_LT(std::filesystem::file_size(path.string() + "-wal"),
+              std::uintmax_t(Database::kCheckpointLimitPages) * 3 / 2 * 4200)
+        << "the WAL grew past its bound";
+    Database reopened(path);
+    EXPECT_EQ(reopened.Read([](Connection& c) {
+        Query q(c, "SELECT count(*) FROM filler");
+        return q.Step() ? q.Int(0) : -1;
+    }),
+              first + second);
 }
 
 TEST_F(RobustnessTest, SchemaVersionsAreKeptAndNewerFilesRefused) {
