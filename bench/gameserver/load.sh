@@ -21,8 +21,8 @@
 # Settings (environment):
 #   LOAD_CPUS       cores of wrk (default: the first quarter of the cores, at least 2)
 #   SERVER_CPUS     cores of both servers (default: the other cores)
-#   SERVER_THREADS  I/O threads of both servers (default: the game server's own default
-#                   on SERVER_CPUS)
+#   SERVER_THREADS  I/O threads of both servers (default: the game server's own default on
+#                   SERVER_CPUS, twice their number and at least 8)
 #   NO_PIN=1        run everything unpinned (the old way, to compare)
 # Needs wrk (apt-get install wrk), curl, python3, taskset and a built camelrace-server.
 set -euo pipefail
@@ -57,8 +57,8 @@ print(n)' "$1"; }
   server_cores=$(count_cpus "$SERVER_CPUS")
   load_pin=(taskset -c "$LOAD_CPUS") server_pin=(taskset -c "$SERVER_CPUS")
 fi
-# The game server's default: as many I/O threads as the cores it may run on.
-threads=${SERVER_THREADS:-$server_cores}
+# The game server's default on the cores it may run on.
+threads=${SERVER_THREADS:-$(( 2 * server_cores < 8 ? 8 : 2 * server_cores ))}
 
 work=$(mktemp -d)
 pids=()

@@ -1,5 +1,6 @@
 #include "tools/gameserver/GameServer.h"
 
+#include <sched.h>
 #include <sodium.h>
 #include <spdlog/spdlog.h>
 
@@ -31,6 +32,15 @@ std::string HostForUrl(const std::string& host) {
 }
 
 std::string ErrorJson(const std::string& message) { return Api::Fail(message); }
+
+// The cores this process may run on (taskset, a container's cpuset), not all of the
+// machine's: threads for cores it cannot use would only queue for the ones it can.
+unsigned UsableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 }  // namespace
 
@@ -197,7 +207,7 @@ void GameServer::Start() {
     if (cfg.cataloguePath.empty()) cfg.cataloguePath = CAMELRACE_GAMESERVER_CATALOGUE;
     if (!cfg.dbPath.parent_path().empty()) CreatePrivateDirectories(cfg.dbPath.parent_path());
 
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned hw = UsableCores();
     // Handlers mostly wait on SQLite or argon2, so twice the cores keeps every core busy.
     const int threads = cfg.threadCount > 0 ? cfg.threadCount : static_cast<int>(std::max(8u, 2 * hw));
     HttpSettings hs;
