@@ -334,6 +334,7 @@ int Database::OnCommit(void* self, sqlite3* handle, const char*, int pages) {
     // steady writes never reaches; past this mark the writer finishes the copy itself, with
     // no other write between, as it did before (most of it is copied by then).
     if (pages >= kCheckpointLimitPages) {
+        std::lock_guard pass(db->checkpointPass_);  // after a pass under way, which holds the copy
         sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         return SQLITE_OK;
     }
@@ -351,17 +352,28 @@ void Database::Checkpoints() {
     while (true) {
         checkpointWanted_.wait(lock, [this] { return checkpointDue_ || closing_; });
         if (closing_) return;
+        checkpointDue_ = false;
         lock.unlock();
-        int walPages = 0, copied = 0;
-        const int rc =
-            sqlite3_wal_checkpoint_v2(checkpointer_->Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &walPages, &copied);
-        // Busy only means another process checkpoints or holds the file: the next commit
-        // past the mark asks again.
-        if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
-            spdlog::warn("database checkpoint failed: {}", sqlite3_errmsg(checkpointer_->Handle()));
+        bool left;
+        {
+            std::lock_guard pass(checkpointPass_);
+            int walPages = 0, copied = 0;
+            const int rc = sqlite3_wal_checkpoint_v2(checkpointer_->Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                                     &walPages, &copied);
+            // Busy only means another process checkpoints or holds the file: the next
+            // commit past the mark asks again.
+            if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+                spdlog::warn("database checkpoint failed: {}", sqlite3_errmsg(checkpointer_->Handle()));
+            }
+            left = rc == SQLITE_OK && copied < walPages;
         }
         lock.lock();
-        checkpointDue_ = false;
+        // What the writers added meanwhile is copied by the next pass, shortly, so the WAL
+        // is all in the file soon after they pause (and can start over).
+        if (left) {
+            checkpointWanted_.wait_for(lock, std::chrono::milliseconds(10), [this] { return closing_; });
+            checkpointDue_ = true;
+        }
     }
 }
 

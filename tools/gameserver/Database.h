@@ -161,6 +161,7 @@ private:
     std::vector<std::unique_ptr<Connection>> idle_;
 
     std::mutex checkpointMutex_;
+    std::mutex checkpointPass_;  // held while a checkpoint copies
     std::condition_variable checkpointWanted_;
     bool checkpointDue_ = false, closing_ = false;
     std::unique_ptr<Connection> checkpointer_;
