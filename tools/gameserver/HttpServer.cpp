@@ -45,12 +45,6 @@ struct GetRoute {
     HttpHandler handler;
 };
 
-// The client went away (or Stop closed the socket): nothing to answer.
-bool PeerGone(const error_code& ec) {
-    return ec == http::error::end_of_stream || ec == net::error::eof || ec == net::error::operation_aborted ||
-           ec == net::error::connection_reset;
-}
-
 // Framing the parser accepts but that two parties could read differently.
 bool AmbiguousFraming(const http::request_parser<http::string_body>& parser) {
     const auto& fields = parser.get();
@@ -177,85 +171,105 @@ private:
 
     beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
 
-    // Waits for the first byte of the next request under the idle deadline, then reads the
-    // head under its own deadline, so a slow head cannot hide behind the idle allowance.
+    // Waits for the first byte of the next request under the idle deadline; from that byte
+    // the head has its own deadline, so a slow head cannot hide behind the idle allowance,
+    // and from the end of the head the body has its own.
     void WaitRequest(bool first) {
         if (stopping_) return Close();
         state_ = State::Idle;
+        headDone_ = false;
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_->settings.maxHeaderBytes));
         // The route's limit is set once the head names the route; until then a declared
         // length must not fail the head.
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-        if (buffer_.size() > 0) return ReadHead();
-        Lowest().expires_after(first ? server_->settings.headTimeout : server_->settings.idleTimeout);
-        auto self = this->shared_from_this();
-        stream_.async_read_some(buffer_.prepare(4096), [self](error_code ec, std::size_t n) {
-            if (self->state_ == State::Closing) return;
-            if (ec) return self->Close();
-            self->buffer_.commit(n);
-            self->ReadHead();
-        });
+        if (buffer_.size() > 0) return StartHead();
+        deadline_ = Now() + (first ? server_->settings.headTimeout : server_->settings.idleTimeout);
+        ReadMore();
     }
 
-    void ReadHead() {
+    static std::chrono::steady_clock::time_point Now() { return std::chrono::steady_clock::now(); }
+
+    void StartHead() {
         state_ = State::Head;
-        started_ = std::chrono::steady_clock::now();
-        Lowest().expires_after(server_->settings.headTimeout);
+        started_ = Now();
+        deadline_ = started_ + server_->settings.headTimeout;
+        Parse();
+    }
+
+    // Reads what the client sends next under the current phase's deadline.
+    void ReadMore() {
+        Lowest().expires_at(deadline_);
         auto self = this->shared_from_this();
-        http::async_read_header(stream_, buffer_, *parser_, [self](error_code ec, std::size_t) {
+        const std::size_t room = state_ == State::Body ? 65536 : 4096;
+        stream_.async_read_some(buffer_.prepare(room), [self](error_code ec, std::size_t n) {
             if (self->state_ == State::Closing) return;
-            if (ec == http::error::header_limit) return self->Refuse(431, "the request head is too large");
-            if (ec == beast::error::timeout) return self->Dropped("the request head was too slow");
-            if (PeerGone(ec)) return self->Close();
-            if (ec) return self->Refuse(400, "malformed request head");
-            self->OnHead();
+            self->buffer_.commit(n);
+            if (!ec) return self->state_ == State::Idle ? self->StartHead() : self->Parse();
+            if (ec == beast::error::timeout) {
+                if (self->state_ == State::Head) return self->Dropped("the request head was too slow");
+                if (self->state_ == State::Body) return self->Dropped("the request body was too slow");
+                return self->Close();
+            }
+            // A client that stops sending inside a request is told so; between requests it
+            // has just gone.
+            if (ec == net::error::eof && self->parser_->got_some())
+                return self->Refuse(400, self->headDone_ ? "malformed request body" : "malformed request head");
+            self->Close();
         });
     }
 
-    void OnHead() {
+    // Feeds what is buffered to the parser, and reads more only when the parser asks for
+    // it: a request that came whole is answered without another turn of the event loop.
+    void Parse() {
+        for (;;) {
+            error_code ec = http::error::need_more;
+            std::size_t used = 0;
+            if (buffer_.size() > 0) buffer_.consume(used = parser_->put(buffer_.data(), ec));
+            if (!headDone_ && parser_->is_header_done()) {
+                headDone_ = true;
+                if (!OnHead()) return;  // refused, or "100 Continue" on its way
+            }
+            if (ec == http::error::need_more) return ReadMore();
+            if (ec == http::error::header_limit) return Refuse(431, "the request head is too large");
+            if (ec == http::error::body_limit) return Refuse(413, "the body is over the route's limit");
+            if (ec) return Refuse(400, headDone_ ? "malformed request body" : "malformed request head");
+            if (parser_->is_done()) return Dispatch();
+            if (used == 0) return ReadMore();  // nothing it could take without more
+        }
+    }
+
+    // Routes a complete head and sets the body's limit and deadline; false when the
+    // request was refused or parsing goes on once "100 Continue" is written.
+    bool OnHead() {
         auto& req = parser_->get();
         method_ = std::string(req.method_string());
         const auto target = req.target();
         path_ = std::string(target.substr(0, target.find('?')));
         keepAlive_ = req.keep_alive();
-        if (AmbiguousFraming(*parser_)) return Refuse(400, "ambiguous framing");
+        if (AmbiguousFraming(*parser_)) return Refuse(400, "ambiguous framing"), false;
         matches_.clear();
         auto [limit, handler, offload] = server_->Route(req.method(), path_, matches_);
         handler_ = handler;
         offload_ = offload;
         if (parser_->content_length() && *parser_->content_length() > limit) {
-            return Refuse(413, "the body is over the route's limit");
+            return Refuse(413, "the body is over the route's limit"), false;
         }
         parser_->body_limit(limit);
         state_ = State::Body;
-        if (parser_->is_done()) return Dispatch();
-        auto self = this->shared_from_this();
+        deadline_ = Now() + server_->settings.bodyTimeout;
+        if (parser_->is_done()) return true;
         auto expect = req.find(http::field::expect);
-        if (expect != req.end() && beast::iequals(expect->value(), "100-continue")) {
-            Lowest().expires_after(server_->settings.writeTimeout);
-            static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-            net::async_write(stream_, net::buffer(kContinue), [self](error_code ec, std::size_t) {
-                if (self->state_ == State::Closing) return;
-                if (ec) return self->Close();
-                self->ReadBody();
-            });
-            return;
-        }
-        ReadBody();
-    }
-
-    void ReadBody() {
-        Lowest().expires_after(server_->settings.bodyTimeout);
+        if (expect == req.end() || !beast::iequals(expect->value(), "100-continue")) return true;
+        Lowest().expires_after(server_->settings.writeTimeout);
+        static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
         auto self = this->shared_from_this();
-        http::async_read(stream_, buffer_, *parser_, [self](error_code ec, std::size_t) {
+        net::async_write(stream_, net::buffer(kContinue), [self](error_code ec, std::size_t) {
             if (self->state_ == State::Closing) return;
-            if (ec == http::error::body_limit) return self->Refuse(413, "the body is over the route's limit");
-            if (ec == beast::error::timeout) return self->Dropped("the request body was too slow");
-            if (PeerGone(ec)) return self->Close();
-            if (ec) return self->Refuse(400, "malformed request body");
-            self->Dispatch();
+            if (ec) return self->Close();
+            self->Parse();
         });
+        return false;
     }
 
     void Dispatch() {
@@ -403,6 +417,8 @@ private:
     std::vector<std::string> matches_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     State state_ = State::Idle;
+    std::chrono::steady_clock::time_point deadline_;  // of the phase being read
+    bool headDone_ = false;
     bool keepAlive_ = true, stopping_ = false, drain_ = false, refused_ = false;
     unsigned status_ = 0;
     const char* why_ = nullptr;  // set when the front itself refused the request

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -182,6 +183,62 @@ TEST_F(HttpFrontTest, AmbiguousFramingIsRefused) {
     }
     const std::string log = server.Log();
     EXPECT_NE(log.find("127.0.0.1 POST /store 400 refused: ambiguous framing"), std::string::npos) << log;
+}
+
+TEST_F(HttpFrontTest, RequestsAreReadHoweverTheyArriveInPieces) {
+    ServerProcess server(dir.path(), {});
+    const std::string head = "POST /store HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n";
+    const std::string request = head + "\r\n{}";
+    // Reads until `count` answers are in (or the server goes quiet).
+    auto answers = [](Socket& s, int count) {
+        std::string all;
+        int got = 0;
+        while (got < count) {
+            const std::string more = s.Receive(5000);
+            if (more.empty()) break;
+            all += more;
+            got = 0;
+            for (auto at = all.find("HTTP/1.1 200 OK"); at != std::string::npos;
+                 at = all.find("HTTP/1.1 200 OK", at + 1))
+                ++got;
+        }
+        return std::make_pair(got, all);
+    };
+    Socket whole(server.Port());
+    whole.Send(request);
+    const std::string expected = whole.Receive(5000);
+    ASSERT_EQ(Status(expected), "HTTP/1.1 200 OK");
+    const std::string body = expected.substr(expected.find("\r\n\r\n"));
+
+    std::vector<std::string> bytes;
+    for (char ch : request) bytes.emplace_back(1, ch);
+    struct Case {
+        const char* what;
+        std::vector<std::string> pieces;
+        int answers;
+    } cases[] = {
+        {"head, then body", {head + "\r\n", "{}"}, 1},
+        {"split inside the head", {head.substr(0, 9), head.substr(9) + "\r\n{", "}"}, 1},
+        {"a byte at a time", bytes, 1},
+        {"two requests at once", {request + request}, 2},
+        {"the second request in pieces after the first", {request + head.substr(0, 20), head.substr(20) + "\r\n{}"}, 2},
+    };
+    for (const auto& c : cases) {
+        Socket s(server.Port());
+        for (const auto& piece : c.pieces) {
+            ASSERT_TRUE(s.Send(piece)) << c.what;
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.pieces.size() > 3 ? 1 : 30));
+        }
+        const auto [got, all] = answers(s, c.answers);
+        EXPECT_EQ(got, c.answers) << c.what << ": " << all.substr(0, 200);
+        EXPECT_NE(all.find(body), std::string::npos) << c.what;
+    }
+    // A client that waits for "100 Continue" before it sends the body.
+    Socket waiting(server.Port());
+    waiting.Send(head + "Expect: 100-continue\r\n\r\n");
+    EXPECT_EQ(Status(waiting.Receive(5000)), "HTTP/1.1 100 Continue");
+    waiting.Send("{}");
+    EXPECT_EQ(Status(waiting.Receive(5000)), "HTTP/1.1 200 OK");
 }
 
 TEST_F(HttpFrontTest, SlowAndIdleClientsDoNotHoldUpOthers) {
