@@ -17,6 +17,8 @@
 # generator never takes a server's core and the servers never take wrk's. Each round runs
 # every pair once, the order of each pair alternating from round to round, and the figures
 # printed are the medians of the rounds (the ratio is the median of the rounds' ratios).
+# Beside the rates: each server's CPU time per request (all its threads), which other load
+# on the machine disturbs far less than the rates.
 #
 # Settings (environment):
 #   LOAD_CPUS       cores of wrk (default: the first quarter of the cores, at least 2)
@@ -24,6 +26,7 @@
 #   SERVER_THREADS  I/O threads of both servers (default: the game server's own default on
 #                   SERVER_CPUS, twice their number and at least 8)
 #   NO_PIN=1        run everything unpinned (the old way, to compare)
+#   KEEP=1          keep the work folder (the database, the wrk scripts, each run's figures)
 # Needs wrk (apt-get install wrk), curl, python3, taskset and a built camelrace-server.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -65,7 +68,7 @@ pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -rf "$work"
+  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -78,11 +81,13 @@ g++ -O2 -std=c++20 "$here/hello_server.cpp" -o "$work/hello" -pthread
 game_port=$(free_port)
 "${server_pin[@]}" "$server_bin" --listen "127.0.0.1:$game_port" --db "$work/game.db" --mail-dir "$work/mail" \
   --log-level warn --threads "$threads" &
-pids+=($!)
+game_pid=$!
+pids+=($game_pid)
 wait_for "http://127.0.0.1:$game_port/health"
 hello_port=$(free_port)
 "${server_pin[@]}" "$work/hello" "$hello_port" "$threads" >/dev/null &
-pids+=($!)
+hello_pid=$!
+pids+=($hello_pid)
 sleep 0.3
 
 answer=$(curl -s -X POST "http://127.0.0.1:$game_port/signup" -H 'Content-Type: application/json' \
@@ -145,23 +150,29 @@ while True:
     time.sleep(0.2)
 PY
 
-run() {  # label url script -> appends "label rps p99_ms" to results
-  local out
+# CPU seconds a process has used (user and system, all threads).
+cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ print ($14 + $15) / hz }' "/proc/$1/stat"; }
+
+run() {  # label url script server_pid -> appends "label rps p50_ms p99_ms cpu_us_per_request" to results
+  local out before after
+  before=$(cpu_of "$4")
   out=$("${load_pin[@]}" wrk -t "$wrk_threads" -c "$connections" -d "${seconds}s" --latency -s "$3" "$2")
+  after=$(cpu_of "$4")
   if grep -q "Non-2xx" <<<"$out"; then echo "warning: $1 had non-2xx answers" >&2; fi
-  awk -v label="$1" '
+  awk -v label="$1" -v cpu="$(python3 -c "print($after - $before)")" '
     function ms(v) { if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0; if (v ~ /s$/) return v * 1000; return v }
-    /Requests\/sec/ { rps = $2 } $1 == "50%" { p50 = ms($2) } $1 == "99%" { p99 = ms($2) }
-    END { printf "%s %s %.3f %.3f\n", label, rps, p50, p99 }' <<<"$out" | tee -a "$work/results"
+    /Requests\/sec/ { rps = $2 } /^ *[0-9]+ requests in/ { n = $1 } $1 == "50%" { p50 = ms($2) } $1 == "99%" { p99 = ms($2) }
+    END { printf "%s %s %.3f %.3f %.1f\n", label, rps, p50, p99, (n > 0 ? cpu * 1e6 / n : 0) }' <<<"$out" |
+    tee -a "$work/results"
 }
 
 pair() {  # round suffix name
   local bare=("bare-$3$2" "http://127.0.0.1:$hello_port/hello?size=${size[$3]}")
   local game=("$3$2" "http://127.0.0.1:$game_port${path[$3]}")
   if (( $1 % 2 )); then
-    run "${game[@]}" "$work/$3.lua" >/dev/null; run "${bare[@]}" "$work/$3.lua" >/dev/null
+    run "${game[@]}" "$work/$3.lua" "$game_pid" >/dev/null; run "${bare[@]}" "$work/$3.lua" "$hello_pid" >/dev/null
   else
-    run "${bare[@]}" "$work/$3.lua" >/dev/null; run "${game[@]}" "$work/$3.lua" >/dev/null
+    run "${bare[@]}" "$work/$3.lua" "$hello_pid" >/dev/null; run "${game[@]}" "$work/$3.lua" "$game_pid" >/dev/null
   fi
 }
 
@@ -169,7 +180,7 @@ rounds_of() {  # suffix
   for r in $(seq 1 "$rounds"); do
     for name in users-id store logo; do pair "$r" "$1" "$name"; done
     # The earlier yardstick, a 32-byte answer to an empty request, for comparison.
-    [ -n "$1" ] || run hello "http://127.0.0.1:$hello_port/hello" "$work/store.lua" >/dev/null
+    [ -n "$1" ] || run hello "http://127.0.0.1:$hello_port/hello" "$work/store.lua" "$hello_pid" >/dev/null
     echo "  round $r$1 done (load $(cut -d' ' -f1 /proc/loadavg))"
   done
 }
@@ -190,20 +201,22 @@ python3 - "$work/results" <<'PY'
 import statistics, sys
 rows = {}
 for line in open(sys.argv[1]):
-    label, rps, p50, p99 = line.split()
-    rows.setdefault(label, []).append((float(rps), float(p50), float(p99)))
+    label, *values = line.split()
+    rows.setdefault(label, []).append(tuple(map(float, values)))
 med = lambda xs: statistics.median(xs)
-print(f"{'':22s} {'req/s':>10s} {'p50 ms':>8s} {'p99 ms':>8s}   medians of {len(rows['users-id'])} rounds")
+print(f"{'':22s} {'req/s':>10s} {'p50 ms':>8s} {'p99 ms':>8s} {'CPU us/req':>10s}   medians of {len(rows['users-id'])} rounds")
 for suffix, label in (("", ""), ("-slow", ", 200 slow clients open")):
     for name in ("users-id", "store", "logo"):
         for who in (f"bare-{name}{suffix}", f"{name}{suffix}"):
             r = rows[who]
             print(f"{who:22s} {med([x[0] for x in r]):10.0f} {med([x[1] for x in r]):8.2f} {med([x[2] for x in r]):8.2f}"
-                  f"   p99 {min(x[2] for x in r):.2f}-{max(x[2] for x in r):.2f}")
+                  f" {med([x[3] for x in r]):10.1f}   p99 {min(x[2] for x in r):.2f}-{max(x[2] for x in r):.2f}")
     for name in ("users-id", "store", "logo"):
         ratios = [g[0] / b[0] for g, b in zip(rows[name + suffix], rows[f"bare-{name}{suffix}"])]
+        cpu = [b[3] / g[3] for g, b in zip(rows[name + suffix], rows[f"bare-{name}{suffix}"])]
         print(f"{name:9s} {med(ratios):5.2f} x the bare server's rate{label}"
-              f" (rounds {min(ratios):.2f}-{max(ratios):.2f})")
+              f" (rounds {min(ratios):.2f}-{max(ratios):.2f}); {med(cpu):.2f} x its CPU efficiency"
+              f" (its CPU per request over ours)")
     if not suffix:
         hello = med([x[0] for x in rows["hello"]])
         print(f"(beside the bare server's 32-byte answer, {hello:.0f} req/s: " +
