@@ -157,6 +157,10 @@ struct SdlRenderer::Impl {
         t.height = target->h;
         t.clip = {0, 0, target->w, target->h};
         if (clip) t.clip = {clip->x, clip->y, clip->x + clip->w, clip->y + clip->h};
+        t.rShift = f->Rshift;
+        t.gShift = f->Gshift;
+        t.bShift = f->Bshift;
+        t.aShift = f->Amask ? f->Ashift : -1;
         return true;
     }
     void CloseSpanTarget() {
@@ -168,13 +172,14 @@ struct SdlRenderer::Impl {
         return SDL_MapRGBA(spanSurface->format, To8(c.r), To8(c.g), To8(c.b), 255);
     }
 
-    // Draws untextured triangles of one colour each with the span filler, in order; false
-    // (nothing drawn) where SDL must draw them, colours varying across a triangle included.
-    bool FillPlainTriangles(std::span<const RenderVertex> vertices, std::span<const int> indices) {
+    // Draws triangles of one colour each (or one tint of `texture`) with the span filler, in
+    // order; false (nothing drawn) where SDL must draw them, colours varying across a
+    // triangle included.
+    bool FillTriangles(const Texture2D* texture, std::span<const RenderVertex> vertices, std::span<const int> indices) {
         if (!software) return false;
         const auto same = [](const Color& a, const Color& b) {
             return a == b ||
-                   To8(a.r) == To8(b.r) && To8(a.g) == To8(b.g) && To8(a.b) == To8(b.b) && To8(a.a) == To8(b.a);
+                   (To8(a.r) == To8(b.r) && To8(a.g) == To8(b.g) && To8(a.b) == To8(b.b) && To8(a.a) == To8(b.a));
         };
         const std::size_t n = indices.size() / 3 * 3;
         for (std::size_t i = 0; i < n; i += 3) {
@@ -185,17 +190,25 @@ struct SdlRenderer::Impl {
         }
         SpanTarget t;
         if (!OpenSpanTarget(t)) return false;
+        const SpanTexture picture{texture ? texture->pixels.data() : nullptr, texture ? texture->width : 0,
+                                  texture ? texture->height : 0};
         Color last{-1, -1, -1, -1};
         std::uint32_t packed = 0;
         for (std::size_t i = 0; i < n; i += 3) {
             const RenderVertex& a = vertices[static_cast<std::size_t>(indices[i])];
             const RenderVertex& b = vertices[static_cast<std::size_t>(indices[i + 1])];
             const RenderVertex& c = vertices[static_cast<std::size_t>(indices[i + 2])];
+            const float xy[6] = {a.position.x, a.position.y, b.position.x, b.position.y, c.position.x, c.position.y};
+            if (texture) {
+                const float uv[6] = {a.uv.x, a.uv.y, b.uv.x, b.uv.y, c.uv.x, c.uv.y};
+                const std::uint8_t tint[4] = {To8(a.color.r), To8(a.color.g), To8(a.color.b), To8(a.color.a)};
+                FillTexturedTriangle(t, xy, uv, picture, tint);
+                continue;
+            }
             if (!(a.color == last)) {
                 last = a.color;
                 packed = SpanColour(a.color);
             }
-            const float xy[6] = {a.position.x, a.position.y, b.position.x, b.position.y, c.position.x, c.position.y};
             FillTriangle(t, xy, packed, To8(a.color.a));
         }
         CloseSpanTarget();
@@ -594,7 +607,7 @@ void SdlRenderer::DrawGeometry(const std::shared_ptr<Texture2D>& texture, std::s
         lo = std::min(lo, i);
         hi = std::max(hi, i);
     }
-    if (!texture && m.FillPlainTriangles(vertices, indices)) {
+    if ((!texture || texture->IsValid()) && m.FillTriangles(texture.get(), vertices, indices)) {
         ++m.stats.drawCalls;
         return;
     }

@@ -19,9 +19,9 @@
 // Translucent rectangles are blended here too: SDL's generic per-pixel path for them costs
 // more than a race's whole world once panels cover a few hundred thousand pixels.
 //
-// Implemented: triangles of a uniform colour, opaque or blended, any winding; blended
-// rectangles; a clip rectangle.
-// Missing: textures, colours varying across a triangle (the caller leaves those to SDL).
+// Implemented: triangles of a uniform colour or a tinted picture, opaque or blended, any
+// winding; blended rectangles; a clip rectangle.
+// Missing: colours varying across a triangle (the caller leaves those to SDL).
 
 #include <cstdint>
 
@@ -34,12 +34,26 @@ struct SpanTarget {
     int pitch = 0;  // pixels from one row to the next
     int width = 0, height = 0;
     SpanClip clip;  // drawing stays inside it (and inside the picture)
+    // Where each 8-bit channel sits in a pixel (aShift -1: no alpha byte, written as 0).
+    int rShift = 0, gShift = 8, bShift = 16, aShift = 24;
+};
+
+// A picture to map onto triangles: 4 bytes a pixel (R, G, B, A), rows from the top.
+struct SpanTexture {
+    const std::uint8_t* rgba = nullptr;
+    int width = 0, height = 0;
 };
 
 // One triangle with corners `xy` (x0, y0, x1, y1, x2, y2, in pixels). `color` is packed in the
 // target's layout with an opaque alpha byte; `alpha` is the triangle's opacity: 255 writes
 // the colour, 0 leaves the picture alone, anything between blends over what is there.
 void FillTriangle(const SpanTarget& target, const float xy[6], std::uint32_t color, std::uint8_t alpha);
+
+// A triangle showing `texture`, `uv` (u0, v0, u1, v1, u2, v2) running 0..1 over it, each texel
+// taken nearest, multiplied by `tint` (r, g, b, a, 0..255) and blended over the picture by
+// its alpha, as SDL's software renderer maps and mixes it.
+void FillTexturedTriangle(const SpanTarget& target, const float xy[6], const float uv[6], const SpanTexture& texture,
+                          const std::uint8_t tint[4]);
 
 // The pixels [x, x + w) x [y, y + h) (cut to whole pixels toward zero, at least one each way,
 // as SDL takes a filled rectangle) blended with `color` at `alpha`, in SDL's rounding for

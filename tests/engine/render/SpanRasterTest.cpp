@@ -1,11 +1,12 @@
-// Plain triangles and translucent rectangles on SDL's software renderer are filled by the
-// backend itself (SpanRaster):
+// Triangles (plain and textured) and translucent rectangles on SDL's software renderer are
+// filled by the backend itself (SpanRaster):
 // the frame must come out as SDL draws the same triangles, pixel for pixel, in memory and
 // in a window, opaque and translucent, clipped, wound either way, far off the picture,
 // thinner than a pixel; and two triangles sharing an edge must not blend it twice.
 
 #include <SDL.h>
 
+#include <array>
 #include <random>
 
 #include "RenderTestSupport.h"
@@ -14,13 +15,26 @@ namespace {
 
 constexpr int kW = 320, kH = 180;
 
-// A triangle, or with `box` a filled rectangle of a.x, a.y, b.x, b.y (x, y, w, h).
+// A triangle, with `picture` (0 or 1) one of the pictures at `uv` tinted by `color`, or with
+// `box` a filled rectangle of a.x, a.y, b.x, b.y (x, y, w, h).
 struct Tri {
     Vector2 a, b, c;
     Color color;
     std::optional<PixelRect> clip;
     bool box = false;
+    int picture = -1;
+    std::array<Vector2, 3> uv{};
 };
+
+// Two pictures of odd sizes: an opaque one, and one whose alpha runs from clear to opaque.
+std::array<std::shared_ptr<Texture2D>, 2> Pictures() {
+    auto solid = std::make_shared<Texture2D>(37, 23), glass = std::make_shared<Texture2D>(16, 9);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) solid->SetPixel(x, y, {float(x) / 36, float(y) / 22, float((x * y) % 7) / 6, 1});
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 16; ++x) glass->SetPixel(x, y, {1 - float(x) / 15, 0.6f, float(y) / 8, float(x) / 15});
+    return {solid, glass};
+}
 
 // A background of noise, so a pixel wrongly covered or missed shows as a large difference.
 std::shared_ptr<Texture2D> Noise() {
@@ -75,6 +89,27 @@ std::vector<Tri> Cases() {
         {{0, 0}, {kW, kH}, {}, {0.3f, 0.9f, 0.6f, 0.3f}, PixelRect{60, 70, 100, 50}, true},
     };
     t.insert(t.end(), picked.begin(), picked.end());
+    // Pictures: whole and in part, mirrored, shaded, translucent, far off, either winding.
+    const Color shade{0.8f, 0.8f, 0.8f, 1}, half{1, 0.9f, 0.7f, 0.5f};
+    // (The one far off first: it covers much of the others' ground.)
+    const std::vector<Tri> pictures = {
+        {{-900, -40}, {600, 30}, {100, 900}, shade, PixelRect{0, 0, 160, 90}, false, 0, {{{0, 0}, {1, 0}, {0, 1}}}},
+        {{10, 110}, {150, 110}, {150, 175}, Color::white(), {}, false, 0, {{{0, 0}, {1, 0}, {1, 1}}}},
+        {{10, 110}, {150, 175}, {10, 175}, Color::white(), {}, false, 0, {{{0, 0}, {1, 1}, {0, 1}}}},
+        {{160.3f, 20.7f},
+         {300.2f, 60.1f},
+         {180.9f, 170.4f},
+         shade,
+         {},
+         false,
+         0,
+         {{{1, 0.2f}, {0.1f, 0.3f}, {0.5f, 1}}}},
+        {{40, 10}, {130, 95}, {120, 15}, Color::white(), {}, false, 1, {{{0, 0}, {1, 1}, {1, 0}}}},
+        {{200, 90}, {310, 100}, {230, 178}, half, {}, false, 1, {{{0, 0}, {1, 0}, {0.5f, 1}}}},
+        {{5, 5}, {5.4f, 90}, {6, 5}, Color::white(), {}, false, 0, {{{0, 0}, {0, 1}, {1, 0}}}},
+        {{60, 100}, {140, 150}, {70, 170}, shade, {}, false, 0, {{{0.1f, 0.2f}, {0.6f, 0.25f}, {0.3f, 0.55f}}}},
+    };
+    t.insert(t.end(), pictures.begin(), pictures.end());
     // A shadow's fan: a ring of twelve corners.
     const Vector2 centre{200, 130};
     for (int k = 1; k + 1 < 12; ++k) {
@@ -89,16 +124,17 @@ std::vector<Tri> Cases() {
 
 // The cases through the backend.
 Texture2D DrawWithBackend(SdlRenderer& r, const std::shared_ptr<Texture2D>& noise, const std::vector<Tri>& tris) {
+    const auto pictures = Pictures();
     r.BeginFrame(Color::black());
     r.DrawTexture(noise, {}, {0, 0, kW, kH}, Color::white());
     for (const Tri& t : tris) {
-        const std::vector<RenderVertex> v = {{t.a, t.color, {}}, {t.b, t.color, {}}, {t.c, t.color, {}}};
+        const std::vector<RenderVertex> v = {{t.a, t.color, t.uv[0]}, {t.b, t.color, t.uv[1]}, {t.c, t.color, t.uv[2]}};
         const std::vector<int> idx = {0, 1, 2};
         r.SetClip(t.clip ? &*t.clip : nullptr);
         if (t.box)
             r.FillRect({t.a.x, t.a.y, t.b.x, t.b.y}, t.color);
         else
-            r.DrawGeometry(nullptr, v, idx);
+            r.DrawGeometry(t.picture >= 0 ? pictures[std::size_t(t.picture)] : nullptr, v, idx);
     }
     Texture2D out;
     EXPECT_TRUE(r.ReadPixels(out));
@@ -115,9 +151,20 @@ Texture2D DrawWithSdl(SDL_Renderer* r, const std::shared_ptr<Texture2D>& noise, 
     SDL_UpdateTexture(bg, nullptr, noise->pixels.data(), kW * 4);
     SDL_SetTextureBlendMode(bg, SDL_BLENDMODE_NONE);
     SDL_RenderCopy(r, bg, nullptr, nullptr);
+    SDL_Texture* pictures[2];
+    bool opaque[2];
+    const auto source = Pictures();
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& p = source[i];
+        pictures[i] = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, p->width, p->height);
+        SDL_UpdateTexture(pictures[i], nullptr, p->pixels.data(), p->width * 4);
+        opaque[i] = i == 0;
+    }
     for (const Tri& t : tris) {
         const SDL_Color c{to8(t.color.r), to8(t.color.g), to8(t.color.b), to8(t.color.a)};
-        const SDL_Vertex v[3] = {{{t.a.x, t.a.y}, c, {}}, {{t.b.x, t.b.y}, c, {}}, {{t.c.x, t.c.y}, c, {}}};
+        const SDL_Vertex v[3] = {{{t.a.x, t.a.y}, c, {t.uv[0].x, t.uv[0].y}},
+                                 {{t.b.x, t.b.y}, c, {t.uv[1].x, t.uv[1].y}},
+                                 {{t.c.x, t.c.y}, c, {t.uv[2].x, t.uv[2].y}}};
         if (t.clip) {
             SDL_Rect rc{int(t.clip->x), int(t.clip->y), int(t.clip->w), int(t.clip->h)};
             if (rc.w == 0 || rc.h == 0) rc = {-10, -10, 1, 1};
@@ -126,7 +173,11 @@ Texture2D DrawWithSdl(SDL_Renderer* r, const std::shared_ptr<Texture2D>& noise, 
             SDL_RenderSetClipRect(r, nullptr);
         }
         SDL_SetRenderDrawBlendMode(r, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        if (t.box) {
+        if (t.picture >= 0) {
+            SDL_Texture* p = pictures[t.picture];
+            SDL_SetTextureBlendMode(p, opaque[t.picture] && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_RenderGeometry(r, p, v, 3, nullptr, 0);
+        } else if (t.box) {
             SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
             const SDL_FRect f{t.a.x, t.a.y, t.b.x, t.b.y};
             SDL_RenderFillRectF(r, &f);
@@ -137,6 +188,7 @@ Texture2D DrawWithSdl(SDL_Renderer* r, const std::shared_ptr<Texture2D>& noise, 
     Texture2D out(kW, kH);
     EXPECT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, out.pixels.data(), kW * 4), 0);
     SDL_DestroyTexture(bg);
+    for (SDL_Texture* p : pictures) SDL_DestroyTexture(p);
     return out;
 }
 
@@ -147,10 +199,11 @@ void ExpectSamePicture(const Texture2D& ours, const Texture2D& sdl, const Textur
     int wrong = 0, drawn = 0;
     for (std::size_t i = 0; i < ours.pixels.size(); i += 4) {
         int worst = 0;
-        for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t c = 0; c < 4; ++c)
             worst = std::max(worst, std::abs(int(ours.pixels[i + c]) - int(sdl.pixels[i + c])));
         if (worst > 1 && ++wrong <= 5)
-            ADD_FAILURE() << "pixel (" << (i / 4) % kW << ", " << (i / 4) / kW << ") differs by " << worst;
+            ADD_FAILURE() << "pixel (" << (i / 4) % kW << ", " << (i / 4) / kW << ") differs by " << worst << " (red "
+                          << int(ours.pixels[i]) << ", SDL's " << int(sdl.pixels[i]) << ")";
         drawn += sdl.pixels[i] != background.pixels[i];
     }
     EXPECT_EQ(wrong, 0);
@@ -159,7 +212,7 @@ void ExpectSamePicture(const Texture2D& ours, const Texture2D& sdl, const Textur
 
 }  // namespace
 
-TEST(SpanRaster, PlainTrianglesAndPanelsLookAsSdlDrawsThemInMemoryAndInAWindow) {
+TEST(SpanRaster, TrianglesPicturesAndPanelsLookAsSdlDrawsThemInMemoryAndInAWindow) {
     const auto noise = Noise();
     const std::vector<Tri> tris = Cases();
     std::string error;
