@@ -13,8 +13,11 @@
 // tinted the same way two frames running (a backdrop) is kept at its drawn size with the
 // tint applied, and a translucent fill of the same rectangle drawn straight after it (a
 // screen's tint) is baked into that copy too, so the software renderer copies it instead
-// of scaling, tinting and blending each pixel every frame. Opaque pictures and triangle
-// batches are drawn without blending, which the software renderer does row by row.
+// of scaling, tinting and blending each pixel every frame. Opaque pictures are drawn
+// without blending, which the software renderer does row by row. On the software renderer
+// triangles of one colour or one tinted picture each, and translucent rectangles, are filled
+// straight into its picture span by span (SpanRaster.h), with the pixels SDL would give
+// them; SDL draws the rest (colours varying across a triangle, other renderers).
 //
 // Missing fonts are not fatal: the text is skipped and one error line says which file to
 // install or which setting to change.
