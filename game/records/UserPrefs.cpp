@@ -15,6 +15,7 @@ std::string UserPrefs::UserId;
 std::string UserPrefs::PushToken;
 std::vector<StoreBO> UserPrefs::Store;
 bool UserPrefs::isNewInstance = true;
+int UserPrefs::catalogueAnswers = 0;
 bool UserPrefs::sound = true;
 bool UserPrefs::language = true;
 bool UserPrefs::music = false;
@@ -45,6 +46,7 @@ std::vector<PlayerPropertiesHandler> UserPrefs::bots;
 std::function<void(const std::string&)> UserPrefs::currentCamelLoader;
 
 void UserPrefs::ResetState() {
+    catalogueAnswers = 0;
     AuthToken.clear();
     PlayerProfile = std::make_shared<PlayerProfileBO>();
     currentRaceInfo.reset();
@@ -83,6 +85,7 @@ void UserPrefs::InitDefaultValues() {
     UserId = PlayerPrefs::GetString(Keys::Id, "");
     PushToken = "";
     Store.clear();
+    catalogueAnswers = 0;
     PlayerProfile = std::make_shared<PlayerProfileBO>();
     LoadCurrentCamelPrefs();
     isNewInstance = true;

@@ -105,7 +105,7 @@ void Menus::UserProfileResponse(const std::string& result) {
                    {Note::ButtonType::Ok}, Localization::IsArabic() ? &DialogParent() : &transform());
         return;
     }
-    if (UserPrefs::Store.empty()) {
+    if (UserPrefs::Store.empty() && UserPrefs::catalogueAnswers == 0) {
         waitingForCatalogue_ = true;
         catalogueWaitEnds_ =
             std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -117,8 +117,9 @@ void Menus::UserProfileResponse(const std::string& result) {
 
 void Menus::Update() {
     if (!waitingForCatalogue_) return;
-    if (UserPrefs::Store.empty() && std::chrono::steady_clock::now() < catalogueWaitEnds_) return;
-    if (UserPrefs::Store.empty())
+    const bool answered = !UserPrefs::Store.empty() || UserPrefs::catalogueAnswers > 0;
+    if (!answered && std::chrono::steady_clock::now() < catalogueWaitEnds_) return;
+    if (!answered)
         spdlog::warn("Menus: no catalogue after {} s; the menu opens without it", CatalogueWaitSeconds);
     ShowMainMenu();
 }
