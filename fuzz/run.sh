@@ -22,12 +22,12 @@ fi
 CC=clang-16 CXX=clang++-16 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCAMELRACE_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j8 --target fuzz_parse_response fuzz_image_decoder fuzz_wav_file fuzz_sprite_settings \
-  fuzz_skin_tables fuzz_scene_file fuzz_room_packet fuzz_gameserver_body fuzz_gameserver_photo
+  fuzz_skin_tables fuzz_scene_file fuzz_room_packet fuzz_gameserver_body fuzz_gameserver_photo fuzz_room_message
 
 rm -f "$build"/crash-* "$build"/leak-* "$build"/timeout-*
 status=0
 for pair in parse_response:parse image_decoder:image wav_file:wav sprite_settings:sprite skin_tables:skins \
-    scene_file:scene room_packet:rooms gameserver_body:gsbody gameserver_photo:gsphoto; do
+    scene_file:scene room_packet:rooms gameserver_body:gsbody gameserver_photo:gsphoto room_message:roommsg; do
   target=${pair%%:*}
   seeds=$root/fuzz/corpus/${pair##*:}
   # New inputs go to a scratch corpus; the seeds in the repository are only read.
