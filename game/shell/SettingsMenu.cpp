@@ -1,5 +1,9 @@
 #include "game/shell/SettingsMenu.h"
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include <spdlog/spdlog.h>
 
 #include "engine/core/Core.h"
@@ -164,8 +168,16 @@ void SettingsMenu::SignOut() {
     if (!UserPrefs::AuthToken.empty())
         if (NetworkManager* nm = NetworkManager::Instance())
             NetworkManager::Send(*nm, ServerRequests::SignOut(), nullptr);
+    // The account's data goes (login, camel in use, tier progress, consent); the device's
+    // own choices stay for whoever plays next: the language as chosen, and the sound,
+    // music, vibration and graphics switches as they were stored.
+    std::vector<std::pair<const char*, std::int64_t>> device;
+    for (const char* key : {UserPrefs::Keys::Sound, UserPrefs::Keys::Music, UserPrefs::Keys::Vibration,
+                            UserPrefs::Keys::Graphics})
+        if (PlayerPrefs::HasKey(key)) device.emplace_back(key, PlayerPrefs::GetInt(key, 0));
     PlayerPrefs::DeleteAll();
     PlayerPrefs::SetInt(UserPrefs::Keys::Language, UserPrefs::language ? 1 : 0);
+    for (const auto& [key, value] : device) PlayerPrefs::SetInt(key, value);
     PlayerPrefs::Save();
     UserPrefs::AuthToken.clear();
     UserPrefs::UserId.clear();

@@ -3,7 +3,8 @@
 // switches sound, music, graphics quality and the language (the choice is stored and every
 // translated label follows at once), changes the password, opens the support page and
 // signs the player out: the server ends the session, the device forgets the account (the
-// language stays) and the start-up screen comes back.
+// language and the sound, music, vibration and graphics switches stay) and the start-up
+// screen comes back.
 //
 // Each switch shows its state by a picture of its set when the screen file gives one, and
 // otherwise by its label "Lbl" ("SOUND: ON", ...), in the current language.

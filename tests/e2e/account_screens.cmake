@@ -41,3 +41,14 @@ camelrace_e2e(profile_restart ARGS --data-dir ${CMAKE_CURRENT_BINARY_DIR}/profil
 # again.
 camelrace_e2e(switch_player ARGS --data-dir ${CMAKE_CURRENT_BINARY_DIR}/password-account
               PROPS FIXTURES_REQUIRED e2e_password_done)
+
+# The device's settings and language outlive a sign-out and a restart; the account's data
+# does not.
+set(dir ${CMAKE_CURRENT_BINARY_DIR}/device-settings)
+add_test(NAME e2e.device_settings.clean COMMAND ${CMAKE_COMMAND} -E rm -rf ${dir})
+set_tests_properties(e2e.device_settings.clean PROPERTIES FIXTURES_SETUP e2e_device_settings_clean)
+camelrace_e2e_setup(device_settings.account guest_account ${dir}
+                    PROPS FIXTURES_REQUIRED e2e_device_settings_clean FIXTURES_SETUP e2e_device_settings_account)
+camelrace_e2e(device_settings ARGS --data-dir ${dir}
+              PROPS FIXTURES_REQUIRED e2e_device_settings_account FIXTURES_SETUP e2e_device_settings_done)
+camelrace_e2e(device_settings_restart ARGS --data-dir ${dir} PROPS FIXTURES_REQUIRED e2e_device_settings_done)
