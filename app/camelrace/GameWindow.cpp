@@ -27,9 +27,10 @@
 
 namespace {
 // Hands a page to the desktop's opener (xdg-open), as its own process with the address as
-// its one argument; only web and file addresses.
+// its one argument and no shell between; only web addresses and the game's own pages (the
+// file:// addresses ShellUi::PageUrl makes).
 void OpenInBrowser(const std::string& url) {
-    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0 && url.rfind("file://", 0) != 0) {
+    if (!ShellUi::IsWebAddress(url) && url.rfind("file://", 0) != 0) {
         spdlog::warn("not opening \"{}\": only http, https and file addresses open in the browser", url);
         return;
     }

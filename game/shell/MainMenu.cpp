@@ -5,7 +5,6 @@
 #include "engine/core/Core.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/PlayerPrefs.h"
-#include "engine/platform/Settings.h"
 #include "engine/ui/UI.h"
 #include "game/race/RaceGates.h"
 #include "game/race/RaceHooks.h"
@@ -98,7 +97,7 @@ void MainMenu::Awake() {
     bind(
         TermsLink,
         [consent] {
-            ShellUi::OpenURL(Settings::Global().GetString("app.privacy_url", ""));
+            ShellUi::OpenURL(ShellUi::PageUrl("app.privacy_url", "terms.html"));
             consent();
         },
         false);

@@ -90,9 +90,27 @@ void OpenURL(const std::string& url) {
 
 void SetUrlOpener(std::function<void(const std::string&)> opener) { Opener() = std::move(opener); }
 
+bool IsWebAddress(std::string_view url) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    auto startsWith = [&](std::string_view prefix) {
+        if (url.size() <= prefix.size()) return false;  // a scheme alone leads nowhere
+        for (std::size_t i = 0; i < prefix.size(); ++i)
+            if (lower(url[i]) != prefix[i]) return false;
+        return true;
+    };
+    if (!startsWith("http://") && !startsWith("https://")) return false;
+    // A space or control character makes no address a browser should be handed.
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7F) return false;
+    return true;
+}
+
 std::string PageUrl(std::string_view key, std::string_view page) {
     std::string url = Settings::Global().GetString(key, "");
-    if (!url.empty()) return url;
+    if (IsWebAddress(url)) return url;
+    if (!url.empty())
+        spdlog::warn("setting {} = \"{}\" is no http or https address; the game's own {} is opened instead", key,
+                     url, page);
     std::error_code ec;
     const std::filesystem::path file = (Resources::assetsRoot() / ".." / "docs" / page).lexically_normal();
     const std::filesystem::path full = std::filesystem::weakly_canonical(file, ec);

@@ -45,9 +45,14 @@ void OpenURL(const std::string& url);
 const std::string& LastOpenedURL();
 void SetUrlOpener(std::function<void(const std::string&)> opener);
 
-// The address in setting `key`, else the page `page` of the project's docs folder (beside
-// the assets) as a file:// address: support, terms and rate-us pages always lead somewhere.
+// The address in setting `key` when it is a web address, else the page `page` of the
+// project's docs folder (beside the assets) as a file:// address: support, terms and
+// rate-us pages always lead somewhere, and a setting cannot point the browser at a local
+// file or hand it an option.
 std::string PageUrl(std::string_view key, std::string_view page);
+// An http:// or https:// address with something after the scheme and no space or control
+// character.
+bool IsWebAddress(std::string_view url);
 
 // Loads the localisation tables once (from the assets' "locale" folder).
 void EnsureTables();

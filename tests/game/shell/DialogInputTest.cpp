@@ -6,7 +6,12 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "SdlEvents.h"
 #include "ShellTestSupport.h"
@@ -234,4 +239,81 @@ TEST_F(DialogInputTest, TheBackKeyOnTheMainMenuAsksWhetherToLeaveTheGame) {
     Frame(2);
     EXPECT_TRUE(native->open().empty());
     EXPECT_TRUE(Screen("MainMenu")->activeSelf());
+}
+
+// CONTACT US in the settings, clicked in the window: the game's window wiring starts the
+// desktop's opener, the first xdg-open on PATH (here one that writes down its arguments),
+// with the address as its one argument and no shell between, so nothing in the address is
+// run. A setting that is no web address (a local file, an option) opens the game's own
+// support page instead.
+TEST_F(DialogInputTest, ContactUsInTheSettingsHandsTheAddressAloneToTheDesktopsOpener) {
+    namespace fs = std::filesystem;
+    const fs::path bin = dir.path() / "bin", opened = dir.path() / "opened", work = dir.path() / "work";
+    fs::create_directories(bin);
+    fs::create_directories(work);
+    {
+        std::ofstream script(bin / "xdg-open");
+        script << "#!/bin/sh\n{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '"
+               << opened.string() << ".part' && mv '" << opened.string() << ".part' '" << opened.string() << "'\n";
+    }
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const fs::path oldCwd = fs::current_path();
+    ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    fs::current_path(work);  // where a shell, had there been one, would leave its files
+    struct Restore {
+        std::string path;
+        fs::path cwd;
+        ~Restore() {
+            ::setenv("PATH", path.c_str(), 1);
+            std::error_code ec;
+            fs::current_path(cwd, ec);
+        }
+    } restore{oldPath, oldCwd};
+    GameWindowWiring wiring(*engine, *window, /*audio=*/false);
+
+    Screen("LoginScene")->SetActive(false);
+    Screen("StartupScene")->SetActive(true);
+    Frame();
+    ClickObject(Screen("StartupScene")->transform().Find("GuestBtn")->gameObject());
+    ASSERT_TRUE(FrameUntil([&] { return Screen("MainMenu")->activeSelf(); }));
+    Frame(2);
+    if (auto* native = dynamic_cast<LocalNativeDialogs*>(&NativeDialogs::Current()))
+        while (!native->open().empty()) native->Choose("Ok");
+    if (Screen("LogoCreation")->activeSelf()) ClickObject(Screen("LogoCreation")->transform().Find("BackBtn")->gameObject());
+    Frame(2);
+    ClickObject(Screen("MainMenu")->transform().Find("settingBtn")->gameObject());
+    ASSERT_TRUE(FrameUntil([&] { return Screen("Settings")->activeSelf(); }));
+    Frame(2);
+    GameObject& contact = Screen("Settings")->transform().Find("settingMainObj/Switches/ContactUs")->gameObject();
+
+    // What the opener was handed, one line a value: the count, then each argument.
+    auto clickAndRead = [&]() -> std::vector<std::string> {
+        fs::remove(opened);
+        ClickObject(contact);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!fs::exists(opened) && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Frame();
+        }
+        std::vector<std::string> lines;
+        std::ifstream in(opened);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+
+    const std::string tricky = "https://127.0.0.1/help?q=1&x=$(touch${IFS}PWNED)|touch${IFS}PWNED2;`touch${IFS}PWNED3`";
+    Settings::Global().SetOverride("app.support_url", tricky);
+    EXPECT_EQ(clickAndRead(), (std::vector<std::string>{"1", tricky}));
+    for (const char* name : {"PWNED", "PWNED2", "PWNED3"}) EXPECT_FALSE(fs::exists(work / name)) << name;
+
+    for (const char* setting : {"file:///etc/passwd", "--help", "javascript:alert(1)", "https://"}) {
+        SCOPED_TRACE(setting);
+        Settings::Global().SetOverride("app.support_url", setting);
+        const std::vector<std::string> got = clickAndRead();
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0], "1");
+        EXPECT_EQ(got[1].rfind("file://", 0), 0u) << got[1];
+        EXPECT_NE(got[1].find("/docs/support.html"), std::string::npos) << got[1];
+    }
 }
