@@ -342,12 +342,17 @@ TEST_F(ParseManagerTest, TheCatalogueReplacesCategoriesInPlace) {
     const char* first = R"({"status":true,"result":{
         "Foods":[{"_id":1,"name":"Dates","price":{"coins":"10","gems":0},"qty":3,"space":9,"package_price":"n/a"}],
         "Camels":[{"_id":100,"name":"Old"}],
-        "Pots":[],"Unknown":[{"_id":5}]}})";
+        "Pots":[],"Unknown":[{"_id":5}],"Achievements":[{"_id":95011},{"_id":95020}]}})";
     ASSERT_EQ(Parse(first, PT::Store, "Menus"), ParseOutcome::Done);
-    ASSERT_EQ(UserPrefs::Store.size(), 3u);
+    ASSERT_EQ(UserPrefs::Store.size(), 4u);
     EXPECT_EQ(UserPrefs::Store[0].ItemName, "Foods");
     EXPECT_EQ(UserPrefs::Store[1].ItemName, "Camels");
     EXPECT_EQ(UserPrefs::Store[2].ItemName, "Pots");
+    // The achievements ride in the catalogue as a category of their own.
+    const StoreBO* achievements = UserPrefs::FindStore("Achievements");
+    ASSERT_NE(achievements, nullptr);
+    ASSERT_EQ(achievements->Attributes.size(), 2u);
+    EXPECT_EQ(achievements->Attributes[1].Id, 95020);
     const AttributesBO& dates = UserPrefs::Store[0].Attributes[0];
     EXPECT_EQ(dates.Coins, 10);
     EXPECT_EQ(dates.Quantity, 3);  // "qty" comes after "space"
@@ -357,7 +362,7 @@ TEST_F(ParseManagerTest, TheCatalogueReplacesCategoriesInPlace) {
     Parse(R"({"status":true,"result":{"Foods":[]}})", PT::Store);
     EXPECT_EQ(UserPrefs::Store[1].Attributes[0].Name, "Old");
     Parse(R"({"status":true,"result":{"Camels":[{"_id":101,"name":"New"},{"_id":102}]}})", PT::Store);
-    ASSERT_EQ(UserPrefs::Store.size(), 3u);
+    ASSERT_EQ(UserPrefs::Store.size(), 4u);
     EXPECT_EQ(UserPrefs::Store[1].ItemName, "Camels");
     EXPECT_EQ(UserPrefs::Store[1].Attributes.size(), 2u);
     EXPECT_EQ(UserPrefs::Store[1].Attributes[0].Name, "New");
