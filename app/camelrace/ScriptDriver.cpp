@@ -31,6 +31,7 @@
 #include "engine/render/Render.h"
 #include "engine/render/WorldRenderer.h"
 #include "engine/ui/UI.h"
+#include "engine/world/MeshRenderer.h"
 #include "engine/world/SpriteRenderer.h"
 #include "game/race/HeadlessRace.h"
 #include "game/shell/AdsManager.h"
@@ -217,7 +218,8 @@ constexpr Shape kShapes[] = {
      "expect-picture PATH WIDTHxHEIGHT|none [within SECONDS]  the size of the picture it shows (a download may "
      "still come)"},
     {"expect-sprite", 2, 3,
-     "expect-sprite PATH NAME|none [#RRGGBB]  the picture a decal or image shows, by name, and its tint"},
+     "expect-sprite PATH NAME|none [#RRGGBB]  the picture a decal or image shows, by name, and its tint; a "
+     "model's material"},
     {"expect-left-of", 2, 2, "expect-left-of PATH PATH                the first lies left of the second on screen"},
     {"expect-pref", 2, -1, "expect-pref KEY VALUE                  (VALUE * : present and not empty)"},
     {"dump", 0, 1, "dump [PATH]                            print the object tree"},
@@ -834,8 +836,13 @@ std::optional<std::string> ScriptDriver::Execute(const ScriptLine& line) {
         } else if (const auto* img = go->GetComponent<Image>()) {
             sprite = img->sprite;
             tint = img->color;
+        } else if (const auto* mesh = go->GetComponent<MeshRenderer>()) {
+            // A model's part: the material it wears (a camel's coat), untinted.
+            const std::string got = mesh->enabled && !mesh->material.empty() ? mesh->material : "none";
+            if (got != a[1]) return a[0] + " wears " + got + ", expected " + a[1];
+            return std::nullopt;
         } else {
-            return a[0] + " shows no sprite (neither a sprite renderer nor an image)";
+            return a[0] + " shows no sprite (neither a sprite renderer, an image nor a model)";
         }
         const std::string got = sprite ? sprite->name + (a.size() > 2 ? " " + Hex(tint) : "") : "none";
         const std::string want = a[1] + (a.size() > 2 && a[1] != "none" ? " " + a[2] : "");

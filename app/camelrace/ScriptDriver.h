@@ -12,7 +12,8 @@
 //   click PATH | type PATH TEXT | choose PATH N | key back | pause | resume | quit
 //   expect PATH active|inactive|interactable|disabled | expect-text PATH TEXT
 //   expect-pref KEY VALUE                          (VALUE * : present and not empty)
-//   expect-sprite PATH NAME|none [#RRGGBB]         (a decal's or image's picture and tint)
+//   expect-sprite PATH NAME|none [#RRGGBB]         (a decal's or image's picture and tint,
+//                                                   a model's material)
 //   dump [PATH] | screenshot FILE                  (the current frame as PNG, 1280x720)
 //   expect-colour PATH RRGGBB at-least|at-most N   (pixels of that colour, in some light,
 //                                                   where the world view drew PATH: a camel

@@ -91,5 +91,20 @@ void FarmCamelsPanel::Choose(std::int64_t id, std::int64_t subId) {
     // The farm shows the new camel at once.
     if (Transform* farm = transform().parent())
         if (auto* menu = farm->gameObject().GetComponent<MyFarmMenu>()) menu->DressCamels();
-    Rebuild();
+    // The tapped row stays: it is the one whose click is running.
+    MarkInUse();
+    CamelChosen.Invoke();
+}
+
+void FarmCamelsPanel::MarkInUse() {
+    GameObject* content = Content.Get();
+    if (!content) return;
+    const PlayerProfileBO* p = UserPrefs::PlayerProfile.get();
+    const std::string inUse =
+        p ? std::to_string(p->currentHiredCamel.CamelId) + "_" + std::to_string(p->currentHiredCamel.CamelSubId) : "";
+    Transform& rows = content->transform();
+    for (int i = 0; i < rows.childCount(); ++i) {
+        GameObject& row = rows.GetChild(i)->gameObject();
+        if (Transform* mark = row.transform().Find("InUse")) mark->gameObject().SetActive(row.name == inUse);
+    }
 }

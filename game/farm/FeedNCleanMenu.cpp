@@ -42,6 +42,7 @@ void FeedNCleanMenu::Reflect(TypeBuilder<FeedNCleanMenu>& t) {
         .Field("BucketWater", &FeedNCleanMenu::BucketWater, Required)
         .Field("buttons", &FeedNCleanMenu::buttons)
         .Field("camel2", &FeedNCleanMenu::camel2)
+        .Field("farmCamera", &FeedNCleanMenu::farmCamera)
         .Field("CamelHealth", &FeedNCleanMenu::CamelHealth, Required)
         .Field("CamelEnergy", &FeedNCleanMenu::CamelEnergy, Required)
         .Field("CamelCleanliness", &FeedNCleanMenu::CamelCleanliness, Required)
@@ -72,6 +73,11 @@ void FeedNCleanMenu::OnEnable() {
     UpdateCamelStats();
     if (GameObject* camel = camel2.Get())
         if (auto* skins = camel->GetComponentInChildren<AssignUserCamelSkins>(true)) skins->UserTexture();
+    if (GameObject* camera = farmCamera.Get()) camera->SetActive(false);
+}
+
+void FeedNCleanMenu::OnDisable() {
+    if (GameObject* camera = farmCamera.Get()) camera->SetActive(true);
 }
 
 MyFarmMenu* FeedNCleanMenu::Farm() {

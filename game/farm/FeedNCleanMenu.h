@@ -31,6 +31,9 @@ public:
     Ref<GameObject> BucketWater;
     std::vector<Ref<Button>> buttons;  // locked while a cleaning runs
     Ref<GameObject> camel2;
+    // The camera of the 3D farm this screen covers: off while it shows, so that only the
+    // care screen's own camel view draws.
+    Ref<GameObject> farmCamera;
     Ref<Image> CamelHealth, CamelEnergy, CamelCleanliness;
     // The bars' figures in words beside them ("72%").
     Ref<Text> CamelHealthLbl, CamelEnergyLbl, CamelCleanlinessLbl;
@@ -51,6 +54,7 @@ public:
 
     void Awake() override;
     void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
     static void Reflect(TypeBuilder<FeedNCleanMenu>& t);
 

@@ -7,6 +7,7 @@
 #include "game/farm/AssignUserCamelSkins.h"
 #include "game/farm/FarmCamelsPanel.h"
 #include "game/farm/FeedNCleanMenu.h"
+#include "game/farm/MyFarmMenu.h"
 #include "game/race/RaceHooks.h"
 #include "game/records/Localize.h"
 #include "game/records/UserPrefs.h"
@@ -68,6 +69,8 @@ void CamelsOnSale::Awake() {
     });
     Bind(NameCancelBtn, [this] { Hide(ChangeNameObj); });
     Bind(NameOkBtn, [this] { RenameClicked(); });
+    if (auto* list = GetComponent<FarmCamelsPanel>())
+        rowChosen_ = list->CamelChosen.Subscribe([this] { SetCamelAttributes(""); });
 }
 
 void CamelsOnSale::OnEnable() {
@@ -157,7 +160,10 @@ void CamelsOnSale::SelectButtonClicked() {
     if (Transform* farm = transform().parent())
         if (Transform* care = farm->Find("Feeding & Cleaning"))
             if (auto* menu = care->gameObject().GetComponent<FeedNCleanMenu>()) menu->UpdateCamelStats();
-    if (auto* list = GetComponent<FarmCamelsPanel>()) list->Rebuild();
+    if (auto* list = GetComponent<FarmCamelsPanel>()) list->MarkInUse();
+    // The farm's own camel wears the new choice too.
+    if (Transform* farm = transform().parent())
+        if (auto* menu = farm->gameObject().GetComponent<MyFarmMenu>()) menu->DressCamels();
 }
 
 void CamelsOnSale::SellButtonClicked() {

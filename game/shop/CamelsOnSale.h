@@ -10,12 +10,14 @@
 // `NameCancelBtn` and the panel `ChangeNameObj` with its field "Bg/InputField"; `Camel` is
 // the preview camel's skin applier when the panel shows one: the camel shown turns there in
 // its coat and the gear in use. `farmCamera` is the camera of the 3D farm the panel covers,
-// off while the panel shows, so that one 3D view draws at a time.
+// off while the panel shows, so that one 3D view draws at a time. A camel chosen by a tap on
+// a row of the list above (FarmCamelsPanel, on the same panel) is shown here at once.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "engine/core/Event.h"
 #include "engine/core/Math.h"
 #include "engine/core/Reflect.h"
 #include "game/server/ServerReplies.h"
@@ -63,4 +65,6 @@ public:
 private:
     const StoreBO* Camels() const;
     bool ShowsCamelInUse() const;
+
+    Subscription rowChosen_;  // a tap on a row of the list above
 };

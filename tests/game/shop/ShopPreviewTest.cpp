@@ -1,6 +1,7 @@
-// The store's and the camel market's 3D previews on the real menu scene, drawn offscreen:
-// the camel chosen turns in its own coat inside the preview's rectangle and nowhere else,
-// another choice changes the picture there, and only the screen in front draws a 3D view.
+// The store's, the camel market's and the care screen's 3D previews on the real menu scene,
+// drawn offscreen: the camel chosen turns in its own coat inside the preview's rectangle and
+// nowhere else, another choice changes the picture there, and only the screen in front draws
+// a 3D view.
 
 #include "OffscreenGameTest.h"
 #include "engine/world/MeshRenderer.h"
@@ -176,6 +177,47 @@ TEST_F(ShopPreviewTest, TheCamelMarketShowsTheCamelOfEachPageInTheGearInUse) {
     const std::vector<const WorldView*> views = window.DrawnWorldViews();
     ASSERT_EQ(views.size(), 1u);
     EXPECT_EQ(views[0], At("MyFarm/Farm")->GetComponent<WorldView>());
+}
+
+TEST_F(ShopPreviewTest, TheCareScreenDrawsOnlyItsOwnCamelAndBackBringsTheFarmBack) {
+    ReachMainMenuAsNewGuest();
+    if (HasFatalFailure()) return;
+    Run("click //MainMenu/Buttons/myFarmBtn\nuntil //MyFarm active within 5\nframes 2\n");
+    if (HasFatalFailure()) return;
+    GameObject* farmCamera = At("MyFarm/Farm/Stage/Camera");
+    ASSERT_NE(farmCamera, nullptr);
+    OffscreenWindow window;
+    ASSERT_TRUE(window.ok()) << window.error;
+    const WorldView* farmView = At("MyFarm/Farm")->GetComponent<WorldView>();
+    const auto expectOnlyView = [&](const WorldView* view, const char* where) {
+        window.Draw();
+        const std::vector<const WorldView*> views = window.DrawnWorldViews();
+        ASSERT_EQ(views.size(), 1u) << where << ": more than one 3D view draws";
+        EXPECT_EQ(views[0], view) << where;
+    };
+    expectOnlyView(farmView, "the farm");
+
+    // The care screen, then its food and drink: the camel beside the bars draws, the farm
+    // it covers does not.
+    Run("click //MyFarm/MainButtons/Bar/FeedingNCleaningBtn\nframes 2\n");
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(farmCamera->activeInHierarchy()) << "the farm still draws behind the care screen";
+    const Preview camel = Find("MyFarm/camel2");
+    ASSERT_NE(camel.view, nullptr);
+    expectOnlyView(camel.view, "care");
+    ExpectDrawnInside(window, camel, window.Draw());
+    Run("click //MyFarm//Panel/FoodNDrinkBtns\nframes 2\n");
+    if (HasFatalFailure()) return;
+    expectOnlyView(camel.view, "food and drink");
+    Run("click \"//MyFarm//Food & Drink/BackBtn\"\nframes 2\n");
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(farmCamera->activeInHierarchy());
+
+    // Back on the main bar the farm draws again, alone.
+    Run("click //MyFarm//Panel/BackBtn\nframes 2\n");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(farmCamera->activeInHierarchy());
+    expectOnlyView(farmView, "back on the farm");
 }
 
 }  // namespace
