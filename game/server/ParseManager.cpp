@@ -139,6 +139,7 @@ struct Route {
     Tell consumeFailed = nullptr;
     Tell cleanFailed = nullptr;
     Tell trained = nullptr;                    // "/training", either way: the answer's "result"
+    Tell trainingFailed = nullptr;             // "/training" not done, told instead of `trained`
     Tell renamed = nullptr;                    // "/modification/camel", either way
     Refresh currencyRefresh = Refresh::Never;  // "/updatecurrency": reload the profile
     Tell currencyFailed = nullptr;             // "/updatecurrency" refused, when not reloaded
@@ -232,7 +233,10 @@ constexpr Route kRoutes[] = {
     // The push registration runs in the background: a failure is logged, not shown.
     {.target = "AdsManager", .quietProfileFailure = true},
     // The object made at run time from the template "Training Camel".
-    {.target = "Training Camel(Clone)", .trained = SayResult<&ApiTextReply::ApiResponse>},
+    // A run the server did not apply is not reported as completed.
+    {.target = "Training Camel(Clone)",
+     .trained = SayResult<&ApiTextReply::ApiResponse>,
+     .trainingFailed = SayResult<&TrainingFailureReply::TrainingFailed>},
     // The online lobby scene's page, charged once the player is in a room: the room page
     // opens after the profile read that follows (a failed read still means it was paid).
     {.target = "CreateRoom",
@@ -556,16 +560,23 @@ void CleanResponse(std::string_view response, GameObject* target) {
 }
 
 void TrainingResponse(std::string_view response, GameObject* target) {
+    const auto failed = [target](const std::string& message) {
+        if (!Deliver(target, &Route::trainingFailed, {.result = &message}))
+            Deliver(target, &Route::trained, {.result = &message});
+    };
     if (response.empty() && Routes(target, &Route::trained)) {
-        const std::string message = "Unable To Ugrade\nTry Again Later!";
-        Deliver(target, &Route::trained, {.result = &message});
+        failed("Unable To Ugrade\nTry Again Later!");
         return;
     }
     const json doc = Decode(response);
     const AnswerMap map = BuildAnswerMap(JsonReader(doc));
     const std::string result = map.result.value_or("");
+    if (!map.status.value_or(false)) {
+        failed(result);
+        return;
+    }
     Deliver(target, &Route::trained, {.result = &result});
-    if (map.status.value_or(false)) ParseManager::RefreshProfile(target);
+    ParseManager::RefreshProfile(target);
 }
 
 void UpdateCurrencyResponse(std::string_view response, GameObject* target) {

@@ -128,6 +128,14 @@ struct ApiTextReply {
     virtual void ApiResponse(const std::string& result) = 0;
 };
 
+// "/training" refused, failed or answered with nothing: the message to show instead of the
+// completion (the training handler; nothing was applied or charged).
+struct TrainingFailureReply {
+    static constexpr const char* InterfaceName = "TrainingFailureReply";
+    virtual ~TrainingFailureReply() = default;
+    virtual void TrainingFailed(const std::string& result) = 0;
+};
+
 // ---- Events, leaderboards, account maintenance --------------------------------------------
 
 // "/events": true when the events were read.

@@ -138,6 +138,14 @@ void CamelTrainingHandler::ApiResponse(const std::string& Response) {
     if (RaceHooks::advertBreak) RaceHooks::advertBreak("Training");
 }
 
+void CamelTrainingHandler::TrainingFailed(const std::string& Response) {
+    HideLoading(LoadingScreen);
+    TrainingManager* manager = trainingManager.Get();
+    Note* note = ShowDialog({"Training Failed", "Training Failed"}, Words::SameKey(Response), {Note::ButtonType::Ok},
+                            manager ? &manager->DialogRoot() : nullptr);
+    if (note) note->Keep(note->OKClickEvent.Subscribe([this](GameObject&) { OkButtonClicked(); }));
+}
+
 void CamelTrainingHandler::rhythmFailed() {
     // The run is over: presses after the finish must not complete it any more.
     reported_ = true;

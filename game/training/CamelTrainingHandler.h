@@ -2,9 +2,10 @@
 // CamelTrainingHandler: the training camel (object "Training Camel(Clone)"). It walks
 // forward by itself at the pace the training canvas sets, watches the shared counters,
 // and when an exercise is done (or skipped) reports it to the server, which applies the
-// improvement and answers with the message shown in the completion dialog. Its OK, or
-// leaving from the pause dialog, tears the practice scene down and shows the training
-// screen again.
+// improvement and answers with the message shown in the completion dialog. A run the
+// server refuses, or whose report gets no answer, ends under "Training Failed" with the
+// reason instead: nothing was applied or paid. Its OK, or leaving from the pause dialog,
+// tears the practice scene down and shows the training screen again.
 //
 // The pace fields' start values and ceilings are settings of the camel's asset.
 
@@ -20,7 +21,7 @@ class Collider;
 class Text;
 class TrainingManager;
 
-class CamelTrainingHandler : public MenuScreen, public ApiTextReply {
+class CamelTrainingHandler : public MenuScreen, public ApiTextReply, public TrainingFailureReply {
 public:
     Ref<TrainingManager> trainingManager;
     float SwimingPoolMovmentSpeed = 0, MaxSwimingPoolMovmentSpeed = 3;
@@ -38,6 +39,7 @@ public:
     // Ends any kind of run and reports it ("skip": it was skipped for gems).
     void strenghtComplete(bool skip);
     void ApiResponse(const std::string& Response) override;
+    void TrainingFailed(const std::string& Response) override;
     void rhythmFailed();
     void OkButtonClicked();
     // The pace of the exercise running.

@@ -529,11 +529,11 @@ TEST_F(ParseManagerTest, RefusedChangesTellTheScreensTheirWay) {
         {PT::Consume, "Medicine", refused, {"MedicineMenu.isBuyDone({status=false,result=Not enough coins})"}},
         {PT::Consume, "MyFarm", refused, {"MyFarmMenu.ConsumeResponse(false)"}},
         {PT::Clean, "Feeding & Cleaning", refused, {"FeedNCleanMenu.CleanResponse(false)"}},
-        {PT::Training, "Training Camel(Clone)", refused, {"CamelTrainingHandler.ApiResponse(Not enough coins)"}},
+        {PT::Training, "Training Camel(Clone)", refused, {"CamelTrainingHandler.TrainingFailed(Not enough coins)"}},
         {PT::Training,
          "Training Camel(Clone)",
          "",
-         {"CamelTrainingHandler.ApiResponse(Unable To Ugrade\nTry Again Later!)"}},
+         {"CamelTrainingHandler.TrainingFailed(Unable To Ugrade\nTry Again Later!)"}},
         {PT::UpdateName, "Camels", refused, {"CamelsOnSale.ChangeNameResponse(false)"}},
         // The screen recovers from a refused purchase (it had taken the price off on screen).
         {PT::UpdateCurrency, "Tiers", refused, {"TiersMenue.UpdateCurrencyFailed()"}},

@@ -185,7 +185,8 @@ class AnyScreen : public Behaviour,
                   public StatusReply,
                   public OtpReply,
                   public SendOtpReply,
-                  public CurrencyFailureReply {
+                  public CurrencyFailureReply,
+                  public TrainingFailureReply {
 public:
     void SignUpResponse(const std::string& r) override { Say("SignUpResponse(" + r + ")"); }
     void SignInResponse(const std::string& r) override { Say("SignInResponse(" + r + ")"); }
@@ -203,6 +204,7 @@ public:
     void OtpAPIResponse(bool s) override { Say("OtpAPIResponse(" + B(s) + ")"); }
     void SendOtpResponse(bool s) override { Say("SendOtpResponse(" + B(s) + ")"); }
     void UpdateCurrencyFailed() override { Say("UpdateCurrencyFailed()"); }
+    void TrainingFailed(const std::string& r) override { Say("TrainingFailed(" + r + ")"); }
 
 private:
     // The screen class behind each object name the parsers know.

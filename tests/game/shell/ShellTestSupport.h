@@ -78,6 +78,12 @@ public:
         return i < bodies_.size() ? bodies_[i] : std::string();
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // Forgets the requests received so far (the answers stay).
+    void Clear() {
+        std::lock_guard lock(mutex_);
+        paths_.clear();
+        bodies_.clear();
+    }
 
 private:
     httplib::Server server_;

@@ -54,6 +54,39 @@ protected:
         manager = go->GetComponent<TrainingManager>();
     }
     TrainingInputManager* Input() { return manager->SpawnedCanvas->GetComponent<TrainingInputManager>(); }
+    CamelTrainingHandler* Camel() { return manager->SpawnedCamel->GetComponent<CamelTrainingHandler>(); }
+    // The open dialog's title and message, empty when none is open.
+    static std::pair<std::string, std::string> Dialog() {
+        GameObject* dlg = GameObject::Find("DialogueBox(Clone)");
+        if (!dlg) return {};
+        const auto text = [dlg](const char* path) {
+            Transform* t = dlg->transform().Find(path);
+            return t ? t->gameObject().GetComponent<Text>()->text : std::string();
+        };
+        return {text("Panel/TitleLbl"), text("Panel/MessageLbl")};
+    }
+    // Presses the open dialog's button of that name.
+    static bool PressDialog(std::string_view name) {
+        GameObject* dlg = GameObject::Find("DialogueBox(Clone)");
+        if (!dlg) return false;
+        for (Button* b : dlg->GetComponentsInChildren<Button>())
+            if (b->gameObject().name == name) {
+                b->Press();
+                return true;
+            }
+        return false;
+    }
+    // One whip: the bar opened, its needle stopped at `angle` degrees, the bar gone again.
+    void Whip(float angle) {
+        TrainingInputManager* input = Input();
+        input->whipBtn->Press();
+        Frames(2);
+        GameObject* needle = &input->whipBar->transform().Find("bar")->gameObject();
+        needle->transform().SetLocalEulerAngles({0, 0, angle});
+        input->whipOnBtn->Press();
+        // The zone shows for two seconds.
+        for (int i = 0; i < 300 && manager->SpawnedCanvas && !input->whipBtn->gameObject().activeSelf(); ++i) Frames();
+    }
     void Tap() {
         Input()->StrengthBtn->Press();
         Frames(10);
@@ -174,6 +207,93 @@ TEST_F(TrainingTest, TheCamelsLegsStrideWhileItRunsAndStayStillWhileItStands) {
     const auto [above, below] = ChangedAboveAndBelow(stride, DrawTrainingCamel(*renderer, world, *camel), belly);
     EXPECT_GT(below, 40) << "the legs are drawn in the same pose";
     EXPECT_LT(above, below) << "the body moves in the view, not only the legs";
+}
+
+TEST_F(TrainingTest, SpeedCountsOnlyAnUnbrokenSeriesOfGreenWhips) {
+    manager->StartTraining("Speed");
+    ASSERT_EQ(Camel()->NumberOfWhips, 5);  // a ten-year-old
+    // Four greens (either side of upright), then a yellow: back to nothing.
+    for (float green : {0.0f, 10.0f, 345.0f, 19.0f}) Whip(green);
+    EXPECT_EQ(TrainingInputManager::WhipNumber, 4);
+    Whip(250);
+    EXPECT_EQ(TrainingInputManager::WhipNumber, 0);
+    // A red one too.
+    Whip(5);
+    Whip(90);
+    EXPECT_EQ(TrainingInputManager::WhipNumber, 0);
+    EXPECT_TRUE(server.paths().empty());
+    // Five in a row complete the run, reported once.
+    for (int i = 0; i < 4; ++i) Whip(0);
+    EXPECT_TRUE(server.paths().empty());
+    EXPECT_EQ(Input()->WhipStatus->text, "4 / 5");
+    Whip(0);
+    ASSERT_TRUE(RunUntil([&] { return server.paths().size() >= 2; }));
+    EXPECT_EQ(server.body(0), R"({"id":"u1","camel_id":4004,"sub_id":2,"skip":false,"training":"speed"})");
+    EXPECT_EQ(TrainingInputManager::WhipNumber, 0);
+}
+
+TEST_F(TrainingTest, RhythmAtTheFinishLineFailsWithNinePressesAndTenCompleteBeforeIt) {
+    server.On("/training", R"({"status":true,"result":"Your camel's rhythm has improved!"})");
+    for (const int presses : {9, 10}) {
+        SCOPED_TRACE(presses);
+        server.Clear();
+        manager->StartTraining("Rythem");
+        ASSERT_TRUE(manager->SpawnedCanvas);
+        TrainingInputManager::rhythmCounter = presses;
+        // Just short of the finish line, walking on.
+        GameObject* finish = &manager->SpawnedEnviorment->transform().Find("End Point")->gameObject();
+        Camel()->transform().SetPosition(finish->transform().position() - Vector3(0, 0, 1));
+        ASSERT_TRUE(RunUntil([&] { return !Dialog().first.empty(); }));
+        if (presses == 9) {
+            EXPECT_EQ(Dialog(), std::make_pair(std::string("Training Failed"), std::string("Try Again!")));
+            Frames(30);
+            EXPECT_TRUE(server.paths().empty()) << "a failed run is not reported";
+        } else {
+            EXPECT_EQ(Dialog(), std::make_pair(std::string("Training Completed"),
+                                               std::string("Your camel's rhythm has improved!")));
+            EXPECT_EQ(server.paths().front(), "/training");
+        }
+        ASSERT_TRUE(PressDialog("Ok"));
+        Frames(2);
+        EXPECT_FALSE(manager->SpawnedCanvas);
+    }
+}
+
+TEST_F(TrainingTest, ARunTheServerDidNotApplyEndsAsFailedWithTheReasonAndNothingIsReadAgain) {
+    const struct {
+        const char* what;
+        const char* answer;  // null: no server at all
+        const char* message;
+    } cases[] = {
+        {"refused", R"({"status":false,"result":"Your camel's speed cannot improve any further"})",
+         "Your camel's speed cannot improve any further"},
+        {"empty", "", nullptr},  // the transport's own words
+        {"no server", nullptr, nullptr},
+    };
+    UserPrefs::PlayerProfile->SetGems(80);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.Clear();
+        if (c.answer)
+            server.On("/training", c.answer);
+        else
+            Settings::Global().SetOverride("server.base_url", "http://127.0.0.1:9");
+        manager->StartTraining("Speed");
+        ASSERT_TRUE(manager->SpawnedCanvas);
+        Input()->SkipButtonClicked();
+        ASSERT_TRUE(RunUntil([&] { return !Dialog().first.empty(); }));
+        EXPECT_EQ(Dialog().first, "Training Failed");
+        if (c.message) EXPECT_EQ(Dialog().second, c.message);
+        EXPECT_FALSE(Dialog().second.empty());
+        EXPECT_FALSE(hub->transform().Find("LoadingScene_2")->gameObject().activeSelf());
+        Frames(30);
+        EXPECT_EQ(server.paths().size(), c.answer ? 1u : 0u) << "the profile is read again";
+        EXPECT_EQ(UserPrefs::PlayerProfile->Gems(), 80);
+        ASSERT_TRUE(PressDialog("Ok"));
+        Frames(2);
+        EXPECT_FALSE(manager->SpawnedCanvas);
+        EXPECT_TRUE(manager->gameObject().activeSelf());
+    }
 }
 
 }  // namespace
