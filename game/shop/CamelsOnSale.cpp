@@ -170,11 +170,15 @@ void CamelsOnSale::SellButtonClicked() {
     const StoreBO* own = Camels();
     if (!own || own->Attributes.empty() || ShowsCamelInUse()) return;
     const AttributesBO& camel = own->Attributes[static_cast<std::size_t>(currentIndex)];
+    waiting_ = Waiting::Sale;
+    soldId_ = camel.Id;
+    soldSubId_ = camel.SubId;
     Show(loadingScreen);
     Send(ServerRequests::Sell(camel.Id, camel.SubId));
 }
 
 void CamelsOnSale::UserProfileResponse(const std::string&) {
+    waiting_ = Waiting::Nothing;
     HideLoading(loadingScreen);
     SetCamelAttributes("");
     if (auto* list = GetComponent<FarmCamelsPanel>()) list->Rebuild();
@@ -183,6 +187,7 @@ void CamelsOnSale::UserProfileResponse(const std::string&) {
 }
 
 void CamelsOnSale::FailedSelling() {
+    waiting_ = Waiting::Nothing;
     HideLoading(loadingScreen);
     ShowDialog(Words::ErrorTitle, {"Selling Failed!", "Selling Failed"});
 }
@@ -195,12 +200,23 @@ void CamelsOnSale::RenameClicked() {
     const StoreBO* own = Camels();
     if (name.empty() || !own || own->Attributes.empty()) return;
     const AttributesBO& camel = own->Attributes[static_cast<std::size_t>(currentIndex)];
+    waiting_ = Waiting::Rename;
     Send(ServerRequests::UpdateName(camel.Id, camel.SubId, name));
     SetLabel(NameLbl.Get(), name);
     ShowLoading(loadingScreen, "Changing Name...\nPlease Wait");
 }
 
 void CamelsOnSale::ChangeNameResponse(const std::string& response) {
+    if (waiting_ == Waiting::Sale) {
+        // The profile could not be read after a sale the server made: the camel is sold all
+        // the same, so it leaves the list here rather than stay on offer until the next read.
+        if (StoreBO* own = UserPrefs::FindStore("CamelsOnSale"))
+            std::erase_if(own->Attributes,
+                          [this](const AttributesBO& c) { return c.Id == soldId_ && c.SubId == soldSubId_; });
+        UserProfileResponse(response);
+        return;
+    }
+    waiting_ = Waiting::Nothing;
     HideLoading(loadingScreen);
     if (response == "true") {
         ShowDialog(Words::InfoTitle, {"Updated Name Successfully!", "Upgraded_Data_Successfully!"});

@@ -67,4 +67,8 @@ private:
     bool ShowsCamelInUse() const;
 
     Subscription rowChosen_;  // a tap on a row of the list above
+    // What the overlay waits for: the profile read after a sale answers both ways.
+    enum class Waiting { Nothing, Sale, Rename };
+    Waiting waiting_ = Waiting::Nothing;
+    std::int64_t soldId_ = 0, soldSubId_ = 0;
 };
