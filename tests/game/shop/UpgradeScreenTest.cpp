@@ -90,4 +90,48 @@ TEST_F(UpgradeScreenTest, TooFewCoinsAreRefusedBeforeAsking) {
     EXPECT_TRUE(server.paths().empty());
 }
 
+TEST_F(UpgradeScreenTest, TheJockeysUpgradeIsAskedForWithExactlyItsCoinsAndRefusedOneShort) {
+    AttributesBO next;
+    next.Id = 80012;
+    next.Level = 2;
+    next.Speed = 7.5f;
+    next.Coins = 2000;
+    next.Gems = 20;
+    UserPrefs::Store.push_back(StoreBO{"JockeyUpgrades", {next}});
+    PlayerProfileBO& p = *UserPrefs::PlayerProfile;
+    p.CurrentJockeyLevel = 1;
+    p.NextJockeyId = 80012;
+    p.SetGems(0);  // gems play no part in the check
+    server.On("/buy", R"({"status":false,"result":"You dont have enough Coins or Gems to purchase!"})");
+    Open();
+    ButtonAt("Tabs/JockeyTab")->Press();
+    Frames();
+    const auto text = [&](const char* path) {
+        return screen->transform().Find(path)->gameObject().GetComponent<Text>()->text;
+    };
+    EXPECT_EQ(text("JockeyUpgradesObject/Base/NextLevel"), "Next Level: 2");
+    EXPECT_EQ(text("JockeyUpgradesObject/Base/ChangeInSpeed"), "Effect In Speed: 7.5%");
+    p.SetCoins(1999);
+    ButtonAt("JockeyUpgradesObject/JockeyUpgradeBtn")->Press();
+    Frames(5);
+    EXPECT_TRUE(server.paths().empty());
+    GameObject* dlg = GameObject::Find("DialogueBox(Clone)");
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->transform().Find("Panel/MessageLbl")->gameObject().GetComponent<Text>()->text,
+              "You dont have enough coins to purchase the Item");
+    Object::DestroyImmediate(dlg);
+    // With the price exactly, the server is asked; its refusal comes back under "Error" and
+    // the panel stays as it was.
+    p.SetCoins(2000);
+    ButtonAt("JockeyUpgradesObject/JockeyUpgradeBtn")->Press();
+    ASSERT_TRUE(RunUntil([&] { return GameObject::Find("DialogueBox(Clone)") != nullptr; }));
+    EXPECT_EQ(server.paths(), (std::vector<std::string>{"/buy"}));
+    EXPECT_EQ(server.body(0), R"({"category":"JockeyUpgrades","item_id":80012,"id":""})");
+    dlg = GameObject::Find("DialogueBox(Clone)");
+    EXPECT_EQ(dlg->transform().Find("Panel/TitleLbl")->gameObject().GetComponent<Text>()->text, "Error");
+    EXPECT_EQ(text("JockeyUpgradesObject/Base/NextLevel"), "Next Level: 2");
+    EXPECT_EQ(UserPrefs::PlayerProfile->Coins(), 2000);
+    EXPECT_EQ(screen->GetComponent<UpgradeScreen>()->currentCategory, UpgradeScreen::Category::Jockies);
+}
+
 }  // namespace
