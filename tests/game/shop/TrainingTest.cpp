@@ -106,6 +106,9 @@ TEST_F(TrainingTest, TheStrengthGaugeIsFullOnTheFortiethTapAndTheRunIsReportedOn
     Tap();
     ASSERT_TRUE(RunUntil([&] { return !server.paths().empty(); }));
     EXPECT_EQ(server.body(0), R"({"id":"u1","camel_id":4004,"sub_id":2,"skip":false,"training":"strength"})");
+    // No camel was in use: the first own camel trained, and it is the camel in use now.
+    EXPECT_EQ(UserPrefs::PlayerProfile->currentHiredCamel.CamelId, 4004);
+    EXPECT_EQ(UserPrefs::PlayerProfile->currentHiredCamel.CamelSubId, 2);
     // The camel coasting on after the end reports nothing more; the profile is read again.
     ASSERT_TRUE(RunUntil([&] { return server.paths().size() >= 2; }));
     Frames(60);
@@ -294,6 +297,46 @@ TEST_F(TrainingTest, ARunTheServerDidNotApplyEndsAsFailedWithTheReasonAndNothing
         EXPECT_FALSE(manager->SpawnedCanvas);
         EXPECT_TRUE(manager->gameObject().activeSelf());
     }
+}
+
+TEST_F(TrainingTest, OnlyTheLitRhythmButtonCanBePressedAndAPressLiftsThePaceFloorToFour) {
+    manager->StartTraining("Rythem");
+    TrainingInputManager* input = Input();
+    std::vector<Button*> buttons;
+    for (int i = 0; i < input->RhythmRoot->transform().childCount(); ++i)
+        if (auto* b = input->RhythmRoot->transform().GetChild(i)->gameObject().GetComponent<Button>())
+            buttons.push_back(b);
+    ASSERT_GE(buttons.size(), 2u);
+    const auto lit = [&] {
+        std::vector<Button*> on;
+        for (Button* b : buttons)
+            if (b->interactable) on.push_back(b);
+        return on;
+    };
+    // One at a time, never the last; a second later it goes out again.
+    std::vector<Button*> on;
+    for (int i = 0; i < 120 && (on = lit()).empty(); ++i) Frames();
+    ASSERT_EQ(on.size(), 1u);
+    EXPECT_NE(on[0], buttons.back());
+    for (int i = 0; i < 70 && !lit().empty(); ++i) Frames();
+    EXPECT_TRUE(lit().empty()) << "a button stays lit";
+    // Pressed while lit: counted, the pace floor is 4, and nothing lights for the next
+    // four seconds while the camel speeds up.
+    for (int i = 0; i < 120 && (on = lit()).empty(); ++i) Frames();
+    ASSERT_EQ(on.size(), 1u);
+    CamelTrainingHandler* camel = Camel();
+    ASSERT_LT(camel->MovmentSpeed, 4.0f);
+    on[0]->Press();
+    EXPECT_EQ(TrainingInputManager::rhythmCounter, 1);
+    EXPECT_EQ(camel->InitMovmentSpeed, 4.0f);
+    EXPECT_GE(camel->MovmentSpeed, 4.0f);
+    EXPECT_TRUE(lit().empty());
+    for (int i = 0; i < 200; ++i) {
+        Frames();
+        ASSERT_TRUE(lit().empty()) << "lit " << i << " frames after a press";
+        ASSERT_GE(camel->MovmentSpeed, 4.0f);
+    }
+    EXPECT_TRUE(server.paths().empty());
 }
 
 }  // namespace
