@@ -297,6 +297,16 @@ TEST_F(TrainingTest, ARunTheServerDidNotApplyEndsAsFailedWithTheReasonAndNothing
         EXPECT_FALSE(manager->SpawnedCanvas);
         EXPECT_TRUE(manager->gameObject().activeSelf());
     }
+    // In Arabic the server's reason reads in Arabic too.
+    Settings::Global().SetOverride("server.base_url", server.base());
+    server.On("/training", R"({"status":false,"result":"Your camel's speed cannot improve any further"})");
+    Localization::SetCurrentLanguage("ARABIC VERSE");
+    manager->StartTraining("Speed");
+    Input()->SkipButtonClicked();
+    ASSERT_TRUE(RunUntil([&] { return !Dialog().first.empty(); }));
+    EXPECT_EQ(Dialog(), std::make_pair(Localization::GetTranslation("Training Failed"),
+                                       Localization::GetTranslation("Your camel's speed cannot improve any further")));
+    EXPECT_NE(Dialog().second, "Your camel's speed cannot improve any further");
 }
 
 TEST_F(TrainingTest, OnlyTheLitRhythmButtonCanBePressedAndAPressLiftsThePaceFloorToFour) {
