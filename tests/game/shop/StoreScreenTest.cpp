@@ -1,5 +1,6 @@
 // The store's detail frame: the Arabic descriptions follow the list position, not the item;
-// names in Arabic; what the frame shows for each kind of category.
+// names in Arabic; what the frame shows for each kind of category; a sale from the own
+// camels against a scripted server on loopback.
 
 #include "ShellTestSupport.h"
 #include "game/shop/StoreMenu.h"
@@ -113,6 +114,68 @@ TEST_F(StoreScreenTest, TheOwnCamelsShowTheirValueAndSellButtonAndAMissingCatego
     EXPECT_EQ(Label("Frame/Camels_info/Stamina/Lbl"), "72.5%");
     EXPECT_EQ(store->currentID, 4000);
     EXPECT_EQ(store->subID, 3);
+}
+
+TEST(StoreDescriptions, EachPositionHasItsTermForFoodsAndMedicinesAndNoneBeyondTheTable) {
+    using C = StoreMenu::Category;
+    const struct {
+        std::size_t position;
+        std::string_view food, medicine;
+    } cases[] = {
+        {0, "Water is important to energize the camels. This will add a 5 increase to the camel s health",
+         "Iron_Dex_Lot_Energy"},
+        {3, "Barley_Packed_Minerals_Promote_Growth", "Multi_Vitamin_Diverse_Source_Energy"},
+        {5, "Dates_Rich _Carbohydrates_And_Nitrogen", "Age_Booster_Increases_Age_1year"},
+        {6, "Honey_Source_Antioxidants", "Calcium_Provides_Lot_Energy"},
+        {7, "", ""},
+        {100, "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StoreMenu::DescriptionTerm(C::Foods, c.position), c.food) << c.position;
+        EXPECT_EQ(StoreMenu::DescriptionTerm(C::Medicines, c.position), c.medicine) << c.position;
+        EXPECT_EQ(StoreMenu::DescriptionTerm(C::Camels, c.position), "") << c.position;
+    }
+}
+
+TEST_F(StoreScreenTest, ASaleMakesTheFirstCamelLeftTheOneInUseEvenWhenAnotherWasInUse) {
+    const auto camel = [](std::int64_t id, std::int64_t subId, const char* name) {
+        AttributesBO a = Item(id, name, "");
+        a.SubId = subId;
+        return a;
+    };
+    UserPrefs::UserId = "u1";
+    UserPrefs::Store = {
+        StoreBO{"CamelsOnSale", {camel(4000, 1, "Sahara"), camel(4001, 2, "Najma"), camel(4002, 3, "Barq")}}};
+    UserPrefs::PlayerProfile->currentHiredCamel = {.isCurrentlyHired = true, .CamelId = 4002, .CamelSubId = 3};
+    server.On("/sell", R"({"status":true,"result":"Sold"})");
+    server.On("/users/id", R"({"status":true,"result":{"user":{"_id":"u1","name":"Rider","camels":[)"
+                           R"({"_id":4000,"sub_id":1,"name":"Sahara"},{"_id":4002,"sub_id":3,"name":"Barq"}]}}})");
+    StoreMenu* store = Open();
+    store->setCurrentCategory("CamelsOnSale");
+    GameObject::Find("Store")
+        ->transform()
+        .Find("List/Viewport/CamelsOnSale/1")
+        ->gameObject()
+        .GetComponent<Button>()
+        ->Press();
+    ASSERT_EQ(Label("Frame/NameLbl"), "Najma");
+    store->BuyBtn->Press();
+    ASSERT_TRUE(RunUntil([&] { return GameObject::Find("DialogueBox(Clone)") != nullptr; }));
+    EXPECT_EQ(server.paths(), (std::vector<std::string>{"/sell", "/users/id"}));
+    EXPECT_EQ(server.body(0), R"({"category":"CamelsOnSale","_id":4001,"sub_id":2,"id":"u1"})");
+    EXPECT_EQ(GameObject::Find("DialogueBox(Clone)")
+                  ->transform()
+                  .Find("Panel/MessageLbl")
+                  ->gameObject()
+                  .GetComponent<Text>()
+                  ->text,
+              "Sold Successfully!");
+    // Barq was in use; the first camel left, Sahara, is now, and it is detailed.
+    const CurrentHiredCamelBO& hired = UserPrefs::PlayerProfile->currentHiredCamel;
+    EXPECT_EQ(std::make_pair(hired.CamelId, hired.CamelSubId), std::make_pair(std::int64_t{4000}, std::int64_t{1}));
+    EXPECT_EQ(store->currentIndex, 0);
+    EXPECT_EQ(Label("Frame/NameLbl"), "Sahara");
+    EXPECT_EQ(GameObject::Find("Store")->transform().Find("List/Viewport/CamelsOnSale")->childCount(), 2);
 }
 
 }  // namespace
