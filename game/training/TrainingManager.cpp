@@ -9,6 +9,7 @@
 #include "engine/world/Animator.h"
 #include "game/farm/AssignUserCamelSkins.h"
 #include "game/race/RaceGates.h"
+#include "game/records/Localize.h"
 #include "game/records/UserPrefs.h"
 #include "game/training/CamelTrainingHandler.h"
 #include "game/training/TrainingInputManager.h"
@@ -41,7 +42,8 @@ void TrainingManager::Reflect(TypeBuilder<TrainingManager>& t) {
     t.Field("SpeedTrainingBtn", &TrainingManager::SpeedTrainingBtn, Required)
         .Field("RythmTrainingBtn", &TrainingManager::RythmTrainingBtn, Required)
         .Field("StrengthTrainingBtn", &TrainingManager::StrengthTrainingBtn, Required)
-        .Field("BackBtn", &TrainingManager::BackBtn, Required);
+        .Field("BackBtn", &TrainingManager::BackBtn, Required)
+        .Field("CamelLbl", &TrainingManager::CamelLbl);
 }
 
 void TrainingManager::Awake() {
@@ -62,6 +64,16 @@ void TrainingManager::LookUpCamel() {
     // The camel in use, or the first own camel, which then becomes the one in use.
     const AttributesBO* camel = RaceGates::CurrentCamel(true);
     CamelAge = camel ? camel->Age : 0;
+    if (Text* label = CamelLbl.Get()) {
+        label->gameObject().SetActive(camel != nullptr);
+        if (camel) {
+            const std::string& name = Localization::IsArabic() && !camel->NameAr.empty() ? camel->NameAr : camel->Name;
+            Localize::SetText(label,
+                              Localization::Format(
+                                  Localized("{0}, age {1}: {2} coins a run", "Training_Cost_Camel"),
+                                  {name, std::to_string(camel->Age), std::to_string(TrainingRules::Cost(camel->Age))}));
+        }
+    }
 }
 
 std::string TrainingManager::KindName() const {

@@ -4,7 +4,8 @@
 // age (7 to 15) whose owner has its age × 100 coins gets a practice scene built in place:
 // an arena, the training camel in the player's skins, and the training canvas with the
 // exercise's controls (TrainingInputManager). The server charges and improves the camel
-// when the run is reported; the screen itself charges nothing.
+// when the run is reported; the screen itself charges nothing. `CamelLbl` names the camel
+// that trains, its age and what a run costs it.
 
 #include <cstdint>
 #include <string>
@@ -13,11 +14,14 @@
 #include "engine/core/Reflect.h"
 #include "game/shell/MenuScreen.h"
 
+class Text;
+
 class TrainingManager : public MenuScreen {
 public:
     Ref<GameObject> SpawnedCamel, SpawnedCanvas, SpawnedEnviorment;
     bool isSpeedTraining = false, isStrengthTraining = false, isRhythmTraining = false;
     Ref<Button> SpeedTrainingBtn, RythmTrainingBtn, StrengthTrainingBtn, BackBtn;
+    Ref<Text> CamelLbl;
     std::int32_t CamelAge = 0;
 
     // The gates and the start of one kind: "Speed", "Strength" or "Rythem".

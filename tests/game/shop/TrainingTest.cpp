@@ -43,6 +43,7 @@ protected:
         camel.Id = 4004;
         camel.SubId = 2;
         camel.Age = 10;
+        camel.Name = "Barq";
         UserPrefs::Store = {StoreBO{"CamelsOnSale", {camel}}};
         server.On("/training", R"({"status":true,"result":"Your camel's strength has improved!"})");
         server.On("/users/id", R"({"status":true,"result":{"user":{"_id":"u1","name":"Rider"}}})");
@@ -141,6 +142,9 @@ TEST_F(TrainingTest, ACamelTooOldOrTooYoungOrAPlayerShortOfCoinsIsToldWhyAndNoth
          "Booster from My Farm"},
         {12, 1199, "You need 1200 Coins for Training"},
     };
+    const Text* camel = manager->CamelLbl.Get();
+    ASSERT_NE(camel, nullptr);
+    EXPECT_EQ(camel->text, "Barq, age 10: 1000 coins a run");
     for (const auto& c : cases) {
         UserPrefs::Store[0].Attributes[0].Age = c.age;
         UserPrefs::PlayerProfile->SetCoins(c.coins);
