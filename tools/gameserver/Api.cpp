@@ -531,7 +531,10 @@ void Api::WriteCamel(JsonWriter& w, const Camel& m) const {
     const auto value = rules::MarketValue(priceCoins, priceGems, m.racesWon);
     w.Object();
     w.Key("_id").Int(m.itemId).Key("sub_id").Int(m.subId).Key("name").Text(m.name);
-    w.Key("name_ar").Text(item ? item->Text("name_ar") : std::string());
+    // The breed's Arabic name stands for the breed's own name only: a camel its owner named
+    // is called that in every language.
+    const bool breedName = item && m.name == item->Text("name");
+    w.Key("name_ar").Text(breedName ? item->Text("name_ar") : item ? m.name : std::string());
     w.Key("foodQuality").Int(m.foodQuality).Key("medicineQuality").Int(m.medicineQuality);
     w.Key("camelCleanliness").Int(m.cleanliness).Key("age").Int(m.age).Key("gender").Text(m.gender);
     w.Key("response").Real(m.response).Key("speed").Real(m.speed).Key("health").Int(m.health);

@@ -210,9 +210,11 @@ TEST_F(ShopTest, RenamingACamelOfYourOwn) {
     Player p = SignUp("namer");
     Player other = SignUp("stranger");
     Json camel = FirstCamel(p);
+    EXPECT_NE(camel["name_ar"], camel["name"]) << "the breed's name has its Arabic";
     ASSERT_TRUE(Ok(
         As(p, "/modification/camel", {{"camel_id", camel["_id"]}, {"sub_id", camel["sub_id"]}, {"name", "Thunder"}})));
     EXPECT_EQ(FirstCamel(p)["name"], "Thunder");
+    EXPECT_EQ(FirstCamel(p)["name_ar"], "Thunder") << "the owner's name reads the same in Arabic";
     EXPECT_FALSE(Ok(
         As(other, "/modification/camel", {{"camel_id", camel["_id"]}, {"sub_id", camel["sub_id"]}, {"name", "Mine"}})));
     EXPECT_FALSE(
