@@ -152,6 +152,7 @@ struct Route {
     Tell otpSent = nullptr;
     Tell passwordReset = nullptr;
     Tell passwordChanged = nullptr;
+    Tell logoSaved = nullptr;  // "/modification/logo", either way
     // Any request of this target found no server: told instead of the failure above, so a
     // stored login survives an outage (only a server that answers can refuse it).
     Tell unreachable = nullptr;
@@ -182,6 +183,8 @@ constexpr Route kRoutes[] = {
      .emailChanged = SayStatus<&StatusReply::APIResponse>,
      .otpSent = SayStatus<&OtpReply::OtpAPIResponse>},
     {.target = "Settings", .passwordChanged = SayStatus<&StatusReply::APIResponse>},
+    // The logo screen has closed by the time the answer comes; a refusal puts the old logo back.
+    {.target = "LogoCreation", .logoSaved = SayStatus<&StatusReply::APIResponse>},
     {.target = "Tiers",
      .profileDone = ProfileTrue,
      .profileFailed = ProfileTrue,
@@ -699,6 +702,13 @@ void ForgetPasswordResponse(std::string_view response, GameObject* target) {
     Deliver(target, &Route::passwordReset, {.ok = *status});
 }
 
+void LogoModificationResponse(std::string_view response, GameObject* target) {
+    const json doc = Decode(response);
+    const auto status = Status(JsonReader(doc));
+    if (!status) return;
+    Deliver(target, &Route::logoSaved, {.ok = *status});
+}
+
 void ChangePasswordResponse(std::string_view response, GameObject* target) {
     const json doc = Decode(response);
     const auto status = Status(JsonReader(doc));
@@ -1021,7 +1031,8 @@ ParseOutcome ParseManager::ParseResponse(std::string_view response, ParserType p
                 EventsResponse(response, target);
                 break;
             case ParserType::LogoModification:
-                break;  // the logo screen does not wait for it
+                LogoModificationResponse(response, target);
+                break;
             case ParserType::Gameplay:
                 GameplayResponse(response, target);
                 break;

@@ -7,6 +7,7 @@
 #include "engine/core/Core.h"
 #include "engine/platform/Localization.h"
 #include "engine/ui/UI.h"
+#include "game/records/Constants.h"
 #include "game/records/UserPrefs.h"
 #include "game/server/NetworkManager.h"
 #include "game/shell/GameManager.h"
@@ -177,16 +178,39 @@ void LogoCreationMenu::ButtonClicked(std::string_view name) {
 void LogoCreationMenu::Save() {
     if (PlayerProfileBO* p = UserPrefs::PlayerProfile.get();
         p && (p->LogoColor != color_no || p->LogoShape != shape_no)) {
+        sent_ = Sent{.shape = shape_no, .color = color_no, .shapeBefore = p->LogoShape, .colorBefore = p->LogoColor};
         p->LogoColor = color_no;
         p->LogoShape = shape_no;
         // The answer is not waited for: the request belongs to the transport, since this
         // screen closes at once.
-        if (NetworkManager* nm = NetworkManager::Instance())
+        if (NetworkManager* nm = NetworkManager::Instance()) {
             NetworkManager::Send(*nm, ServerRequests::LogoModification(shape_no, color_no), &gameObject());
+            ++pending_;
+        }
     }
+    RedrawLogos();
+    Hide(Ref<GameObject>(&gameObject()));
+    Show(tutorialPanel_);
+}
+
+void LogoCreationMenu::RedrawLogos() {
     if (IsShowing(profile_))
         if (auto* profile = profile_->GetComponent<PlayerProfileMenu>()) profile->SetShape();
     if (MainMenu* menu = mainMenu_ ? mainMenu_->GetComponent<MainMenu>() : nullptr) menu->SetShape();
-    Hide(Ref<GameObject>(&gameObject()));
-    Show(tutorialPanel_);
+}
+
+void LogoCreationMenu::APIResponse(bool saved) {
+    if (pending_ > 0) --pending_;
+    if (saved) return;
+    // The server keeps the logo it had: the player's camels and the next start would show
+    // that one, so the menu shows it again now. While a later save is still on its way its
+    // own answer decides.
+    PlayerProfileBO* p = UserPrefs::PlayerProfile.get();
+    if (p && sent_ && pending_ == 0 && p->LogoShape == sent_->shape && p->LogoColor == sent_->color) {
+        p->LogoShape = sent_->shapeBefore;
+        p->LogoColor = sent_->colorBefore;
+        RedrawLogos();
+    }
+    if (pending_ == 0) sent_.reset();
+    ShowDialog(Words::ErrorTitle, {Constants::UpgradeFailed, "Try_Again_Later"});
 }

@@ -622,6 +622,10 @@ TEST_F(ParseManagerTest, AccountMaintenanceAnswersGoToTheirScreens) {
         {PT::ForgetPassword, "ForgotPasswordScene", R"({"status":false})", {"ForgotPasswordMenu.APIResponse(false)"}},
         {PT::ChangePassword, "Settings", R"({"status":true})", {"SettingsMenu.APIResponse(true)"}},
         {PT::ChangePassword, "PlayerLog", R"({"status":true})", {}},
+        {PT::LogoModification, "LogoCreation", R"({"status":true})", {"LogoCreationMenu.APIResponse(true)"}},
+        {PT::LogoModification, "LogoCreation", R"({"status":false,"result":"Unable to Connect"})",
+         {"LogoCreationMenu.APIResponse(false)"}},
+        {PT::LogoModification, "Settings", R"({"status":false})", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(ParseManager::ToString(c.type)) + " " + c.target + " " + c.answer);

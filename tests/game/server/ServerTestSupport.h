@@ -217,6 +217,7 @@ private:
                                                                    {"MainMenu", "MainMenu"},
                                                                    {"PlayerLog", "PlayerProfileMenu"},
                                                                    {"Settings", "SettingsMenu"},
+                                                                   {"LogoCreation", "LogoCreationMenu"},
                                                                    {"Tiers", "TiersMenue"},
                                                                    {"Leaderboard", "LeaderBoardMenu"},
                                                                    {"DailyReward", "DailyRewardMenu"},

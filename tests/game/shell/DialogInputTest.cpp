@@ -317,3 +317,39 @@ TEST_F(DialogInputTest, ContactUsInTheSettingsHandsTheAddressAloneToTheDesktopsO
         EXPECT_NE(got[1].find("/docs/support.html"), std::string::npos) << got[1];
     }
 }
+
+// A logo saved while the game server is away: the editor has closed by the time the
+// transport gives up, and the menu shows the logo the server still holds again, with a
+// dialog saying the change was not made (the next start would show the old one anyway).
+TEST_F(DialogInputTest, ALogoTheServerNeverGotIsTakenBackOffTheMenu) {
+    Screen("LoginScene")->SetActive(false);
+    Screen("StartupScene")->SetActive(true);
+    Frame();
+    ClickObject(Screen("StartupScene")->transform().Find("GuestBtn")->gameObject());
+    ASSERT_TRUE(FrameUntil([&] { return Screen("MainMenu")->activeSelf() && Screen("LogoCreation")->activeSelf(); }));
+    Frame(2);
+    if (auto* native = dynamic_cast<LocalNativeDialogs*>(&NativeDialogs::Current()))
+        while (!native->open().empty()) native->Choose("Ok");
+    Transform& editor = Screen("LogoCreation")->transform();
+    Transform& menuLogo = *Screen("MainMenu")->transform().Find("Player/Logo");
+    ASSERT_TRUE(menuLogo.Find("0")->gameObject().activeSelf());
+    ClickObject(editor.Find("LogoPanel/shapesBtn")->gameObject());
+    Frame(2);
+    GameObject* shape3 = nullptr;
+    for (Button* b : FindObjectsOfType<Button>())
+        if (b->gameObject().name == "Shape-3") shape3 = &b->gameObject();
+    ASSERT_NE(shape3, nullptr);
+    ClickObject(*shape3);
+    ClickObject(editor.Find("ShapesPanel/ShapePanel_Ok")->gameObject());
+    Frame(2);
+
+    server.Stop();
+    ClickObject(editor.Find("LogoPanel/doneBtn")->gameObject());
+    EXPECT_FALSE(Screen("LogoCreation")->activeSelf());
+    EXPECT_TRUE(menuLogo.Find("2")->gameObject().activeSelf()) << "the choice shows at once";
+    ASSERT_TRUE(FrameUntil([&] { return !Dialogs().empty(); }));
+    EXPECT_EQ(Message(), "Unable To Ugrade\nTry Again Later!");
+    EXPECT_TRUE(menuLogo.Find("0")->gameObject().activeSelf());
+    EXPECT_FALSE(menuLogo.Find("2")->gameObject().activeSelf());
+    EXPECT_EQ(UserPrefs::PlayerProfile->LogoShape, 0);
+}
