@@ -152,7 +152,8 @@ struct Route {
     Tell otpSent = nullptr;
     Tell passwordReset = nullptr;
     Tell passwordChanged = nullptr;
-    Tell logoSaved = nullptr;  // "/modification/logo", either way
+    Tell logoSaved = nullptr;      // "/modification/logo", either way
+    Tell photoUploaded = nullptr;  // "/profilephoto", either way
     // Any request of this target found no server: told instead of the failure above, so a
     // stored login survives an outage (only a server that answers can refuse it).
     Tell unreachable = nullptr;
@@ -181,7 +182,8 @@ constexpr Route kRoutes[] = {
     {.target = "MainMenu", .currencyRefresh = Refresh::Always, .events = SayStatus<&EventReply::EventResponse>},
     {.target = "PlayerLog",
      .emailChanged = SayStatus<&StatusReply::APIResponse>,
-     .otpSent = SayStatus<&OtpReply::OtpAPIResponse>},
+     .otpSent = SayStatus<&OtpReply::OtpAPIResponse>,
+     .photoUploaded = SayStatus<&PhotoReply::PhotoUploaded>},
     {.target = "Settings", .passwordChanged = SayStatus<&StatusReply::APIResponse>},
     // The logo screen has closed by the time the answer comes; a refusal puts the old logo back.
     {.target = "LogoCreation", .logoSaved = SayStatus<&StatusReply::APIResponse>},
@@ -722,10 +724,12 @@ void TutorialResponse(std::string_view response, GameObject* /*target*/) {
     if (r.Has("status") && r.Has("is_tutorial")) r.Read("is_tutorial", UserPrefs::PlayerProfile->isTutorial);
 }
 
-void UploadPhotoResponse(std::string_view response, GameObject* /*target*/) {
+void UploadPhotoResponse(std::string_view response, GameObject* target) {
     const json doc = Decode(response);
     const JsonReader r(doc);
-    if (Status(r).value_or(false) && r.Has("link")) r.Read("link", UserPrefs::PlayerProfile->ProfilePic);
+    const auto status = Status(r);
+    if (status.value_or(false) && r.Has("link")) r.Read("link", UserPrefs::PlayerProfile->ProfilePic);
+    if (status) Deliver(target, &Route::photoUploaded, {.ok = *status});
 }
 
 void DeviceTokenResponse(std::string_view response, GameObject* /*target*/) {

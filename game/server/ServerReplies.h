@@ -160,6 +160,13 @@ struct StatusReply {
     virtual void APIResponse(bool status) = 0;
 };
 
+// The profile photo was (or was not) stored by the server (profile screen).
+struct PhotoReply {
+    static constexpr const char* InterfaceName = "PhotoReply";
+    virtual ~PhotoReply() = default;
+    virtual void PhotoUploaded(bool status) = 0;
+};
+
 // A one-time code was sent (profile screen).
 struct OtpReply {
     static constexpr const char* InterfaceName = "OtpReply";

@@ -148,6 +148,7 @@ void MainMenu::RefreshPicture() {
         img->texture = UserPrefs::ProfilePicImg;
         return;
     }
+    img->texture = nullptr;  // a photo taken back leaves the server's, or none
     if (UserPrefs::PlayerProfile && !UserPrefs::PlayerProfile->ProfilePic.empty())
         ParseManager::StartPictureDownload(UserPrefs::PlayerProfile->ProfilePic, std::nullopt, &img->gameObject(),
                                            false);

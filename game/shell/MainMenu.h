@@ -37,6 +37,8 @@ public:
     bool isRewardedcalled = false;
 
     void SetShape();
+    // The player's photo: the one in hand, else the server's link.
+    void RefreshPicture();
     void EventResponse(bool isEventLaunched) override;
     // The rewarded advert was watched to its end: 100 coins.
     void OnRewardedAdCompleted();
@@ -52,7 +54,6 @@ public:
 
 private:
     void Open(const char* screen, bool hideMenu);
-    void RefreshPicture();
     std::vector<Subscription> wiring_;
     Subscription reward_;
 };

@@ -1,5 +1,7 @@
 #include "game/shell/PlayerProfileMenu.h"
 
+#include <utility>
+
 #include <spdlog/spdlog.h>
 
 #include "engine/core/Core.h"
@@ -13,6 +15,7 @@
 #include "game/records/UserPrefs.h"
 #include "game/server/NetworkManager.h"
 #include "game/shell/GameManager.h"
+#include "game/shell/MainMenu.h"
 #include "game/shell/PlayerLogo.h"
 #include "game/shell/ShellUi.h"
 
@@ -80,6 +83,7 @@ void PlayerProfileMenu::Reflect(TypeBuilder<PlayerProfileMenu>& t) {
 
 void PlayerProfileMenu::Awake() {
     if (!loadingScreen) loadingScreen = FindSibling("LoadingScene_2");
+    mainMenu_ = FindSibling("MainMenu");
     Bind(OkBtn, [this] { Close(); });
     Bind(EditLogoBtn, [this, logo = FindSibling("LogoCreation")] { Show(logo); });
     if (RawImage* photo = pickedImage.Get())
@@ -200,10 +204,16 @@ void PlayerProfileMenu::PickPhoto() {
             s->ShowDialog(Words::ErrorTitle, {"This picture could not be read.", "Picture_Unreadable"});
             return;
         }
+        if (!s->isUpdated) s->photoBefore_ = UserPrefs::ProfilePicImg;
         if (RawImage* photo = s->pickedImage.Get()) photo->texture = tex;
         UserPrefs::ProfilePicImg = tex;
         s->isUpdated = true;
+        s->RefreshMenuPicture();
     });
+}
+
+void PlayerProfileMenu::RefreshMenuPicture() {
+    if (MainMenu* menu = mainMenu_ ? mainMenu_->GetComponent<MainMenu>() : nullptr) menu->RefreshPicture();
 }
 
 void PlayerProfileMenu::Close() {
@@ -213,12 +223,28 @@ void PlayerProfileMenu::Close() {
         if (!shown) shown = UserPrefs::ProfilePicImg;
         // The upload belongs to the transport: this panel closes at once.
         if (shown && shown->IsValid())
-            if (NetworkManager* nm = NetworkManager::Instance())
+            if (NetworkManager* nm = NetworkManager::Instance()) {
+                photoSent_ = shown;
                 NetworkManager::Send(
                     *nm, ServerRequests::UploadPhoto(ImageDecoder::EncodePng(*GameManager::ToTexture2D(*shown))),
-                    nullptr);
+                    &gameObject());
+            }
     }
     Hide(Ref<GameObject>(&gameObject()));
+}
+
+void PlayerProfileMenu::PhotoUploaded(bool status) {
+    std::shared_ptr<Texture2D> sent = std::exchange(photoSent_, nullptr);
+    if (status) return;
+    // The server keeps the photo it had: the next start and other players would see that
+    // one, so the menu shows it again now, unless another photo was picked since.
+    if (sent && UserPrefs::ProfilePicImg == sent) {
+        UserPrefs::ProfilePicImg = std::exchange(photoBefore_, nullptr);
+        if (RawImage* photo = pickedImage.Get(); photo && IsShowing(Ref<GameObject>(&gameObject())))
+            photo->texture = UserPrefs::ProfilePicImg;
+        RefreshMenuPicture();
+    }
+    ShowDialog(Words::ErrorTitle, {Constants::UpgradeFailed, "Try_Again_Later"});
 }
 
 void PlayerProfileMenu::OtpAPIResponse(bool status) {

@@ -2,8 +2,11 @@
 // PlayerProfileMenu: the player's card (object "PlayerLog"), opened over the main menu. It
 // shows the photo, name, e-mail, farm, camels, race and tournament figures, rank and
 // experience, the country's flag and the logo; the player changes the photo (the desktop's
-// file chooser; uploaded when the panel closes), the display name, and the e-mail address,
+// file chooser; shown on the menu at once and uploaded when the panel closes; a photo the
+// server does not store is taken back), the display name, and the e-mail address,
 // confirmed by a one-time code the server mails; EDIT LOGO opens the logo editor.
+
+#include <memory>
 
 #include "engine/core/Reflect.h"
 #include "game/server/ServerReplies.h"
@@ -13,8 +16,9 @@ class Image;
 class InputField;
 class RawImage;
 class Text;
+struct Texture2D;
 
-class PlayerProfileMenu : public MenuScreen, public StatusReply, public OtpReply {
+class PlayerProfileMenu : public MenuScreen, public StatusReply, public OtpReply, public PhotoReply {
 public:
     static constexpr int MaxPhotoSide = 256;
 
@@ -36,6 +40,8 @@ public:
     void APIResponse(bool status) override;
     // The one-time code was (or was not) sent.
     void OtpAPIResponse(bool status) override;
+    // The photo upload's answer.
+    void PhotoUploaded(bool status) override;
 
     void Awake() override;
     void OnEnable() override;
@@ -45,4 +51,8 @@ private:
     void PickPhoto();
     void Close();
     std::string NameText() const;
+    void RefreshMenuPicture();
+    Ref<GameObject> mainMenu_;
+    // The photo before the first pick of this showing, and the one last sent to the server.
+    std::shared_ptr<Texture2D> photoBefore_, photoSent_;
 };

@@ -626,6 +626,9 @@ TEST_F(ParseManagerTest, AccountMaintenanceAnswersGoToTheirScreens) {
         {PT::LogoModification, "LogoCreation", R"({"status":false,"result":"Unable to Connect"})",
          {"LogoCreationMenu.APIResponse(false)"}},
         {PT::LogoModification, "Settings", R"({"status":false})", {}},
+        {PT::UploadPhoto, "PlayerLog", R"({"status":true,"link":"l"})", {"PlayerProfileMenu.PhotoUploaded(true)"}},
+        {PT::UploadPhoto, "PlayerLog", R"({"status":false})", {"PlayerProfileMenu.PhotoUploaded(false)"}},
+        {PT::UploadPhoto, "PlayerLog", R"({"link":"l"})", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(ParseManager::ToString(c.type)) + " " + c.target + " " + c.answer);

@@ -184,6 +184,7 @@ class AnyScreen : public Behaviour,
                   public ObjectReply,
                   public StatusReply,
                   public OtpReply,
+                  public PhotoReply,
                   public SendOtpReply,
                   public CurrencyFailureReply,
                   public TrainingFailureReply {
@@ -202,6 +203,7 @@ public:
     void APIResponse(const nlohmann::json* j) override { Say("APIResponse(" + (j ? j->dump() : "null") + ")"); }
     void APIResponse(bool s) override { Say("APIResponse(" + B(s) + ")"); }
     void OtpAPIResponse(bool s) override { Say("OtpAPIResponse(" + B(s) + ")"); }
+    void PhotoUploaded(bool s) override { Say("PhotoUploaded(" + B(s) + ")"); }
     void SendOtpResponse(bool s) override { Say("SendOtpResponse(" + B(s) + ")"); }
     void UpdateCurrencyFailed() override { Say("UpdateCurrencyFailed()"); }
     void TrainingFailed(const std::string& r) override { Say("TrainingFailed(" + r + ")"); }

@@ -18,6 +18,7 @@
 #include "TempDir.h"
 #include "app/camelrace/GameWindow.h"
 #include "engine/platform/Dialogs.h"
+#include "engine/platform/PhotoPicker.h"
 #include "engine/render/SdlWindow.h"
 #include "tools/gameserver/GameServer.h"
 
@@ -352,4 +353,39 @@ TEST_F(DialogInputTest, ALogoTheServerNeverGotIsTakenBackOffTheMenu) {
     EXPECT_TRUE(menuLogo.Find("0")->gameObject().activeSelf());
     EXPECT_FALSE(menuLogo.Find("2")->gameObject().activeSelf());
     EXPECT_EQ(UserPrefs::PlayerProfile->LogoShape, 0);
+}
+
+// A new photo shows on the menu at once; when its upload finds the server away, the menu
+// and the profile take it back (the server still holds the old one, here none) and a
+// dialog says the change was not made.
+TEST_F(DialogInputTest, APhotoTheServerNeverGotIsTakenBackOffTheMenu) {
+    Screen("LoginScene")->SetActive(false);
+    Screen("StartupScene")->SetActive(true);
+    Frame();
+    ClickObject(Screen("StartupScene")->transform().Find("GuestBtn")->gameObject());
+    ASSERT_TRUE(FrameUntil([&] { return Screen("MainMenu")->activeSelf() && Screen("LogoCreation")->activeSelf(); }));
+    Frame(2);
+    if (auto* native = dynamic_cast<LocalNativeDialogs*>(&NativeDialogs::Current()))
+        while (!native->open().empty()) native->Choose("Ok");
+    ClickObject(Screen("LogoCreation")->transform().Find("BackBtn")->gameObject());
+    Frame(2);
+    auto* menuPhoto = Screen("MainMenu")->transform().Find("Player/Picture")->gameObject().GetComponent<RawImage>();
+    ASSERT_NE(menuPhoto, nullptr);
+    ASSERT_EQ(menuPhoto->texture, nullptr);  // a guest has no photo
+    ClickObject(Screen("MainMenu")->transform().Find("Player/UserProfileBtn")->gameObject());
+    ASSERT_TRUE(FrameUntil([&] { return Screen("PlayerLog")->activeSelf(); }));
+    Frame(2);
+    LocalPhotoPicker::SetNextPick(Resources::assetsRoot() / ".." / "tests" / "e2e" / "photo_portrait.png");
+    ClickObject(Screen("PlayerLog")->transform().Find("Card/pickedImage")->gameObject());
+    Frame(2);
+    ASSERT_NE(menuPhoto->texture, nullptr) << "the new photo shows on the menu at once";
+    EXPECT_EQ(menuPhoto->texture->width, 120);
+
+    server.Stop();
+    ClickObject(Screen("PlayerLog")->transform().Find("OkBtn")->gameObject());
+    EXPECT_FALSE(Screen("PlayerLog")->activeSelf());
+    ASSERT_TRUE(FrameUntil([&] { return !Dialogs().empty(); }));
+    EXPECT_EQ(Message(), "Unable To Ugrade\nTry Again Later!");
+    EXPECT_EQ(menuPhoto->texture, nullptr);
+    EXPECT_EQ(UserPrefs::ProfilePicImg, nullptr);
 }
