@@ -321,6 +321,22 @@ AnswerMap BuildAnswerMap(const JsonReader& r) {
     return map;
 }
 
+// The status of an answer a screen waits for with its busy overlay up. An answer that does
+// not read (no JSON object, no status, a status that is no truth value) is a refusal: the
+// screen takes its overlay down and says the change was not made, instead of waiting for
+// good.
+bool StatusOrRefusal(std::string_view response, std::string_view what) {
+    const json doc = json::parse(response, nullptr, /*allow_exceptions=*/false);
+    if (doc.is_object()) {
+        try {
+            if (const auto status = Status(JsonReader(doc))) return *status;
+        } catch (const ParseError&) {
+        }
+    }
+    spdlog::warn("{} answer without a readable status: taken as a refusal", what);
+    return false;
+}
+
 void ShowError(GameObject* target, const std::string& message) {
     ServerDialogs* dialogs = Dialogs();
     if (target && dialogs) {
@@ -673,8 +689,19 @@ void MedicalReportResponse(std::string_view response, GameObject* target) {
 
 void DailyRewardsResponse(std::string_view response, GameObject* target) {
     spdlog::debug("response daily rewards: {}", response);
-    const json doc = Decode(response);
-    const AnswerMap map = BuildAnswerMap(JsonReader(doc));
+    const json doc = json::parse(response, nullptr, /*allow_exceptions=*/false);
+    // An answer that does not read is a refusal, said as a request that did not complete.
+    AnswerMap map{.status = false, .result = NetworkManager::UnableToComplete};
+    if (doc.is_object()) {
+        try {
+            map = BuildAnswerMap(JsonReader(doc));
+        } catch (const ParseError&) {
+            spdlog::warn("DailyRewards answer without a readable status or message: taken as a refusal");
+            map = {.status = false, .result = NetworkManager::UnableToComplete};
+        }
+    } else {
+        spdlog::warn("DailyRewards answer is no JSON object: taken as a refusal");
+    }
     const std::string result = map.result.value_or("");
     if (!Routes(target, &Route::rewardRefused)) return;
     if (map.status.value_or(false))
@@ -684,38 +711,23 @@ void DailyRewardsResponse(std::string_view response, GameObject* target) {
 }
 
 void UpdateEmailResponse(std::string_view response, GameObject* target) {
-    const json doc = Decode(response);
-    const auto status = Status(JsonReader(doc));
-    if (!status) return;
-    Deliver(target, &Route::emailChanged, {.ok = *status});
+    Deliver(target, &Route::emailChanged, {.ok = StatusOrRefusal(response, "UpdateEmail")});
 }
 
 void SendOTPResponse(std::string_view response, GameObject* target) {
-    const json doc = Decode(response);
-    const auto status = Status(JsonReader(doc));
-    if (!status) return;
-    Deliver(target, &Route::otpSent, {.ok = *status});
+    Deliver(target, &Route::otpSent, {.ok = StatusOrRefusal(response, "SendOTP")});
 }
 
 void ForgetPasswordResponse(std::string_view response, GameObject* target) {
-    const json doc = Decode(response);
-    const auto status = Status(JsonReader(doc));
-    if (!status) return;
-    Deliver(target, &Route::passwordReset, {.ok = *status});
+    Deliver(target, &Route::passwordReset, {.ok = StatusOrRefusal(response, "ForgetPassword")});
 }
 
 void LogoModificationResponse(std::string_view response, GameObject* target) {
-    const json doc = Decode(response);
-    const auto status = Status(JsonReader(doc));
-    if (!status) return;
-    Deliver(target, &Route::logoSaved, {.ok = *status});
+    Deliver(target, &Route::logoSaved, {.ok = StatusOrRefusal(response, "LogoModification")});
 }
 
 void ChangePasswordResponse(std::string_view response, GameObject* target) {
-    const json doc = Decode(response);
-    const auto status = Status(JsonReader(doc));
-    if (!status) return;
-    Deliver(target, &Route::passwordChanged, {.ok = *status});
+    Deliver(target, &Route::passwordChanged, {.ok = StatusOrRefusal(response, "ChangePassword")});
 }
 
 void TutorialResponse(std::string_view response, GameObject* /*target*/) {

@@ -616,7 +616,17 @@ TEST_F(ParseManagerTest, AccountMaintenanceAnswersGoToTheirScreens) {
     };
     const std::vector<Case> cases = {
         {PT::UpdateEmail, "PlayerLog", R"({"status":true})", {"PlayerProfileMenu.APIResponse(true)"}},
-        {PT::UpdateEmail, "PlayerLog", R"({"result":"x"})", {}},
+        // An answer that does not read is a refusal: the screen is not left waiting.
+        {PT::UpdateEmail, "PlayerLog", R"({"result":"x"})", {"PlayerProfileMenu.APIResponse(false)"}},
+        {PT::UpdateEmail, "PlayerLog", "<html>502</html>", {"PlayerProfileMenu.APIResponse(false)"}},
+        {PT::SendOTP, "PlayerLog", R"({"status":"maybe"})", {"PlayerProfileMenu.OtpAPIResponse(false)"}},
+        {PT::ChangePassword, "Settings", "[true]", {"SettingsMenu.APIResponse(false)"}},
+        {PT::ForgetPassword, "ForgotPasswordScene", "", {"ForgotPasswordMenu.APIResponse(false)"}},
+        {PT::LogoModification, "LogoCreation", "null", {"LogoCreationMenu.APIResponse(false)"}},
+        {PT::DailyRewards, "DailyReward", "not json",
+         {"DailyRewardMenu.ApiResponse(Unable to complete request at this time. Please try again later)"}},
+        {PT::DailyRewards, "DailyReward", R"({"status":false,"result":"Already claimed"})",
+         {"DailyRewardMenu.ApiResponse(Already claimed)"}},
         {PT::SendOTP, "PlayerLog", R"({"status":"false"})", {"PlayerProfileMenu.OtpAPIResponse(false)"}},
         {PT::SendOTP, "ForgotPasswordScene", R"({"status":true})", {"ForgotPasswordMenu.SendOtpResponse(true)"}},
         {PT::ForgetPassword, "ForgotPasswordScene", R"({"status":false})", {"ForgotPasswordMenu.APIResponse(false)"}},
