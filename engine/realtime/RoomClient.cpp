@@ -846,6 +846,9 @@ void RoomClient::Handle(int op, const Value& m) {
             OnCreatedRoom.Invoke();
             break;
         case Sv::Joined:
+            // No lobby list comes while in a room, and the one after it comes in full but
+            // without the rooms that went meanwhile: what was held from before would keep them.
+            roomList_.clear();
             HandleJoined(m);
             break;
         case Sv::Left:

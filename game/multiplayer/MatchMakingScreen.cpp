@@ -73,6 +73,7 @@ void MatchMakingScreen::OnEnable() {
     ClearChildren(contentChat.Get());
     // A new room's bot list starts afresh; the master's list arrives after the join.
     if (!net.IsMasterClient()) UserPrefs::bots.clear();
+    botsFrom_ = 0;
 
     service_.clear();
     service_.push_back(net.OnCall.Subscribe([this](const realtime::CallInfo& c) { OnCall(c); }));
@@ -81,6 +82,8 @@ void MatchMakingScreen::OnEnable() {
         SendMessageToChat(p.nickName + " joined the room.", Color::white());
     }));
     service_.push_back(net.OnPlayerLeftRoom.Subscribe([this](const realtime::Player& p) { PlayerLeft(p); }));
+    // The room server names the new master just after the old one has left.
+    service_.push_back(net.OnMasterClientSwitched.Subscribe([this](const realtime::Player&) { MasterSwitched(); }));
     service_.push_back(net.OnPlayerPropertiesUpdate.Subscribe(
         [this](const realtime::Player& p, const realtime::Value&) { FillPlayerRow(p); }));
     service_.push_back(net.OnRoomPropertiesUpdate.Subscribe([this](const realtime::Value&) {
@@ -184,6 +187,10 @@ void MatchMakingScreen::FillWithBots() {
     if (!room) return;
     const int count = room->options.maxPlayers - room->PlayerCount();
     UserPrefs::GenerateBots(std::max(0, count));
+    std::string names;
+    for (const PlayerPropertiesHandler& bot : UserPrefs::bots) names += (names.empty() ? "" : ", ") + bot.Name;
+    spdlog::info("MatchMakingScreen: {} computer opponents for room \"{}\": {}", UserPrefs::bots.size(), room->name,
+                 names);
     for (const PlayerPropertiesHandler& bot : UserPrefs::bots) {
         const int number = Random::Shared().RangeInclusive(1, 99);
         net.Call("SetBotsList", realtime::Value::array({RoomRules::BotMessage(bot, number)}), realtime::Target::Others,
@@ -202,6 +209,12 @@ void MatchMakingScreen::OnCall(const realtime::CallInfo& call) {
     if (!call.args.is_array() || call.args.empty() || !call.args[0].is_string()) {
         spdlog::warn("MatchMakingScreen: a bot list message without its text is ignored");
         return;
+    }
+    // A master that took the room over sends a list of its own: it replaces the one before,
+    // so that this client races the bots of the master it may yet succeed.
+    if (botsFrom_ != call.sender) {
+        botsFrom_ = call.sender;
+        UserPrefs::bots.clear();
     }
     SetBotsList(call.args[0].get<std::string>());
 }
@@ -275,6 +288,10 @@ void MatchMakingScreen::FillPlayerRow(const realtime::Player& player) {
 void MatchMakingScreen::PlayerLeft(const realtime::Player& player) {
     if (GameObject* row = PlayerRowOf(player.actorNr)) Object::Destroy(row);
     SendMessageToChat(player.nickName + " left the room.", Color::white());
+    MasterSwitched();
+}
+
+void MatchMakingScreen::MasterSwitched() {
     realtime::RoomClient& net = realtime::Network();
     const realtime::RoomInfo* room = net.CurrentRoom();
     if (!room || room->masterClientId == MasterClientId || !net.IsMasterClient()) return;

@@ -62,6 +62,8 @@ public:
 private:
     void OnCall(const realtime::CallInfo& call);
     void PlayerLeft(const realtime::Player& player);
+    // The local player took the room over: it may start a private room, and says so.
+    void MasterSwitched();
     void FillPlayerRow(const realtime::Player& player);
     GameObject* PlayerRowOf(int actorNr);
     void ReadStartTime();
@@ -70,5 +72,6 @@ private:
     void OnBack();
     std::vector<Subscription> service_;
     Subscription leaveAnswer_;
+    int botsFrom_ = 0;  // the master whose bot list this client holds
     Ref<GameObject> modeScreen_;
 };

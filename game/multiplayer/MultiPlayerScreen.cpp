@@ -50,32 +50,39 @@ void MultiPlayerScreen::Awake() {
 
 void MultiPlayerScreen::OnEnable() {
     isJoiningRoom = false;
+    quickAsked_ = false;
     ShowLoading(loadingScreen, Localized(kTryingToConnect, kTryingToConnect));
     UserPrefs::modeSelected = UserPrefs::Mode::PRIVATE;
     RefreshMode();
 
     realtime::RoomClient& net = realtime::Network();
     service_.clear();
+    // A player back from a room is still in its lobby, whose lists keep coming: only a
+    // quick play the player asked for goes on with them, never one of its own accord.
     service_.push_back(net.OnRoomListUpdate.Subscribe([this](const std::vector<realtime::RoomEntry>&) {
-        rooms.clear();
-        if (UserPrefs::modeSelected != UserPrefs::Mode::PRIVATE)
-            for (const realtime::RoomEntry& r : realtime::Network().RoomList())
-                if (r.playerCount >= 1) rooms.push_back(r);
-        QuickLaunch();
+        ReadRooms();
+        if (quickAsked_) QuickLaunch();
     }));
     // The service sends no list for a lobby without rooms: a quick launch then goes on
     // once the list had its moment to arrive.
     service_.push_back(net.OnJoinedLobby.Subscribe([this] {
-        if (UserPrefs::modeSelected == UserPrefs::Mode::QUICK) StartCoroutine(LaunchWhenNoListCame());
+        if (quickAsked_ && UserPrefs::modeSelected == UserPrefs::Mode::QUICK) StartCoroutine(LaunchWhenNoListCame());
     }));
     service_.push_back(net.OnJoinedRoom.Subscribe([this] {
+        quickAsked_ = false;
         HideLoading(loadingScreen);
         SwitchTo(waitingScreen_);
     }));
-    service_.push_back(net.OnJoinRoomFailed.Subscribe([this](realtime::Code, const std::string&) { JoinFailed(); }));
+    service_.push_back(net.OnJoinRoomFailed.Subscribe([this](realtime::Code code, const std::string& why) {
+        spdlog::warn("MultiPlayerScreen: the room could not be joined ({}: {})", static_cast<int>(code), why);
+        JoinFailed();
+    }));
     // A quick room that cannot be made is a failed join too: the overlay goes and the
     // player may try again.
-    service_.push_back(net.OnCreateRoomFailed.Subscribe([this](realtime::Code, const std::string&) { JoinFailed(); }));
+    service_.push_back(net.OnCreateRoomFailed.Subscribe([this](realtime::Code code, const std::string& why) {
+        spdlog::warn("MultiPlayerScreen: the quick room could not be made ({}: {})", static_cast<int>(code), why);
+        JoinFailed();
+    }));
     if (ConnectToRealtime* c = connectToRealtime.Get()) {
         service_.push_back(c->OnNetworkConnected.Subscribe([this] { HideLoading(loadingScreen); }));
         c->ConnectToRealtimeServer();
@@ -118,9 +125,12 @@ void MultiPlayerScreen::OnContinue() {
     realtime::RoomClient& net = realtime::Network();
     switch (UserPrefs::modeSelected) {
         case UserPrefs::Mode::QUICK:
-            if (net.InLobby() && net.Lobby() == QuickLobby)
+            quickAsked_ = true;
+            if (net.InLobby() && net.Lobby() == QuickLobby) {
+                // The lobby as the service last described it, not a list of an earlier visit.
+                ReadRooms();
                 QuickLaunch();
-            else
+            } else
                 net.JoinLobby(QuickLobby);
             ShowLoading(loadingScreen, Localized(kJoiningRoom, "Joinging Room.Please Wait!"));
             break;
@@ -143,8 +153,16 @@ void MultiPlayerScreen::OnBack() {
 
 Routine MultiPlayerScreen::LaunchWhenNoListCame() {
     co_await WaitForSecondsRealtime(0.5f);
-    if (UserPrefs::modeSelected == UserPrefs::Mode::QUICK && realtime::Network().InLobby() && !isJoiningRoom)
+    if (quickAsked_ && UserPrefs::modeSelected == UserPrefs::Mode::QUICK && realtime::Network().InLobby() &&
+        !isJoiningRoom)
         QuickLaunch();
+}
+
+void MultiPlayerScreen::ReadRooms() {
+    rooms.clear();
+    if (UserPrefs::modeSelected != UserPrefs::Mode::PRIVATE)
+        for (const realtime::RoomEntry& r : realtime::Network().RoomList())
+            if (r.playerCount >= 1) rooms.push_back(r);
 }
 
 void MultiPlayerScreen::QuickLaunch() {
@@ -170,6 +188,8 @@ void MultiPlayerScreen::QuickLaunch() {
 
 void MultiPlayerScreen::JoinFailed() {
     isJoiningRoom = false;
+    // The player tries again with Continue.
+    quickAsked_ = false;
     HideLoading(loadingScreen);
     ShowDialog(Words::ErrorTitle, Words::SameKey(kUnableToJoin));
 }

@@ -44,7 +44,10 @@ public:
 
 private:
     Routine LaunchWhenNoListCame();
+    void ReadRooms();
     void JoinFailed();
+    // Continue was pressed in quick mode and no room was entered since.
+    bool quickAsked_ = false;
     std::vector<Subscription> service_;
     Ref<GameObject> mainMenu_, roomScreen_, waitingScreen_;
 };

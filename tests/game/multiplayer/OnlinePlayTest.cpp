@@ -3,13 +3,41 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "LossyProxy.h"
 #include "RoomServers.h"
 
 namespace {
 class OnlinePlay : public RoomServers {};
+
+// The computer opponents a player's waiting screen made as a room's master, a set of names
+// for each room, in the order of the rooms.
+std::vector<std::multiset<std::string>> BotsMade(const std::string& log) {
+    std::vector<std::multiset<std::string>> rooms;
+    const std::regex made(R"re(computer opponents for room "[^"]*": ([^\n]*))re");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), made); it != std::sregex_iterator(); ++it) {
+        std::multiset<std::string> names;
+        std::stringstream list((*it)[1].str());
+        for (std::string name; std::getline(list, name, ',');) names.insert(name.substr(name.find_first_not_of(' ')));
+        rooms.push_back(names);
+    }
+    return rooms;
+}
+
+// The texts of the chat lines a dump shows, in order, from `from` on in a log.
+std::vector<std::string> ChatLines(const std::string& log, std::size_t from = 0) {
+    std::vector<std::string> lines;
+    const std::regex line(R"re("path":"[^"]*Chat/Viewport/Content/[^"]*","active":true[^\n]*"text":"([^"]*)")re");
+    for (auto it = std::sregex_iterator(log.begin() + static_cast<std::ptrdiff_t>(std::min(from, log.size())),
+                                        log.end(), line);
+         it != std::sregex_iterator(); ++it)
+        lines.push_back((*it)[1]);
+    return lines;
+}
+
 }  // namespace
 
 TEST_F(OnlinePlay, AQuickRoomOfThreeOverALossyLinkIsFilledWithThreeBotsAndEveryoneSeesAndIsPaidTheSameFinish) {
@@ -46,10 +74,16 @@ TEST_F(OnlinePlay, AQuickRoomOfThreeOverALossyLinkIsFilledWithThreeBotsAndEveryo
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Accounts(), expected);
 
-    // The joiners' chat lines reached the master's waiting room, after the room's own lines.
-    const std::string chat = Log("master.log");
-    EXPECT_NE(chat.find(R"("text":"Guest joined the room.")"), std::string::npos) << chat;
-    EXPECT_NE(chat.find(R"("text":"Guest: Good luck!")"), std::string::npos) << chat;
+    // The joiners' lines reached the master's waiting room, after the chat's own status
+    // lines and the room's.
+    const std::vector<std::string> chat = ChatLines(Log("master.log"));
+    ASSERT_GE(chat.size(), 4u) << Log("master.log");
+    EXPECT_EQ(chat[0], "Joining chat room please wait.");
+    EXPECT_EQ(chat[1], "Joined room succussfully. You can chat now.");
+    EXPECT_EQ(std::count(chat.begin(), chat.end(), "Guest joined the room."), 2);
+    EXPECT_EQ(std::count(chat.begin(), chat.end(), "Guest: Good luck!"), 2);
+    const auto firstLine = std::find(chat.begin(), chat.end(), "Guest: Good luck!");
+    EXPECT_LT(std::find(chat.begin(), chat.end(), "Guest joined the room.") - chat.begin(), firstLine - chat.begin());
 }
 
 TEST_F(OnlinePlay, PlayersKilledOrCutOffMidRaceLeaveTheOthersToFinishAndArePaidNothing) {
@@ -192,4 +226,76 @@ TEST_F(OnlinePlay, EveryCamelWearsItsOwnersLogoOnEveryScreen) {
     EXPECT_EQ(byMaster.bots.size(), 4u);
     EXPECT_EQ(byMaster.bots, byJoiner.bots);
     for (const auto& [name, shown] : byMaster.bots) EXPECT_NE(shown, "none") << name;
+}
+
+
+// One visit to the lobby, two rooms: the master makes a quick room, the other player joins,
+// chats and leaves, the master leaves too and makes a second room, which the other joins.
+// The second room is a room like the first: its master tops it up with computer camels
+// again, the chat subscribes to its own channel, and the player who joined holds that
+// room's computer camels, not the first room's (it races them when the master leaves just
+// before the start). Back in the lobby between the rooms, nothing happens by itself.
+TEST_F(OnlinePlay, ASecondRoomInOneVisitHasItsOwnComputerCamelsAndChat) {
+    const std::filesystem::path go = dir / "go";
+    std::filesystem::create_directories(go);
+    ::setenv("GO", go.c_str(), 1);
+    ::setenv("PHOTO", CAMELRACE_PHOTO, 1);
+    const pid_t master = Player("hop_master.script", "master", 5);
+    ::unsetenv("PHOTO");
+    const pid_t joiner = Player("hop_joiner.script", "joiner", 2);
+    ::unsetenv("GO");
+    ASSERT_TRUE(WaitForLog("privateRoomInfo/TrackName", 90, "master.log")) << Log("master.log");
+    std::ofstream(go / "room1").put('\n');
+    ASSERT_TRUE(WaitForLog("privateRoomInfo2/CodeLbl", 90, "master.log")) << Log("master.log");
+    std::ofstream(go / "room2").put('\n');
+    EXPECT_EQ(WaitForExit(master, 200), 0) << Log("master.log");
+    EXPECT_EQ(WaitForExit(joiner, 400), 0) << Log("joiner.log");
+
+    // The master made computer camels for each room, five each (alone at the start).
+    const std::string byMaster = Log("master.log");
+    const std::vector<std::multiset<std::string>> made = BotsMade(byMaster);
+    ASSERT_EQ(made.size(), 2u) << byMaster;
+    ASSERT_EQ(made[1].size(), 5u);
+    ASSERT_NE(made[0], made[1]) << "the seeds should give the two rooms different computer camels";
+    // The other player raced the second room's, which it held from that room's master.
+    const std::vector<std::string> seen = Ranks("joiner");
+    ASSERT_EQ(seen.size(), 6u) << Log("joiner.log");
+    EXPECT_EQ(Marked(seen), 1);
+    std::multiset<std::string> raced;
+    for (const std::string& row : seen)
+        if (row.find(" (You)") == std::string::npos)
+            raced.insert(row.substr(row.find(' ') + 1, row.rfind(' ') - row.find(' ') - 1));
+    EXPECT_EQ(raced, made[1]) << Log("joiner.log");
+
+    // The master's chat in the second room: its own status lines again, then the other
+    // player's arrival and line; nothing of the first room.
+    const std::vector<std::string> second = ChatLines(byMaster, byMaster.find("privateRoomInfo2/CodeLbl"));
+    EXPECT_EQ(second, (std::vector<std::string>{"Joining chat room please wait.",
+                                                "Joined room succussfully. You can chat now.",
+                                                "Guest joined the room.", "Guest: Hello again"}))
+        << byMaster;
+    // The other player's: the master's line, its leaving and the room handed over.
+    const std::vector<std::string> joined = ChatLines(Log("joiner.log"));
+    EXPECT_NE(std::find(joined.begin(), joined.end(), "Guest: Welcome back"), joined.end()) << Log("joiner.log");
+    EXPECT_EQ(std::find(joined.begin(), joined.end(), "Guest: First room"), joined.end());
+    ASSERT_GE(joined.size(), 2u);
+    EXPECT_EQ(joined[joined.size() - 2], "Guest left the room.");
+    EXPECT_EQ(joined.back(), "Guest is new admin.");
+}
+
+// Two games on the same seed draw the same quick room. The second finds no room to join
+// (the first's is racing, closed and hidden) and asks for that name, which the room server
+// refuses: the lobby takes its overlay down, says the room cannot be joined, and CONTINUE
+// tries again with a room of its own.
+TEST_F(OnlinePlay, AQuickRoomWhoseNameIsTakenSaysSoAndContinueTriesAgain) {
+    const std::filesystem::path go = dir / "go";
+    std::filesystem::create_directories(go);
+    ::setenv("GO", go.c_str(), 1);
+    const pid_t first = Player("taken_first.script", "first", 5);
+    ::unsetenv("GO");
+    ASSERT_TRUE(WaitForLog("MenuPanel/WhipBtn", 150, "first.log")) << Log("first.log");
+    const pid_t second = Player("taken_second.script", "second", 5);
+    EXPECT_EQ(WaitForExit(second, 120), 0) << Log("second.log");
+    std::ofstream(go / "done").put('\n');
+    EXPECT_EQ(WaitForExit(first, 60), 0) << Log("first.log");
 }

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <regex>
 #include <string>
@@ -18,6 +19,13 @@
 class RoomServers : public GameProcesses {
 protected:
     void SetUp() override {
+        // The scripts leave their pictures where the test run says (the README's come from
+        // there), or in the test's own folder.
+        static const std::string given = [] {
+            const char* v = std::getenv("CAMELRACE_SHOTS");
+            return std::string(v ? v : "");
+        }();
+        ::setenv("CAMELRACE_SHOTS", given.empty() ? dir.path().c_str() : given.c_str(), 1);
         server_ = Spawn({CAMELRACE_SERVER_EXE, "--listen", "127.0.0.1:0", "--db", (dir / "game.db").string(),
                          "--mail-dir", (dir / "mail").string()},
                         "server.log");

@@ -556,6 +556,38 @@ TEST(RoomServer, LobbiesListSearchAndMatchRoomsByTheirShownProperties) {
     ASSERT_TRUE(PumpUntil(all, [&] { return watcher->RoomList().empty(); }));
 }
 
+// A room that goes while a player is in another one is gone from that player's list when it
+// is back in the lobby: the list after a room is the lobby's whole list, not a change to the
+// one held before.
+TEST(RoomServer, BackInTheLobbyAPlayerListsNoRoomThatWentMeanwhile) {
+    Rig rig;
+    auto host = rig.Client("h"), player = rig.Client("p");
+    std::vector<RoomClient*> all{host.get(), player.get()};
+    player->JoinLobby("Custom");
+    ASSERT_TRUE(PumpUntil(all, [&] { return player->InLobby(); }));
+    realtime::RoomOptions options;
+    options.maxPlayers = 6;
+    host->CreateRoom("Quick:1:1:1", options, "Custom");
+    ASSERT_TRUE(PumpUntil(all, [&] { return player->RoomList().size() == 1; }));
+    player->JoinRoom("Quick:1:1:1");
+    ASSERT_TRUE(PumpUntil(all, [&] { return player->InRoom(); }));
+    // Both leave at once: the room is gone before the player's list comes again.
+    player->LeaveRoom();
+    host->LeaveRoom();
+    ASSERT_TRUE(PumpUntil(all, [&] {
+        return player->State() == realtime::ClientState::ConnectedToMaster &&
+               host->State() == realtime::ClientState::ConnectedToMaster;
+    }));
+    host->CreateRoom("Quick:2:2:2", options, "Custom");
+    ASSERT_TRUE(PumpUntil(all, [&] {
+        return std::any_of(player->RoomList().begin(), player->RoomList().end(),
+                           [](const realtime::RoomEntry& r) { return r.name == "Quick:2:2:2"; });
+    }));
+    PumpFor(all, 300);
+    ASSERT_EQ(player->RoomList().size(), 1u);
+    EXPECT_EQ(player->RoomList()[0].name, "Quick:2:2:2");
+}
+
 TEST(RoomServer, SyncedPositionsArriveAndInterpolateBetweenStates) {
     Rig rig;
     auto a = rig.Client("sa"), b = rig.Client("sb");
