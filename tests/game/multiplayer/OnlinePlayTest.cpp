@@ -9,6 +9,7 @@
 
 #include "LossyProxy.h"
 #include "RoomServers.h"
+#include "engine/realtime/Protocol.h"
 
 namespace {
 class OnlinePlay : public RoomServers {};
@@ -296,6 +297,9 @@ TEST_F(OnlinePlay, AQuickRoomWhoseNameIsTakenSaysSoAndContinueTriesAgain) {
     ASSERT_TRUE(WaitForLog("MenuPanel/WhipBtn", 150, "first.log")) << Log("first.log");
     const pid_t second = Player("taken_second.script", "second", 5);
     EXPECT_EQ(WaitForExit(second, 120), 0) << Log("second.log");
+    EXPECT_NE(Log("second.log").find("could not be made (" + std::to_string(static_cast<int>(realtime::Code::RoomExists))),
+              std::string::npos)
+        << Log("second.log");
     std::ofstream(go / "done").put('\n');
     EXPECT_EQ(WaitForExit(first, 60), 0) << Log("first.log");
 }
