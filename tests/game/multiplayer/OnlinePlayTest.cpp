@@ -180,6 +180,10 @@ TEST_F(OnlinePlay, ARoomServerStoppedWhileAPlayerWaitsShowsTheDisconnectMessage)
     ASSERT_TRUE(WaitForLog("TrackName", 60, "waiter.log")) << Log("waiter.log");
     StopRooms();
     EXPECT_EQ(WaitForExit(waiter, 60), 0) << Log("waiter.log");
+    const std::vector<std::string> chat = ChatLines(Log("waiter.log"));
+    ASSERT_FALSE(chat.empty()) << Log("waiter.log");
+    EXPECT_EQ(chat.front(), "Joining chat room please wait.");
+    EXPECT_EQ(chat.back(), "You are disconnected from chat room");
 }
 
 namespace {
