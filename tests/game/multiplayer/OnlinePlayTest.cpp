@@ -87,17 +87,19 @@ TEST_F(OnlinePlay, AQuickRoomOfThreeOverALossyLinkIsFilledWithThreeBotsAndEveryo
     EXPECT_LT(std::find(chat.begin(), chat.end(), "Guest joined the room.") - chat.begin(), firstLine - chat.begin());
 }
 
-TEST_F(OnlinePlay, PlayersKilledOrCutOffMidRaceLeaveTheOthersToFinishAndArePaidNothing) {
-    // Of four players, one is killed in the race and one loses its link to the room server
-    // (it goes through a proxy that the test cuts); both look the same to the server, a
-    // peer gone silent, but only the one cut off lives to tell.
+TEST_F(OnlinePlay, PlayersKilledCutOffOrLeavingMidRaceLeaveTheOthersToFinishAndArePaidNothing) {
+    // Of five players, one is killed in the race, one loses its link to the room server (it
+    // goes through a proxy that the test cuts) and one leaves from the pause dialog. The
+    // first two look the same to the server, a peer gone silent, but only the one cut off
+    // lives to tell; the third says goodbye.
     LossyProxy link(RoomsPort(), /*seed=*/1, /*dropRate=*/0, /*maxDelayMs=*/0);
-    ::setenv("LAST_ROW", "3", 1);
+    ::setenv("LAST_ROW", "2", 1);
     const pid_t master = Player("quick_master.script", "master", 5);
     ASSERT_TRUE(WaitForLog("TrackName", 60, "master.log")) << Log("master.log");
     const pid_t stayer = Player("quick_joiner.script", "stayer", 2);
     const pid_t killed = Player("drop_joiner.script", "killed", 11);
     const pid_t cut = Player("drop_joiner.script", "cut", 7, "127.0.0.1:" + std::to_string(link.port));
+    const pid_t quitter = Player("quit_joiner.script", "quitter", 13);
     ::unsetenv("LAST_ROW");
     const std::string racing = R"(MenuPanel/WhipBtn","active":true)";
     const bool bothRacing = WaitForLog(racing, 240, "killed.log") && WaitForLog(racing, 30, "cut.log");
@@ -105,22 +107,25 @@ TEST_F(OnlinePlay, PlayersKilledOrCutOffMidRaceLeaveTheOthersToFinishAndArePaidN
     link.Cut();
     ASSERT_TRUE(bothRacing) << Log("killed.log") << Log("cut.log");
     EXPECT_EQ(WaitForExit(killed, 10), -2);
-    // The one cut off is told and sent back to the menu, with no result of any kind.
+    // The one cut off is told and sent back to the menu, with no result of any kind; the
+    // one who left is back at the menu too.
     EXPECT_EQ(WaitForExit(cut, 120), 0) << Log("cut.log");
+    EXPECT_EQ(WaitForExit(quitter, 120), 0) << Log("quitter.log");
     EXPECT_EQ(WaitForExit(stayer, 400), 0) << Log("stayer.log");
     EXPECT_EQ(WaitForExit(master, 400), 0) << Log("master.log");
 
-    // The two who stayed list the same four finishers (themselves and two computer camels)
+    // The two who stayed list the same three finishers (themselves and the computer camel)
     // with the same prizes.
     const std::vector<std::string> byMaster = Ranks("master"), byStayer = Ranks("stayer");
-    ASSERT_EQ(byMaster.size(), 4u) << Log("master.log");
+    ASSERT_EQ(byMaster.size(), 3u) << Log("master.log");
     EXPECT_EQ(Unmarked(byMaster), Unmarked(byStayer));
     EXPECT_EQ(Marked(byMaster), 1);
     EXPECT_EQ(Marked(byStayer), 1);
     EXPECT_NE(OwnPlace(byMaster), OwnPlace(byStayer));
-    // Each was paid once; the two who dropped out paid the entry and were paid nothing.
+    // Each was paid once; the three who dropped out paid the entry and were paid nothing.
     std::vector<std::pair<std::int64_t, std::int64_t>> expected{{kCoinsAfterEntry + OwnPrize(byMaster), 1},
                                                                 {kCoinsAfterEntry + OwnPrize(byStayer), 1},
+                                                                {kCoinsAfterEntry, 0},
                                                                 {kCoinsAfterEntry, 0},
                                                                 {kCoinsAfterEntry, 0}};
     std::sort(expected.begin(), expected.end());
