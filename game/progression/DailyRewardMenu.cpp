@@ -4,6 +4,7 @@
 
 #include "engine/core/ChildLookup.h"
 #include "engine/core/Core.h"
+#include "engine/platform/Localization.h"
 #include "engine/ui/UI.h"
 #include "game/records/Localize.h"
 #include "game/records/UserPrefs.h"
@@ -79,10 +80,15 @@ void DailyRewardMenu::ButtonClicked(std::string_view name) {
 }
 
 std::string DailyRewardMenu::RewardText(const DaysBO& day) {
+    const bool arabic = Localization::IsArabic();
     const bool coins = day.rewardCoins > 0, gems = day.rewardGems > 0;
-    if (coins && gems) return std::to_string(day.rewardCoins) + " Coins & " + std::to_string(day.rewardGems) + " Gems";
-    if (coins) return std::to_string(day.rewardCoins) + " Coins";
-    if (gems) return std::to_string(day.rewardGems) + " Gems";
+    const std::string c = std::to_string(day.rewardCoins), g = std::to_string(day.rewardGems);
+    const auto term = [](const char* key, std::vector<std::string> args) {
+        return Localization::Format(Localization::GetTranslation(key), args);
+    };
+    if (coins && gems) return arabic ? term("Gems_And_Coins", {c, g}) : c + " Coins & " + g + " Gems";
+    if (coins) return arabic ? term("Coins_Only", {c}) : c + " Coins";
+    if (gems) return arabic ? term("Gems_Only", {g}) : g + " Gems";
     return "";
 }
 
@@ -92,11 +98,14 @@ void DailyRewardMenu::UserProfileResponse(const std::string&) {
     DaysBO day;
     if (reward && reward->daysBOs && rewardDay >= 0 && rewardDay < static_cast<std::int32_t>(reward->daysBOs->size()))
         day = (*reward->daysBOs)[static_cast<std::size_t>(rewardDay)];
+    const bool arabic = Localization::IsArabic();
     const std::string given = RewardText(day);
     if (given.empty()) {
         ShowDialog({"", ""}, {"You have successfully claimed Rewards!", "You have successfully claimed Rewards!"});
     } else {
-        const std::string text = "You have successfully claimed " + given;
+        const std::string text =
+            arabic ? Localization::Format(Localization::GetTranslation("You have successfully claimed {0}"), {given})
+                   : "You have successfully claimed " + given;
         ShowDialog({"", ""}, {text, ""});
     }
     UpdateRewardStatus();
@@ -129,7 +138,7 @@ void DailyRewardMenu::UpdateRewardStatus() {
         }
         // An open day shows what it gives, as the server says.
         if (GameObject* text = Child(go, "text"))
-            if (auto* t = text->GetComponent<Text>()) Localize::SetDataText(t, RewardText(d));
+            if (auto* t = text->GetComponent<Text>()) Localize::SetText(t, RewardText(d));
         if (k >= 2 && reward->CurrentDay < k) {
             if (button) button->interactable = false;
         } else if (k >= 2) {

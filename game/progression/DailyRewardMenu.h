@@ -34,8 +34,8 @@ public:
     void ApiResponse(const std::string& response) override;
     void UpdateRewardStatus();
 
-    // What a day's confirmation says it gave: "100 Coins", "5 Gems", "100 Coins & 5 Gems",
-    // or "" when it gave neither.
+    // What a day gives, in the current language: "100 Coins", "5 Gems", "100 Coins & 5 Gems"
+    // (or their Arabic), or "" when it gives neither.
     static std::string RewardText(const DaysBO& day);
 
     void Awake() override;

@@ -78,6 +78,7 @@ constexpr std::string_view kTermKeys[] = {
     "Create Custom Room_1",
     "Congratulation",
     "Coins_Only",
+    "You have successfully claimed {0}",
     "Claimed",
     "Cannot connect to destination host",
     "Camels is too old for training. Maximum age for training is 15 years",

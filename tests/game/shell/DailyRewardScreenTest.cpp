@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ShellTestSupport.h"
+#include "engine/platform/Localization.h"
 #include "game/progression/DailyRewardMenu.h"
 
 namespace {
@@ -53,15 +54,25 @@ protected:
     GameObject* hub = nullptr;
 };
 
-TEST(DailyRewardText, SaysWhatTheDayGave) {
-    const std::pair<DaysBO, const char*> cases[] = {
-        {DaysBO{.rewardCoins = 100}, "100 Coins"},
-        {DaysBO{.rewardGems = 5}, "5 Gems"},
-        {DaysBO{.rewardCoins = 100, .rewardGems = 5}, "100 Coins & 5 Gems"},
-        {DaysBO{}, ""},
-        {DaysBO{.rewardCoins = -3, .rewardGems = 2}, "2 Gems"},
+TEST_F(DailyRewardScreenTest, EachDaySaysWhatItGivesInEitherLanguage) {
+    const struct {
+        DaysBO day;
+        const char* english;
+        const char* arabic;
+    } cases[] = {
+        {DaysBO{.rewardCoins = 100}, "100 Coins", "100 عملات"},
+        {DaysBO{.rewardGems = 5}, "5 Gems", "5 جواهر"},
+        {DaysBO{.rewardCoins = 100, .rewardGems = 5}, "100 Coins & 5 Gems", "100 عملات و5 جواهر"},
+        {DaysBO{}, "", ""},
+        {DaysBO{.rewardCoins = -3, .rewardGems = 2}, "2 Gems", "2 جواهر"},
     };
-    for (const auto& [day, text] : cases) EXPECT_EQ(DailyRewardMenu::RewardText(day), text) << text;
+    for (const auto& c : cases) {
+        Localization::SetCurrentLanguage("ENGLISH");
+        EXPECT_EQ(DailyRewardMenu::RewardText(c.day), c.english);
+        Localization::SetCurrentLanguage("ARABIC");
+        EXPECT_EQ(DailyRewardMenu::RewardText(c.day), c.arabic);
+    }
+    Localization::SetCurrentLanguage("ENGLISH");
 }
 
 TEST_F(DailyRewardScreenTest, TheDaysUpToTheCurrentOneAreOpenAndClaimedDaysSaySo) {
@@ -84,25 +95,43 @@ TEST_F(DailyRewardScreenTest, TheDaysUpToTheCurrentOneAreOpenAndClaimedDaysSaySo
     EXPECT_EQ(Label(6), "");
 }
 
-TEST_F(DailyRewardScreenTest, AnAcceptedClaimReloadsTheProfileAndConfirmsTheReward) {
-    Calendar(1, {});
-    UserPrefs::UserId = "u1";
-    server.On("/reward", R"({"status":true,"result":"Reward claimed"})");
-    server.On("/users/id", R"({"status":true,"result":{"user":{"_id":"u1","name":"Rider","currentDay":1,
-        "dailyReward":[{"day":1,"claimed":true,"coins":100,"gems":2},{"day":2,"claimed":false,"coins":200,"gems":0}]}}})");
-    Open();
-    Day(1)->GetComponent<Button>()->Press();
-    EXPECT_TRUE(Overlay());
-    EXPECT_TRUE(Day(1)->transform().Find("coins")->gameObject().activeSelf());
-    ASSERT_TRUE(RunUntil([] { return GameObject::Find("DialogueBox(Clone)") != nullptr; }));
-    EXPECT_EQ(server.paths(), (std::vector<std::string>{"/reward", "/users/id"}));
-    EXPECT_EQ(server.body(0), R"({"id":"u1","day":1})");
-    EXPECT_EQ(DialogText(), "You have successfully claimed 100 Coins & 2 Gems");
-    EXPECT_EQ(DialogTitle(), "");
-    EXPECT_FALSE(Overlay());
-    EXPECT_FALSE(Usable(1));
-    EXPECT_EQ(Label(1), "Claimed");
-    ASSERT_TRUE(RunUntil([&] { return !Day(1)->transform().Find("coins")->gameObject().activeSelf(); }));
+TEST_F(DailyRewardScreenTest, AnAcceptedClaimReloadsTheProfileAndConfirmsTheRewardInTheCurrentLanguage) {
+    const struct {
+        const char* language;
+        const char* confirmed;
+        const char* claimed;
+    } cases[] = {
+        {"ENGLISH", "You have successfully claimed 100 Coins & 2 Gems", "Claimed"},
+        {"ARABIC", "لقد حصلت على 100 عملات و2 جواهر بنجاح!", "تم الاستلام"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        Localization::SetCurrentLanguage(c.language);
+        Calendar(1, {});
+        UserPrefs::UserId = "u1";
+        server.On("/reward", R"({"status":true,"result":"Reward claimed"})");
+        server.On("/users/id", R"({"status":true,"result":{"user":{"_id":"u1","name":"Rider","currentDay":1,
+            "dailyReward":[{"day":1,"claimed":true,"coins":100,"gems":2},{"day":2,"claimed":false,"coins":200,"gems":0}]}}})");
+        const std::size_t asked = server.paths().size();
+        DailyRewardMenu* menu = Open();
+        Day(1)->GetComponent<Button>()->Press();
+        EXPECT_TRUE(Overlay());
+        EXPECT_TRUE(Day(1)->transform().Find("coins")->gameObject().activeSelf());
+        ASSERT_TRUE(RunUntil([] { return GameObject::Find("DialogueBox(Clone)") != nullptr; }));
+        ASSERT_EQ(server.paths().size(), asked + 2);
+        EXPECT_EQ(server.paths()[asked], "/reward");
+        EXPECT_EQ(server.paths()[asked + 1], "/users/id");
+        EXPECT_EQ(server.body(asked), R"({"id":"u1","day":1})");
+        EXPECT_EQ(DialogText(), c.confirmed);
+        EXPECT_EQ(DialogTitle(), "");
+        EXPECT_FALSE(Overlay());
+        EXPECT_FALSE(Usable(1));
+        EXPECT_EQ(Label(1), c.claimed);
+        ASSERT_TRUE(RunUntil([&] { return !Day(1)->transform().Find("coins")->gameObject().activeSelf(); }));
+        Object::DestroyImmediate(GameObject::Find("DialogueBox(Clone)"));
+        Object::DestroyImmediate(&menu->gameObject());
+    }
+    Localization::SetCurrentLanguage("ENGLISH");
 }
 
 TEST_F(DailyRewardScreenTest, ARefusedClaimShowsTheServersMessageAndTakesTheOverlayDown) {
