@@ -182,8 +182,12 @@ void GridLayoutGroup::SetLayout() {
     const Vector2 block{usedColumns * cellSize.x + (usedColumns - 1) * spacing.x,
                         rows * cellSize.y + (rows - 1) * spacing.y};
     const Vector2 origin = AlignedOffset(inner, block);
+    const bool fromRight = startCorner == Corner::UpperRight || startCorner == Corner::LowerRight;
+    const bool fromBottom = startCorner == Corner::LowerLeft || startCorner == Corner::LowerRight;
     for (std::size_t i = 0; i < children.size(); ++i) {
-        const int col = int(i) % columns, row = int(i) / columns;
+        int col = int(i) % columns, row = int(i) / columns;
+        if (fromRight) col = usedColumns - 1 - col;
+        if (fromBottom) row = rows - 1 - row;
         Place(*children[i], origin.x + col * (cellSize.x + spacing.x), origin.y + row * (cellSize.y + spacing.y),
               cellSize.x, cellSize.y);
     }
@@ -232,10 +236,15 @@ void GridLayoutGroup::Reflect(TypeBuilder<GridLayoutGroup>& t) {
     DefineEnum<Constraint>({{"Flexible", Constraint::Flexible},
                             {"FixedColumnCount", Constraint::FixedColumnCount},
                             {"FixedRowCount", Constraint::FixedRowCount}});
+    DefineEnum<Corner>({{"UpperLeft", Corner::UpperLeft},
+                        {"UpperRight", Corner::UpperRight},
+                        {"LowerLeft", Corner::LowerLeft},
+                        {"LowerRight", Corner::LowerRight}});
     t.Field("cellSize", &GridLayoutGroup::cellSize)
         .Field("spacing", &GridLayoutGroup::spacing)
         .Field("constraint", &GridLayoutGroup::constraint)
-        .Field("constraintCount", &GridLayoutGroup::constraintCount);
+        .Field("constraintCount", &GridLayoutGroup::constraintCount)
+        .Field("startCorner", &GridLayoutGroup::startCorner);
 }
 
 void ContentSizeFitter::Reflect(TypeBuilder<ContentSizeFitter>& t) {

@@ -99,10 +99,13 @@ public:
 class GridLayoutGroup : public LayoutGroup {
 public:
     enum class Constraint { Flexible, FixedColumnCount, FixedRowCount };
+    // The cell of the first child; rows fill away from it (UpperRight: right to left).
+    enum class Corner { UpperLeft, UpperRight, LowerLeft, LowerRight };
     Vector2 cellSize{100.0f, 100.0f};
     Vector2 spacing;
     Constraint constraint = Constraint::Flexible;
     int constraintCount = 2;
+    Corner startCorner = Corner::UpperLeft;
 
     void SetLayout() override;
     Vector2 PreferredSize() const override;

@@ -50,6 +50,15 @@ void MirrorObject(GameObject& go) {
         std::swap(g->padding.left, g->padding.right);
         g->childAlignment = Mirrored(g->childAlignment);
         if (auto* row = dynamic_cast<HorizontalLayoutGroup*>(g)) row->reverseArrangement = !row->reverseArrangement;
+        if (auto* grid = dynamic_cast<GridLayoutGroup*>(g)) {
+            using C = GridLayoutGroup::Corner;
+            switch (grid->startCorner) {
+                case C::UpperLeft: grid->startCorner = C::UpperRight; break;
+                case C::UpperRight: grid->startCorner = C::UpperLeft; break;
+                case C::LowerLeft: grid->startCorner = C::LowerRight; break;
+                case C::LowerRight: grid->startCorner = C::LowerLeft; break;
+            }
+        }
     }
     for (Text* t : go.GetComponents<Text>()) {
         t->alignment = Mirrored(t->alignment);

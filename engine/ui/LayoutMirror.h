@@ -11,15 +11,15 @@
 // - a rectangle that a layout group places is left to the group, which is mirrored instead:
 //   its left and right padding and the left/right part of its child alignment swap, and a
 //   horizontal or vertical group toggles `reverseArrangement`, so a row's children keep
-//   their sibling order (and their paths) while showing last to first;
+//   their sibling order (and their paths) while showing last to first, and a grid starts
+//   its rows from the other upper (or lower) corner;
 // - a text's left alignment becomes right and the other way round, and `alignmentMirrored`
 //   flips, so the renderer keeps the swapped alignment for Arabic texts too.
 // Pictures are not flipped (icons, flags and photos read the same either way), and
 // `skipInside` names objects that mirror their own insides: their rectangle follows the
 // outer layout, what lies below them is left alone.
 //
-// Missing: a grid's fill order (its cells still run from the left), slider and fill
-// directions.
+// Missing: slider and fill directions.
 
 #include <functional>
 

@@ -61,6 +61,12 @@ void DailyRewardMenu::Awake() {
 
 void DailyRewardMenu::OnEnable() { UpdateRewardStatus(); }
 
+void DailyRewardMenu::OnDisable() {
+    // The claim's coins leave with the screen: the timer that hides them ends with it, and
+    // they would still cover the day when the calendar is next opened.
+    for (Ref<GameObject>* coins : Coins()) Hide(*coins);
+}
+
 void DailyRewardMenu::ButtonClicked(std::string_view name) {
     GameManager::PlayClick();
     if (name == "okBtn" || name == "closeBtn") {

@@ -40,6 +40,7 @@ public:
 
     void Awake() override;
     void OnEnable() override;
+    void OnDisable() override;
     static void Reflect(TypeBuilder<DailyRewardMenu>& t);
 
 private:

@@ -273,6 +273,41 @@ TEST_F(LayoutTest, AMirroredLayoutSwapsSidesAndMirroringAgainGivesItBack) {
     EXPECT_FALSE(text->alignmentMirrored);
 }
 
+// A grid read right to left: its first cell at the upper right, each row filling leftwards
+// (a short last row too), every cell the reflection of where it stood; and back again.
+TEST_F(LayoutTest, AMirroredGridStartsItsRowsAtTheRight) {
+    GameObject* panel = Panel();
+    auto* g = panel->AddComponent<GridLayoutGroup>();
+    g->padding = {10, 20, 30, 40};
+    g->cellSize = {100, 60};
+    g->spacing = {10, 8};
+    g->constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+    g->constraintCount = 3;
+    std::vector<GameObject*> cells;
+    for (int i = 0; i < 5; ++i) cells.push_back(Rect("C" + std::to_string(i), &panel->transform(), {}, {1, 1}));
+    engine->Tick(1.0f / 60);
+    std::vector<::Rect> before;
+    for (GameObject* c : cells) before.push_back(CanvasRectOf(c));
+    ExpectRect(cells[0], 110, 610, 100, 60);
+    ExpectRect(cells[3], 110, 542, 100, 60);
+
+    LayoutMirror::Mirror(panel->transform());
+    engine->Tick(1.0f / 60);
+    EXPECT_EQ(g->startCorner, GridLayoutGroup::Corner::UpperRight);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const ::Rect now = CanvasRectOf(cells[i]);
+        EXPECT_NEAR(now.x, 600 - before[i].xMax(), 0.01f) << i;
+        EXPECT_NEAR(now.y, before[i].y, 0.01f) << i;
+    }
+    EXPECT_GT(CanvasRectOf(cells[0]).x, CanvasRectOf(cells[1]).x) << "the row fills leftwards";
+    EXPECT_GT(CanvasRectOf(cells[3]).x, CanvasRectOf(cells[4]).x) << "so does the short last row";
+
+    LayoutMirror::Mirror(panel->transform());
+    engine->Tick(1.0f / 60);
+    EXPECT_EQ(g->startCorner, GridLayoutGroup::Corner::UpperLeft);
+    for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_NEAR(CanvasRectOf(cells[i]).x, before[i].x, 0.01f) << i;
+}
+
 TEST_F(LayoutTest, AMirrorLeavesThePartsThatMirrorThemselvesToThem) {
     GameObject* panel = Panel();
     GameObject* inner = Rect("Inner", &panel->transform(), {-100, 0}, {100, 100});

@@ -148,6 +148,20 @@ TEST_F(DailyRewardScreenTest, ARefusedClaimShowsTheServersMessageAndTakesTheOver
     EXPECT_TRUE(Usable(2));  // the calendar is as it was
 }
 
+// A calendar closed within the second the claim's coins show opens again without them.
+TEST_F(DailyRewardScreenTest, TheClaimsCoinsLeaveWithTheScreen) {
+    Calendar(1, {});
+    server.On("/reward", R"({"status":false,"result":"Try later"})");
+    DailyRewardMenu* menu = Open();
+    Day(1)->GetComponent<Button>()->Press();
+    GameObject& coins = Day(1)->transform().Find("coins")->gameObject();
+    ASSERT_TRUE(coins.activeSelf());
+    menu->gameObject().SetActive(false);
+    menu->gameObject().SetActive(true);
+    Frames(2);
+    EXPECT_FALSE(coins.activeSelf());
+}
+
 TEST_F(DailyRewardScreenTest, OkAndCloseHideTheScreen) {
     Calendar(1, {});
     for (const char* button : {"okBtn", "closeBtn"}) {
