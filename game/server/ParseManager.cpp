@@ -330,11 +330,25 @@ bool StatusOrRefusal(std::string_view response, std::string_view what) {
     if (doc.is_object()) {
         try {
             if (const auto status = Status(JsonReader(doc))) return *status;
-        } catch (const ParseError&) {
-        }
+        } catch (const ParseError&) {}
     }
     spdlog::warn("{} answer without a readable status: taken as a refusal", what);
     return false;
+}
+
+// The answer map of a change a screen waits for behind its overlay (a purchase, a sale, a
+// rename, a feeding, a cleaning, a training report). One that does not read (no JSON
+// object, a status or message of the wrong kind) is a refusal in the transport's words, so
+// the screen says the change was not made instead of waiting for good.
+AnswerMap AnswerOrRefusal(std::string_view response, std::string_view what) {
+    const json doc = json::parse(response, nullptr, /*allow_exceptions=*/false);
+    if (doc.is_object()) {
+        try {
+            return BuildAnswerMap(JsonReader(doc));
+        } catch (const ParseError&) {}
+    }
+    spdlog::warn("{} answer does not read: taken as a refusal", what);
+    return {.status = false, .result = NetworkManager::UnableToComplete};
 }
 
 void ShowError(GameObject* target, const std::string& message) {
@@ -547,15 +561,13 @@ void StoreResponse(std::string_view response, GameObject* target) {
 
 void BuyResponse(std::string_view response, GameObject* target) {
     spdlog::debug("###### {}", target ? target->name : std::string());
-    const json doc = Decode(response);
-    const AnswerMap map = BuildAnswerMap(JsonReader(doc));
+    const AnswerMap map = AnswerOrRefusal(response, "Buy");
     // The screens update the balances and reload the profile themselves.
     Deliver(target, &Route::bought, {.map = &map});
 }
 
 void SellResponse(std::string_view response, GameObject* target) {
-    const json doc = Decode(response);
-    const AnswerMap map = BuildAnswerMap(JsonReader(doc));
+    const AnswerMap map = AnswerOrRefusal(response, "Sell");
     if (map.status.value_or(false))
         ParseManager::RefreshProfile(target);
     else
@@ -563,8 +575,7 @@ void SellResponse(std::string_view response, GameObject* target) {
 }
 
 void ConsumeResponse(std::string_view response, GameObject* target) {
-    const json doc = Decode(response);
-    const AnswerMap map = BuildAnswerMap(JsonReader(doc));
+    const AnswerMap map = AnswerOrRefusal(response, "Consume");
     if (map.status.value_or(false))
         ParseManager::RefreshProfile(target);
     else
@@ -572,8 +583,7 @@ void ConsumeResponse(std::string_view response, GameObject* target) {
 }
 
 void CleanResponse(std::string_view response, GameObject* target) {
-    const json doc = Decode(response);
-    const AnswerMap map = BuildAnswerMap(JsonReader(doc));
+    const AnswerMap map = AnswerOrRefusal(response, "Clean");
     if (map.status.value_or(false))
         ParseManager::RefreshProfile(target);  // the care screen is told through the profile
     else
@@ -589,8 +599,7 @@ void TrainingResponse(std::string_view response, GameObject* target) {
         failed("Unable To Ugrade\nTry Again Later!");
         return;
     }
-    const json doc = Decode(response);
-    const AnswerMap map = BuildAnswerMap(JsonReader(doc));
+    const AnswerMap map = AnswerOrRefusal(response, "Training");
     const std::string result = map.result.value_or("");
     if (!map.status.value_or(false)) {
         failed(result);
@@ -619,8 +628,7 @@ void UpdateResponse(std::string_view response, GameObject* target) {
 }
 
 void UpdateNameResponse(std::string_view response, GameObject* target) {
-    const json doc = Decode(response);
-    const AnswerMap map = BuildAnswerMap(JsonReader(doc));
+    const AnswerMap map = AnswerOrRefusal(response, "UpdateName");
     const bool ok = map.status.value_or(false);
     Deliver(target, &Route::renamed, {.ok = ok});
     if (ok) ParseManager::RefreshProfile(nullptr);  // the screen has been told already
