@@ -327,7 +327,13 @@ void MatchMakingScreen::OnSend() {
     InputField* in = InputFieldChat.Get();
     if (!in || in->text().empty()) return;
     const std::string name = UserPrefs::PlayerProfile ? UserPrefs::PlayerProfile->Name() : std::string();
-    if (auto* chat = gameObject().GetComponent<MultiplayerChatManager>()) chat->sendMessage(name + ": " + in->text());
+    // A line longer than the room service carries goes out cut, rather than not at all.
+    const std::string line = RoomRules::FitChatLine(name + ": " + in->text());
+    auto* chat = gameObject().GetComponent<MultiplayerChatManager>();
+    if (!chat || !chat->sendMessage(line)) {
+        spdlog::warn("MatchMakingScreen: the chat line could not be sent; it stays in the input");
+        return;
+    }
     in->SetText("");
 }
 

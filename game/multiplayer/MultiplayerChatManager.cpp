@@ -51,7 +51,7 @@ void MultiplayerChatManager::JoinRoomChannel() {
     net.ChatSubscribe({channel_});
 }
 
-void MultiplayerChatManager::sendMessage(const std::string& Message) {
-    if (!subscribed_ || channel_.empty()) return;
-    realtime::Network().ChatPublish(channel_, Message);
+bool MultiplayerChatManager::sendMessage(const std::string& Message) {
+    if (!subscribed_ || channel_.empty()) return false;
+    return realtime::Network().ChatPublish(channel_, Message);
 }

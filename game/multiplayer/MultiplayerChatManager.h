@@ -20,7 +20,9 @@ public:
     const std::string& channel() const { return channel_; }
     bool isSubscribed() const { return subscribed_; }
 
-    void sendMessage(const std::string& Message);
+    // False when the line could not go out (no channel yet, or not a line the service
+    // carries); the caller keeps what the player typed.
+    bool sendMessage(const std::string& Message);
     // Subscribes to the current room's channel (the previous room's is left).
     void JoinRoomChannel();
 

@@ -88,11 +88,17 @@ std::string LobbyRoomName(std::string_view roomName, std::string_view trackKey, 
     const std::string rest = ":" + std::string(trackKey) + ":" + std::string(lengthCaption) + ":" + std::to_string(n);
     // The service takes names of a bounded length: a long typed name is cut (between
     // characters) so that the race's parts always fit behind it.
-    std::size_t keep = std::min(
-        roomName.size(), realtime::Limits::kMaxNameBytes - std::min(rest.size(), realtime::Limits::kMaxNameBytes));
-    while (keep > 0 && keep < roomName.size() && (static_cast<unsigned char>(roomName[keep]) & 0xC0) == 0x80) --keep;
-    return std::string(roomName.substr(0, keep)) + rest;
+    return CutUtf8(roomName, realtime::Limits::kMaxNameBytes - std::min(rest.size(), realtime::Limits::kMaxNameBytes)) +
+           rest;
 }
+
+std::string CutUtf8(std::string_view text, std::size_t maxBytes) {
+    std::size_t keep = std::min(text.size(), maxBytes);
+    while (keep > 0 && keep < text.size() && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+    return std::string(text.substr(0, keep));
+}
+
+std::string FitChatLine(std::string_view line) { return CutUtf8(line, realtime::Limits::kMaxChatBytes); }
 
 RaceOfRoom LobbyRace(std::string_view roomName) {
     const std::vector<std::string> parts = SplitName(roomName);

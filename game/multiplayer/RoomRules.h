@@ -93,6 +93,12 @@ LobbyRow LobbyRowOf(std::string_view roomName);
 // names nothing); steps 8, 15, 20 by the length digit, `otherSteps` for anything else.
 RaceOfRoom LobbyRowRace(std::string_view trackName, std::string_view trackNo, std::int32_t otherSteps);
 
+// ---- the chat -----------------------------------------------------------------------------
+// A chat line cut (between characters) to what the room service carries.
+std::string FitChatLine(std::string_view line);
+// The first bytes of a UTF-8 text, at most `maxBytes`, never cutting a character.
+std::string CutUtf8(std::string_view text, std::size_t maxBytes);
+
 // ---- the bot list ------------------------------------------------------------------------
 // The message of one bot; `levelKey` is "Level" (menu-scene rooms) or "level" (the online
 // lobby scene's room page).

@@ -277,9 +277,20 @@ TEST_F(OnlinePlay, ASecondRoomInOneVisitHasItsOwnComputerCamelsAndChat) {
             raced.insert(row.substr(row.find(' ') + 1, row.rfind(' ') - row.find(' ') - 1));
     EXPECT_EQ(raced, made[1]) << Log("joiner.log");
 
-    // The master's chat in the second room: its own status lines again, then the other
-    // player's arrival and line; nothing of the first room.
-    const std::vector<std::string> second = ChatLines(byMaster, byMaster.find("privateRoomInfo2/CodeLbl"));
+    // The master's chat in the first room: the other player's lines, the one longer than
+    // the room service carries cut between its characters (the field takes 200, the line
+    // has room for 164 of three bytes behind "Guest: "), and its leaving.
+    const std::size_t secondRoom = byMaster.find("privateRoomInfo2/CodeLbl");
+    std::string cut = "Guest: ";
+    for (int i = 0; i < 164; ++i) cut += "\xe7\x95\x8c";
+    const std::vector<std::string> first = ChatLines(byMaster.substr(0, secondRoom));
+    EXPECT_EQ(first, (std::vector<std::string>{"Joining chat room please wait.",
+                                               "Joined room succussfully. You can chat now.", "Guest joined the room.",
+                                               "Guest: First room", cut, "Guest left the room."}))
+        << byMaster;
+    // In the second room: its own status lines again, then the other player's arrival and
+    // line; nothing of the first room.
+    const std::vector<std::string> second = ChatLines(byMaster, secondRoom);
     EXPECT_EQ(second, (std::vector<std::string>{"Joining chat room please wait.",
                                                 "Joined room succussfully. You can chat now.",
                                                 "Guest joined the room.", "Guest: Hello again"}))

@@ -116,3 +116,27 @@ TEST(BotMessage, WhatIsNoBotIsRefused) {
         EXPECT_FALSE(RoomRules::BotFromMessage(text));
     }
 }
+
+TEST(ChatLine, ALongLineIsCutBetweenCharactersToWhatTheServiceCarries) {
+    const std::string cjk = "\xe7\x95\x8c";  // one character, three bytes
+    std::string many;
+    for (int i = 0; i < 200; ++i) many += cjk;
+    struct Case {
+        std::string line;
+        std::size_t bytes;
+    } cases[] = {
+        {"Guest: hi", 9},
+        {std::string(500, 'a'), 500},
+        {std::string(501, 'a'), 500},
+        {"Guest: " + many, 7 + 164 * 3},  // 500 would cut the 165th character
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.size());
+        const std::string fit = RoomRules::FitChatLine(c.line);
+        EXPECT_EQ(fit.size(), c.bytes);
+        EXPECT_EQ(c.line.compare(0, fit.size(), fit), 0);
+    }
+    EXPECT_EQ(RoomRules::CutUtf8("\xd8\xac\xd8\xac", 3), "\xd8\xac");
+    EXPECT_EQ(RoomRules::CutUtf8("\xd8\xac", 1), "");
+}
