@@ -34,7 +34,7 @@ foreach(step password profile)
   camelrace_e2e(${step} ARGS --data-dir ${dir} PROPS FIXTURES_REQUIRED e2e_${step}_account FIXTURES_SETUP e2e_${step}_done
                 ENVIRONMENT CAMELRACE_SHOTS=${CMAKE_CURRENT_BINARY_DIR})
 endforeach()
-# Pictures (profile-logo-shapes.png, profile_restart-race-logo.png) go to the build's tests/e2e folder.
+# Pictures (profile-logo-shapes.png, profile-logo-colours.png, profile_restart-race-logo.png) go to the build's tests/e2e folder.
 camelrace_e2e(profile_restart ARGS --data-dir ${CMAKE_CURRENT_BINARY_DIR}/profile-account
               PROPS FIXTURES_REQUIRED e2e_profile_done ENVIRONMENT CAMELRACE_SHOTS=${CMAKE_CURRENT_BINARY_DIR})
 # After password.script: a second player signs up on the same device, and the first signs in
