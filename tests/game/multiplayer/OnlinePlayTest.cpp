@@ -238,7 +238,6 @@ TEST_F(OnlinePlay, EveryCamelWearsItsOwnersLogoOnEveryScreen) {
     for (const auto& [name, shown] : byMaster.bots) EXPECT_NE(shown, "none") << name;
 }
 
-
 // One visit to the lobby, two rooms: the master makes a quick room, the other player joins,
 // chats and leaves, the master leaves too and makes a second room, which the other joins.
 // The second room is a room like the first: its master tops it up with computer camels
@@ -284,16 +283,16 @@ TEST_F(OnlinePlay, ASecondRoomInOneVisitHasItsOwnComputerCamelsAndChat) {
     std::string cut = "Guest: ";
     for (int i = 0; i < 164; ++i) cut += "\xe7\x95\x8c";
     const std::vector<std::string> first = ChatLines(byMaster.substr(0, secondRoom));
-    EXPECT_EQ(first, (std::vector<std::string>{"Joining chat room please wait.",
-                                               "Joined room succussfully. You can chat now.", "Guest joined the room.",
-                                               "Guest: First room", cut, "Guest left the room."}))
+    EXPECT_EQ(first,
+              (std::vector<std::string>{"Joining chat room please wait.", "Joined room succussfully. You can chat now.",
+                                        "Guest joined the room.", "Guest: First room", cut, "Guest left the room."}))
         << byMaster;
     // In the second room: its own status lines again, then the other player's arrival and
     // line; nothing of the first room.
     const std::vector<std::string> second = ChatLines(byMaster, secondRoom);
-    EXPECT_EQ(second, (std::vector<std::string>{"Joining chat room please wait.",
-                                                "Joined room succussfully. You can chat now.",
-                                                "Guest joined the room.", "Guest: Hello again"}))
+    EXPECT_EQ(second,
+              (std::vector<std::string>{"Joining chat room please wait.", "Joined room succussfully. You can chat now.",
+                                        "Guest joined the room.", "Guest: Hello again"}))
         << byMaster;
     // The other player's: the master's line, its leaving and the room handed over.
     const std::vector<std::string> joined = ChatLines(Log("joiner.log"));
@@ -317,8 +316,9 @@ TEST_F(OnlinePlay, AQuickRoomWhoseNameIsTakenSaysSoAndContinueTriesAgain) {
     ASSERT_TRUE(WaitForLog("MenuPanel/WhipBtn", 150, "first.log")) << Log("first.log");
     const pid_t second = Player("taken_second.script", "second", 5);
     EXPECT_EQ(WaitForExit(second, 120), 0) << Log("second.log");
-    EXPECT_NE(Log("second.log").find("could not be made (" + std::to_string(static_cast<int>(realtime::Code::RoomExists))),
-              std::string::npos)
+    EXPECT_NE(
+        Log("second.log").find("could not be made (" + std::to_string(static_cast<int>(realtime::Code::RoomExists))),
+        std::string::npos)
         << Log("second.log");
     std::ofstream(go / "done").put('\n');
     EXPECT_EQ(WaitForExit(first, 60), 0) << Log("first.log");
