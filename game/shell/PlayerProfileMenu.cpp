@@ -240,8 +240,7 @@ void PlayerProfileMenu::PhotoUploaded(bool status) {
     // one, so the menu shows it again now, unless another photo was picked since.
     if (sent && UserPrefs::ProfilePicImg == sent) {
         UserPrefs::ProfilePicImg = std::exchange(photoBefore_, nullptr);
-        if (RawImage* photo = pickedImage.Get(); photo && IsShowing(Ref<GameObject>(&gameObject())))
-            photo->texture = UserPrefs::ProfilePicImg;
+        if (RawImage* photo = pickedImage.Get()) photo->texture = UserPrefs::ProfilePicImg;
         RefreshMenuPicture();
     }
     ShowDialog(Words::ErrorTitle, {Constants::UpgradeFailed, "Try_Again_Later"});

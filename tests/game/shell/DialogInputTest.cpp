@@ -388,4 +388,10 @@ TEST_F(DialogInputTest, APhotoTheServerNeverGotIsTakenBackOffTheMenu) {
     EXPECT_EQ(Message(), "Unable To Ugrade\nTry Again Later!");
     EXPECT_EQ(menuPhoto->texture, nullptr);
     EXPECT_EQ(UserPrefs::ProfilePicImg, nullptr);
+    // Opened again, the profile shows no photo either.
+    for (Note* n : Dialogs()) Object::DestroyImmediate(&n->gameObject());
+    ClickObject(Screen("MainMenu")->transform().Find("Player/UserProfileBtn")->gameObject());
+    ASSERT_TRUE(FrameUntil([&] { return Screen("PlayerLog")->activeSelf(); }));
+    EXPECT_EQ(Screen("PlayerLog")->transform().Find("Card/pickedImage")->gameObject().GetComponent<RawImage>()->texture,
+              nullptr);
 }
