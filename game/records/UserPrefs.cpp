@@ -16,6 +16,7 @@ std::string UserPrefs::PushToken;
 std::vector<StoreBO> UserPrefs::Store;
 bool UserPrefs::isNewInstance = true;
 int UserPrefs::catalogueAnswers = 0;
+bool UserPrefs::defaultCamelWaitsForCatalogue = false;
 bool UserPrefs::sound = true;
 bool UserPrefs::language = true;
 bool UserPrefs::music = false;
@@ -47,6 +48,7 @@ std::function<void(const std::string&)> UserPrefs::currentCamelLoader;
 
 void UserPrefs::ResetState() {
     catalogueAnswers = 0;
+    defaultCamelWaitsForCatalogue = false;
     AuthToken.clear();
     PlayerProfile = std::make_shared<PlayerProfileBO>();
     currentRaceInfo.reset();
@@ -86,6 +88,7 @@ void UserPrefs::InitDefaultValues() {
     PushToken = "";
     Store.clear();
     catalogueAnswers = 0;
+    defaultCamelWaitsForCatalogue = false;
     PlayerProfile = std::make_shared<PlayerProfileBO>();
     LoadCurrentCamelPrefs();
     isNewInstance = true;

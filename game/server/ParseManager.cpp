@@ -557,6 +557,7 @@ void StoreResponse(std::string_view response, GameObject* target) {
     for (const char* key : categories)
         if (const json* list = result->Find(key)) ParseManager::SetStoreData(key, *list);
     if (const json* boards = result->Find("Billboards")) ParseManager::SetBillBoardsData(*boards);
+    if (UserPrefs::defaultCamelWaitsForCatalogue) ParseManager::SetDefaultCamelData();
 }
 
 void BuyResponse(std::string_view response, GameObject* target) {
@@ -977,6 +978,17 @@ void ParseManager::SetDefaultCamelData() {
         camel.CamelId = own->Attributes.front().Id;
         camel.CamelSubId = own->Attributes.front().SubId;
     }
+    // The gear falls back on the catalogue, which goes out beside the sign-in and may come
+    // after the profile: choosing before it came would store a camel in use with no gear
+    // for good. The catalogue's answer finishes the choice.
+    const bool catalogueIn = std::any_of(UserPrefs::Store.begin(), UserPrefs::Store.end(),
+                                         [](const StoreBO& s) { return s.ItemName != "CamelsOnSale"; });
+    if (!catalogueIn) {
+        spdlog::info("The camel in use takes its gear once the catalogue is in");
+        UserPrefs::defaultCamelWaitsForCatalogue = true;
+        return;
+    }
+    UserPrefs::defaultCamelWaitsForCatalogue = false;
     auto owned = [&profile](std::string_view name) -> const InventoryBO* {
         for (const InventoryBO& i : profile.Inventory)
             if (i.ItemName == name) return &i;

@@ -457,6 +457,30 @@ TEST_F(ParseManagerTest, TheDefaultCamelAndGearChoice) {
     EXPECT_EQ(UserPrefs::PlayerProfile->currentHiredCamel.CamelId, 7);
 }
 
+TEST_F(ParseManagerTest, ANewAccountsProfileBeforeTheCatalogueWaitsForItToChooseTheGear) {
+    // The sign-in's profile can beat the catalogue, which goes out at the same moment.
+    UserPrefs::Store = {StoreBO{"CamelsOnSale", {AttributesBO{}}}};
+    UserPrefs::Store[0].Attributes[0].Id = 501;
+    UserPrefs::PlayerProfile->Inventory = {InventoryBO{"Reins", {}}, InventoryBO{"Saddle", {{802}}},
+                                           InventoryBO{"Jockies", {{4}}}};
+    ParseManager::SetDefaultCamelData();
+    EXPECT_FALSE(UserPrefs::PlayerProfile->currentHiredCamel.isCurrentlyHired);
+    EXPECT_FALSE(PlayerPrefs::HasKey("CurrentCamelPrefs"));  // no gearless camel stored
+
+    ASSERT_EQ(Parse(R"({"status":true,"result":{"Jockies":[{"_id":4}],"Saddle":[{"_id":801},{"_id":802}],
+                       "Reins":[{"_id":901}]}})",
+                    PT::Store),
+              ParseOutcome::Done);
+    const CurrentHiredCamelBO& got = UserPrefs::PlayerProfile->currentHiredCamel;
+    EXPECT_TRUE(got.isCurrentlyHired);
+    EXPECT_EQ(got.CamelId, 501);
+    EXPECT_EQ(got.ReinsId, 901);   // nothing owned: the catalogue's first
+    EXPECT_EQ(got.SaddleId, 802);  // the first owned
+    EXPECT_EQ(got.JockeyId, 30011);
+    EXPECT_TRUE(PlayerPrefs::HasKey("CurrentCamelPrefs"));
+    EXPECT_FALSE(UserPrefs::defaultCamelWaitsForCatalogue);
+}
+
 TEST_F(ParseManagerTest, TheStoredCamelIsReadKeyByKey) {
     CurrentHiredCamelBO camel;
     camel.ReinsId = 3;
