@@ -81,9 +81,13 @@ void AssignUserCamelSkins::UserTexture() {
         return;
     }
     const CurrentHiredCamelBO& hired = UserPrefs::PlayerProfile->currentHiredCamel;
-    AssignTextures(Category::Reins, hired.ReinsId);
-    AssignTextures(Category::Jockies, hired.JockeyId);
-    AssignTextures(Category::Saddle, hired.SaddleId);
+    const auto firstOf = [](std::string_view category) -> std::int64_t {
+        const StoreBO* store = UserPrefs::FindStore(category);
+        return store && !store->Attributes.empty() ? store->Attributes.front().Id : 0;
+    };
+    AssignTextures(Category::Reins, hired.ReinsId != 0 ? hired.ReinsId : firstOf("Reins"));
+    AssignTextures(Category::Jockies, hired.JockeyId != 0 ? hired.JockeyId : DefaultJockeyId);
+    AssignTextures(Category::Saddle, hired.SaddleId != 0 ? hired.SaddleId : firstOf("Saddle"));
     AssignTextures(Category::Camel, hired.CamelId);
     if (AssignLogo* logo = LogoOf())
         logo->SetLogos(UserPrefs::PlayerProfile->LogoShape, UserPrefs::PlayerProfile->LogoColor);

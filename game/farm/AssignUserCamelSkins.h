@@ -60,7 +60,11 @@ public:
     // Dresses one part with item `ID` of category `CG` by the rules above.
     void AssignTextures(Category CG, std::int64_t ID);
     // Dresses the model as the player's camel in use: reins, jockey, saddle, then camel.
+    // Gear never chosen (id 0: the profile came before the catalogue) is worn as the
+    // upgrades screen shows it: the catalogue's first reins and saddle, the default jockey.
     void UserTexture();
+    // The jockey the player rides until another is chosen.
+    static constexpr std::int64_t DefaultJockeyId = 30011;
 
     // The whip look of a jockey level 1 to 19 (levels 16 to 18 share one whip); nothing
     // for other levels.

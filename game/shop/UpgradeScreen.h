@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/core/Reflect.h"
+#include "game/farm/AssignUserCamelSkins.h"
 #include "game/records/Categories.h"
 #include "game/server/ServerReplies.h"
 #include "game/shell/MenuScreen.h"
@@ -33,7 +34,7 @@ class UpgradeScreen : public MenuScreen, public ProfileReply, public PurchaseRep
 public:
     using Category = UpgradeScreenCategory;
     // The jockey the player rides until another is chosen.
-    static constexpr std::int64_t DefaultJockeyId = 30011;
+    static constexpr std::int64_t DefaultJockeyId = AssignUserCamelSkins::DefaultJockeyId;
 
     Ref<GameObject> entryTemplate, content, JockeyUpgradesObject, loadingScreen;
     Ref<Button> SelectBtn, BuyBtn, BackBtn, JockeyUpgradeBtn;

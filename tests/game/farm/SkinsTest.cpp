@@ -425,6 +425,24 @@ TEST_F(SkinsTest, UserTextureDressesTheCamelInUse) {
     m.ExpectOthersUntouched({});
 }
 
+// A new player whose profile came before the catalogue has no gear chosen (ids 0): the camel
+// wears what the upgrades screen shows for it, the first reins and saddle and the default
+// jockey, rather than nothing.
+TEST_F(SkinsTest, GearNeverChosenIsWornAsTheDefaults) {
+    AddCategory("Reins", {Item(70012), Item(70011)});
+    AddCategory("Jockies", {JockeyItem(30012, 4), JockeyItem(AssignUserCamelSkins::DefaultJockeyId, 2)});
+    AddCategory("Saddle", {SaddleItem(60011, "Silk"), SaddleItem(60012, "Wool")});
+    CamelModel m = MakeCamel(true);
+    UserPrefs::PlayerProfile->currentHiredCamel = {true, 4003, 1, 0, 0, 0, 0, 0, 0};
+    m.skins->UserTexture();
+    EXPECT_EQ(m.reins->material, "Skins/Reins/01");
+    EXPECT_EQ(m.jockey->material, "Skins/Jockeys/01");
+    EXPECT_EQ(m.saddle->material, "Skins/Saddles/03");
+    EXPECT_EQ(m.body->material, "Skins/Camels/03");
+    // Nothing is chosen on the player's behalf.
+    EXPECT_EQ(UserPrefs::PlayerProfile->currentHiredCamel.ReinsId, 0);
+}
+
 // The player's camel wears the profile's logo, drawn as the menus draw it; a shape without a
 // picture shows none.
 TEST_F(SkinsTest, ThePlayersCamelWearsTheProfilesLogo) {
