@@ -370,10 +370,22 @@ void CanvasRenderer::DrawSliced(const Sprite& sprite, const PixelRect& px, Color
         top *= f;
         bottom *= f;
     }
-    // Inner grid lines on whole pixels, so neighbouring pieces neither overlap nor leave a
-    // seam.
-    const float xs[4] = {px.x, std::round(px.x + left), std::round(px.right() - right), px.right()};
-    const float ys[4] = {px.y, std::round(px.y + top), std::round(px.bottom() - bottom), px.bottom()};
+    // Every grid line on a whole pixel, so each piece has a whole position and size and
+    // neighbours share their edge: a backend may cut a rectangle's position and size to
+    // whole pixels apart (SDL's software renderer drops both fractions), and a piece at
+    // x = 10.5, 9.5 wide would then cover 10..18 and leave column 19 empty before the middle
+    // at 20. The outer lines fall on the pixel the picture's edge lies in, where such a
+    // backend draws a picture's edges; the inner ones are kept in order between them, so
+    // pieces never overlap (a translucent picture would show the overlap darker).
+    const auto lines = [](float lo, float inner0, float inner1, float hi, float out[4]) {
+        out[0] = std::floor(lo);
+        out[3] = std::max(out[0], std::floor(hi));
+        out[1] = std::clamp(std::round(inner0), out[0], out[3]);
+        out[2] = std::clamp(std::round(inner1), out[1], out[3]);
+    };
+    float xs[4], ys[4];
+    lines(px.x, px.x + left, px.right() - right, px.right(), xs);
+    lines(px.y, px.y + top, px.bottom() - bottom, px.bottom(), ys);
     const float us[4] = {src.x, src.x + b.left, src.right() - b.right, src.right()};
     const float vs[4] = {src.y, src.y + b.top, src.bottom() - b.bottom, src.bottom()};
     for (int row = 0; row < 3; ++row)

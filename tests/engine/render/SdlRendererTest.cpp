@@ -253,6 +253,82 @@ TEST_F(SdlDrawTest, SlicedImagesKeepCornersAndStretchTheMiddle) {
     }
 }
 
+// A sliced picture of one colour, placed and scaled off the whole pixels: every pixel its
+// rectangle fully covers shows that colour, with no column or row left out where a border
+// piece meets the middle (the backing behind would show through) nor drawn twice (a
+// translucent picture would come out darker there).
+TEST_F(SdlDrawTest, SlicedPicturesHaveNoSeams) {
+    const Color paint{0.95f, 0.85f, 0.6f, 1};
+    auto tex = std::make_shared<Texture2D>(48, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 48; ++x) tex->SetPixel(x, y, paint);
+    GameObject* canvas = GameObject::Find("Canvas");
+    GameObject* backGo = GameObject::Create("Backing", &canvas->transform());
+    auto* backRt = backGo->AddComponent<RectTransform>();
+    backRt->sizeDelta = {1280, 720};
+    auto* back = backGo->AddComponent<Image>();
+    back->color = {0.1f, 0.1f, 0.3f, 1};
+    back->raycastTarget = false;
+    GameObject* go = GameObject::Create("Sliced", &canvas->transform());
+    auto* rt = go->AddComponent<RectTransform>();
+    auto* img = go->AddComponent<Image>();
+    img->type = Image::Type::Sliced;
+    img->raycastTarget = false;
+    auto sprite = Sprite::Create(tex);
+    sprite->border = {13, 7, 11, 9};
+    img->sprite = sprite;
+
+    struct Case {
+        int window;  // width; the canvas scale is window / 1280
+        Vector2 position, size;
+        Color tint;
+        float pixelsPerUnit = 100;  // other than 100: corners of a fractional size
+    };
+    const Case cases[] = {
+        {1280, {0, 0}, {301, 97}, Color::white()},
+        {1280, {0.5f, 0.25f}, {300.3f, 96.6f}, Color::white()},
+        {1280, {-7.3f, 3.7f}, {211.45f, 63.2f}, {1, 0.6f, 0.4f, 1}},
+        {1000, {0.1f, 0.1f}, {300, 96}, Color::white()},
+        {1366, {-3.35f, 2.2f}, {417.7f, 55.5f}, {0.8f, 0.9f, 1, 1}},
+        {1920, {0.33f, 0.66f}, {123.4f, 45.6f}, Color::white()},
+        {1500, {1.1f, -2.4f}, {250.2f, 80.8f}, {1, 1, 1, 0.6f}},
+        {1000, {-0.37f, 0.9f}, {199.9f, 70.3f}, {0.7f, 1, 0.8f, 0.5f}},
+        {1280, {0.4f, 0.3f}, {180.5f, 60.5f}, Color::white(), 130},
+        {1366, {0.2f, -0.45f}, {160.1f, 50.9f}, {1, 1, 1, 0.7f}, 70},
+        // Smaller than its corners, which shrink to meet.
+        {1280, {0.5f, 0.5f}, {20.3f, 13.7f}, Color::white()},
+        {1366, {0.15f, 0.8f}, {21.9f, 14.4f}, {1, 1, 1, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        Open(c.window, c.window * 9 / 16);
+        rt->anchoredPosition = c.position;
+        rt->sizeDelta = c.size;
+        img->color = c.tint;
+        sprite->pixelsPerUnit = c.pixelsPerUnit;
+        const Texture2D t = Frame();
+        const CanvasRenderer::DrawnGraphic* d = nullptr;
+        for (const auto& g : frame->canvases().drawn())
+            if (g.graphic == img) d = &g;
+        ASSERT_NE(d, nullptr);
+        const std::string what = "window " + std::to_string(c.window) + ", image at " + std::to_string(d->rect.x) +
+                                 "," + std::to_string(d->rect.y) + " size " + std::to_string(d->rect.w) + "x" +
+                                 std::to_string(d->rect.h);
+        // The picture tinted, over the backing.
+        const Color want{Mathf::Lerp(back->color.r, paint.r * c.tint.r, c.tint.a),
+                         Mathf::Lerp(back->color.g, paint.g * c.tint.g, c.tint.a),
+                         Mathf::Lerp(back->color.b, paint.b * c.tint.b, c.tint.a), 1};
+        int wrong = 0;
+        std::string where;
+        const int x0 = int(std::ceil(d->rect.x)), x1 = int(std::floor(d->rect.right()));
+        const int y0 = int(std::ceil(d->rect.y)), y1 = int(std::floor(d->rect.bottom()));
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (!Same(t.GetPixel(x, y), want) && ++wrong <= 6)
+                    where += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+        EXPECT_EQ(wrong, 0) << what << ": other colours at" << where;
+    }
+}
+
 // The backend keeps pictures drawn scaled or tinted frame after frame at their drawn size
 // (with a screen's tint over them baked in), draws opaque things without blending and
 // converts only the vertices a call uses: every frame must still look like the first,
