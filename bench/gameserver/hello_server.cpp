@@ -1,5 +1,6 @@
 // The yardstick for the game server's load figures: a bare Boost.Beast server of the same
-// shape (event-driven, the same number of I/O threads, TCP_NODELAY, keep-alive) answering
+// shape (event-driven, an event loop of its own on each of as many I/O threads, connections
+// dealt to the loops in turn, TCP_NODELAY, keep-alive) answering
 // a fixed JSON text on its I/O threads, with no deadlines or limits. load.sh gives it the
 // game server's I/O thread count and the game server's request, and asks for an answer as
 // long as the game server's ("/hello?size=N": N bytes of JSON), so both pay the same for
@@ -45,6 +46,7 @@ std::string Body(beast::string_view target) {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     explicit Session(tcp::socket socket) : stream_(std::move(socket)) {}
+    net::any_io_executor Executor() { return stream_.get_executor(); }
     void Read() {
         req_ = {};
         http::async_read(stream_, buffer_, req_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -69,13 +71,16 @@ private:
     http::response<http::string_body> res_;
 };
 
-void Accept(tcp::acceptor& acceptor, net::io_context& ioc) {
-    acceptor.async_accept(net::make_strand(ioc), [&](beast::error_code ec, tcp::socket socket) {
+using Loops = std::vector<std::unique_ptr<net::io_context>>;
+
+void Accept(tcp::acceptor& acceptor, Loops& loops, std::size_t next) {
+    acceptor.async_accept(*loops[next % loops.size()], [&, next](beast::error_code ec, tcp::socket socket) {
         if (!ec) {
             socket.set_option(tcp::no_delay(true), ec);
-            std::make_shared<Session>(std::move(socket))->Read();
+            auto session = std::make_shared<Session>(std::move(socket));
+            net::post(session->Executor(), [session] { session->Read(); });
         }
-        Accept(acceptor, ioc);
+        Accept(acceptor, loops, next + 1);
     });
 }
 
@@ -84,14 +89,20 @@ int main(int argc, char** argv) {
     const int threads =
         argc > 2 ? std::stoi(argv[2]) : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     std::signal(SIGPIPE, SIG_IGN);
-    net::io_context ioc(threads);
-    tcp::acceptor acceptor(ioc, tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+    Loops loops;
+    for (int i = 0; i < threads; ++i) loops.push_back(std::make_unique<net::io_context>(1));
+    tcp::acceptor acceptor(*loops.front(),
+                           tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
     acceptor.listen(net::socket_base::max_listen_connections);
-    Accept(acceptor, ioc);
+    Accept(acceptor, loops, 0);
     std::printf("hello server on 127.0.0.1:%d\n", port);
     std::fflush(stdout);
     std::vector<std::thread> pool;
-    for (int i = 0; i < threads; ++i) pool.emplace_back([&] { ioc.run(); });
+    for (auto& loop : loops)
+        pool.emplace_back([&loop = *loop] {
+            auto keep = net::make_work_guard(loop);
+            loop.run();
+        });
     for (auto& t : pool) t.join();
     return 0;
 }

@@ -75,16 +75,38 @@ struct HttpServer::Impl {
     bool stopping = false;
 
     std::optional<ssl::context> tls;
-    // Declared after what sessions touch when they end, so the context outlives its sessions.
-    net::io_context ioc;
-    // Keeps the I/O threads running while no connection has work, until Stop ends them.
-    std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
+    // One event loop for each I/O thread, each connection on one of them for its whole
+    // life: a connection's steps never cross threads, so they need no strand, and the loops
+    // share no queue or lock (one loop run by many threads spent a third of its time
+    // handing work between them). Declared after what sessions touch when they end, so the
+    // loops outlive their sessions.
+    std::vector<std::unique_ptr<net::io_context>> loops;
+    std::size_t nextLoop = 0;  // the accepting loop's only
+    // Keep the I/O threads running while no connection has work, until Stop ends them.
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
     std::optional<tcp::acceptor> acceptor;
     std::optional<net::thread_pool> workers;
     std::vector<std::thread> ioThreads;
     bool listening = false;
+    // The shortest allowance of any phase: a connection's deadline timer is never set
+    // further ahead than this, so a later phase's deadline is never earlier than the timer
+    // and moving it costs nothing (see Session::SetDeadline).
+    std::chrono::steady_clock::duration shortestPhase;
 
-    explicit Impl(HttpSettings s) : settings(std::move(s)), ioc(IoThreadCount(settings)) {}
+    explicit Impl(HttpSettings s) : settings(std::move(s)) {
+        const int n = IoThreadCount(settings);
+        // A hint of one thread: work a loop posts to itself skips the shared queue's lock.
+        for (int i = 0; i < n; ++i) loops.push_back(std::make_unique<net::io_context>(1));
+        shortestPhase = std::min({settings.headTimeout, settings.bodyTimeout, settings.idleTimeout,
+                                  settings.writeTimeout});
+        shortestPhase = std::max<std::chrono::steady_clock::duration>(shortestPhase, std::chrono::milliseconds(1));
+    }
+    ~Impl() {
+        // The accept under way holds a socket of another loop: it goes first.
+        keepRunning.clear();
+        acceptor.reset();
+        for (auto& loop : loops) loop.reset();
+    }
 
     static int IoThreadCount(const HttpSettings& s) {
         if (s.ioThreads > 0) return s.ioThreads;
@@ -137,7 +159,7 @@ template <class Stream>
 class Session : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
 public:
     Session(HttpServer::Impl* server, Stream stream, std::string address)
-        : server_(server), stream_(std::move(stream)), address_(std::move(address)) {}
+        : server_(server), stream_(std::move(stream)), timer_(stream_.get_executor()), address_(std::move(address)) {}
     ~Session() override {
         if (admitted) server_->Release(this, address_);
     }
@@ -145,9 +167,9 @@ public:
     net::any_io_executor Executor() override { return stream_.get_executor(); }
 
     void Start() {
-        auto self = this->shared_from_this();
         if constexpr (kTls) {
-            Lowest().expires_after(server_->settings.headTimeout);
+            SetDeadline(Now() + server_->settings.headTimeout);
+            auto self = this->shared_from_this();
             stream_.async_handshake(ssl::stream_base::server, [self](error_code ec) {
                 if (self->state_ == State::Closing) return;
                 if (ec) return self->Close();
@@ -163,13 +185,53 @@ public:
         if (state_ == State::Idle || state_ == State::Head) Close();
         if (state_ == State::Closing) ForceClose();  // ends a drain
     }
-    void ForceClose() override { Lowest().close(); }
+    void ForceClose() override {
+        error_code ec;
+        Lowest().close(ec);
+    }
 
 private:
-    static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+    static constexpr bool kTls = !std::is_same_v<Stream, tcp::socket>;
     enum class State { Idle, Head, Body, Working, Writing, Closing };
+    using Clock = std::chrono::steady_clock;
 
-    beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
+    tcp::socket& Lowest() { return beast::get_lowest_layer(stream_); }
+    static Clock::time_point Now() { return Clock::now(); }
+
+    // Every phase (the wait for a request, its head, its body, writing the answer, the
+    // drain after a refusal) has a deadline, and one timer watches it. Arming a timer for
+    // each read and write cost two extra turns of the event loop a request (the wait and
+    // its cancellation); instead the timer runs at most the shortest phase's allowance
+    // ahead, and when it fires either the deadline has passed or it goes again. A new
+    // phase's deadline is then never earlier than the timer and moves with no timer call;
+    // only the short allowances of closing re-arm it.
+    void SetDeadline(Clock::time_point deadline) {
+        deadline_ = deadline;
+        if (!timerArmed_ || deadline < timerAt_) ArmTimer();
+    }
+
+    void ArmTimer() {
+        timerAt_ = std::min(deadline_, Now() + server_->shortestPhase);
+        timerArmed_ = true;
+        timer_.expires_at(timerAt_);
+        // A weak hold: a waiting timer must not keep a finished connection (and its place
+        // under the connection caps) alive.
+        std::weak_ptr<Session> weak = this->shared_from_this();
+        timer_.async_wait([weak](error_code ec) {
+            if (ec == net::error::operation_aborted) return;  // re-armed, or the connection ended
+            if (auto self = weak.lock()) self->OnTimer();
+        });
+    }
+
+    void OnTimer() {
+        timerArmed_ = false;
+        if (state_ == State::Working) return;  // no deadline while a handler runs; the answer's write sets one
+        if (Now() < deadline_) return ArmTimer();
+        if (state_ == State::Closing) return ForceClose();  // the drain or the TLS goodbye took too long
+        // The operation under way ends with an error and its handler reads this flag.
+        timedOut_ = true;
+        ForceClose();
+    }
 
     // Waits for the first byte of the next request under the idle deadline; from that byte
     // the head has its own deadline, so a slow head cannot hide behind the idle allowance,
@@ -184,33 +246,30 @@ private:
         // length must not fail the head.
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
         if (buffer_.size() > 0) return StartHead();
-        deadline_ = Now() + (first ? server_->settings.headTimeout : server_->settings.idleTimeout);
+        SetDeadline(Now() + (first ? server_->settings.headTimeout : server_->settings.idleTimeout));
         ReadMore();
     }
-
-    static std::chrono::steady_clock::time_point Now() { return std::chrono::steady_clock::now(); }
 
     void StartHead() {
         state_ = State::Head;
         started_ = Now();
-        deadline_ = started_ + server_->settings.headTimeout;
+        SetDeadline(started_ + server_->settings.headTimeout);
         Parse();
     }
 
     // Reads what the client sends next under the current phase's deadline.
     void ReadMore() {
-        Lowest().expires_at(deadline_);
         auto self = this->shared_from_this();
         const std::size_t room = state_ == State::Body ? 65536 : 4096;
         stream_.async_read_some(buffer_.prepare(room), [self](error_code ec, std::size_t n) {
             if (self->state_ == State::Closing) return;
             self->buffer_.commit(n);
-            if (!ec) return self->state_ == State::Idle ? self->StartHead() : self->Parse();
-            if (ec == beast::error::timeout) {
+            if (self->timedOut_) {
                 if (self->state_ == State::Head) return self->Dropped("the request head was too slow");
                 if (self->state_ == State::Body) return self->Dropped("the request body was too slow");
                 return self->Close();
             }
+            if (!ec) return self->state_ == State::Idle ? self->StartHead() : self->Parse();
             // A client that stops sending inside a request is told so; between requests it
             // has just gone.
             if (ec == net::error::eof && self->parser_->got_some())
@@ -257,16 +316,18 @@ private:
         }
         parser_->body_limit(limit);
         state_ = State::Body;
-        deadline_ = Now() + server_->settings.bodyTimeout;
+        const auto bodyDeadline = Now() + server_->settings.bodyTimeout;
+        SetDeadline(bodyDeadline);
         if (parser_->is_done()) return true;
         auto expect = req.find(http::field::expect);
         if (expect == req.end() || !beast::iequals(expect->value(), "100-continue")) return true;
-        Lowest().expires_after(server_->settings.writeTimeout);
+        SetDeadline(Now() + server_->settings.writeTimeout);
         static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
         auto self = this->shared_from_this();
-        net::async_write(stream_, net::buffer(kContinue), [self](error_code ec, std::size_t) {
+        net::async_write(stream_, net::buffer(kContinue), [self, bodyDeadline](error_code ec, std::size_t) {
             if (self->state_ == State::Closing) return;
-            if (ec) return self->Close();
+            if (ec || self->timedOut_) return self->Close();
+            self->SetDeadline(bodyDeadline);
             self->Parse();
         });
         return false;
@@ -309,8 +370,9 @@ private:
             return answer;
         };
         // Most handlers take a database step of a millisecond and run here, on this I/O
-        // thread (the others serve the other connections meanwhile); handlers that may wait
-        // long (password hashing) go to the worker pool, so they can never hold up the rest.
+        // thread (the other threads serve their connections meanwhile); handlers that may
+        // wait long (password hashing) go to the worker pool, so they can never hold up
+        // this thread's other connections.
         if (!offload_) return Answer(run(), false);
         net::post(*server_->workers, [self, run] {
             net::post(self->stream_.get_executor(),
@@ -357,24 +419,25 @@ private:
         res_.prepare_payload();
         status_ = answer.status;
         refused_ = answer.refused;
-        Lowest().expires_after(server_->settings.writeTimeout);
+        SetDeadline(Now() + server_->settings.writeTimeout);
         auto self = this->shared_from_this();
         http::async_write(stream_, res_, [self](error_code ec, std::size_t) {
             if (self->state_ == State::Closing) return;
             self->LogRequest();
-            if (ec) return self->Close();
+            if (ec || self->timedOut_) return self->Close();
             if (!self->res_.keep_alive()) return self->Close();
             self->WaitRequest(false);
         });
     }
 
     void LogRequest() {
-        const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
         // Paths and timings only: bodies carry passwords, codes and photos, answers tokens.
         if (why_) {
             spdlog::info("{} {} {} {} refused: {}", address_, method_, path_, status_, why_);
             return;
         }
+        if (!spdlog::should_log(spdlog::level::debug)) return;
+        const auto ms = std::chrono::duration<double, std::milli>(Now() - started_).count();
         spdlog::debug("{} {} {} {} {} in {:.1f} ms", address_, method_, path_, status_, refused_ ? "refused" : "done",
                       ms);
     }
@@ -384,13 +447,13 @@ private:
         state_ = State::Closing;
         auto self = this->shared_from_this();
         if constexpr (kTls) {
-            Lowest().expires_after(std::chrono::seconds(1));
+            SetDeadline(Now() + std::chrono::seconds(1));
             stream_.async_shutdown([self](error_code) { self->ForceClose(); });
         } else {
             error_code ec;
-            Lowest().socket().shutdown(tcp::socket::shutdown_send, ec);
-            if (!drain_ || stopping_) return ForceClose();
-            Lowest().expires_after(kDrainTimeout);
+            Lowest().shutdown(tcp::socket::shutdown_send, ec);
+            if (!drain_ || stopping_ || timedOut_) return ForceClose();
+            SetDeadline(Now() + kDrainTimeout);
             Drain();
         }
     }
@@ -404,8 +467,9 @@ private:
         });
     }
 
-    HttpServer::Impl* server_;  // outlives every session: they end when its io_context does
+    HttpServer::Impl* server_;  // outlives every session: they end when its loops do
     Stream stream_;
+    net::steady_timer timer_;
     std::string address_;
     std::string ifNoneMatch_;  // of the request being answered
     beast::flat_buffer buffer_;
@@ -415,9 +479,11 @@ private:
     bool offload_ = false;
     std::string method_, path_;
     std::vector<std::string> matches_;
-    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    Clock::time_point started_ = Clock::now();
     State state_ = State::Idle;
-    std::chrono::steady_clock::time_point deadline_;  // of the phase being read
+    Clock::time_point deadline_;  // of the phase under way
+    Clock::time_point timerAt_;   // when the timer fires, while timerArmed_
+    bool timerArmed_ = false, timedOut_ = false;
     bool headDone_ = false;
     bool keepAlive_ = true, stopping_ = false, drain_ = false, refused_ = false;
     unsigned status_ = 0;
@@ -450,7 +516,9 @@ void HttpServer::Impl::Release(SessionBase* s, const std::string& address) {
 
 void HttpServer::Impl::Accept() {
     auto* self = this;
-    acceptor->async_accept(net::make_strand(ioc), [self](error_code ec, tcp::socket socket) {
+    // Connections are dealt to the loops in turn.
+    auto& loop = *loops[nextLoop++ % loops.size()];
+    acceptor->async_accept(loop, [self](error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || !self->acceptor->is_open()) return;
         if (!ec) {
             error_code addrEc;
@@ -462,15 +530,14 @@ void HttpServer::Impl::Accept() {
                     spdlog::info("{} refused: too many connections", address);
                     return;  // the socket closes with the session
                 }
-                session->Start();
+                // On its own loop from the first step.
+                net::post(session->Executor(), [session] { session->Start(); });
             };
             if (self->tls) {
-                using Stream = beast::ssl_stream<beast::tcp_stream>;
-                start(std::make_shared<Session<Stream>>(self, Stream(beast::tcp_stream(std::move(socket)), *self->tls),
-                                                        address));
+                using Stream = beast::ssl_stream<tcp::socket>;
+                start(std::make_shared<Session<Stream>>(self, Stream(std::move(socket), *self->tls), address));
             } else {
-                start(
-                    std::make_shared<Session<beast::tcp_stream>>(self, beast::tcp_stream(std::move(socket)), address));
+                start(std::make_shared<Session<tcp::socket>>(self, std::move(socket), address));
             }
         } else if (ec == net::error::no_descriptors) {
             // Out of file descriptors: back off briefly instead of spinning on accept.
@@ -518,12 +585,12 @@ int HttpServer::Bind(const std::string& host, int port) {
     if (auto address = net::ip::make_address(host, ec); !ec) {
         endpoint = tcp::endpoint(address, static_cast<unsigned short>(port));
     } else {
-        tcp::resolver resolver(s.ioc);
+        tcp::resolver resolver(*s.loops.front());
         auto found = resolver.resolve(host, std::to_string(port), tcp::resolver::passive, ec);
         if (ec || found.empty()) throw std::runtime_error("cannot listen on " + host + " (no such address)");
         endpoint = found.begin()->endpoint();
     }
-    s.acceptor.emplace(net::make_strand(s.ioc));
+    s.acceptor.emplace(*s.loops.front());
     s.acceptor->open(endpoint.protocol(), ec);
     if (!ec) s.acceptor->set_option(net::socket_base::reuse_address(true), ec);
     if (!ec) s.acceptor->bind(endpoint, ec);
@@ -539,10 +606,9 @@ void HttpServer::Run() {
     auto& s = *impl_;
     if (s.listening || !s.acceptor) return;
     s.workers.emplace(static_cast<std::size_t>(std::max(1, s.settings.workerThreads)));
-    s.keepRunning.emplace(s.ioc.get_executor());
+    for (auto& loop : s.loops) s.keepRunning.push_back(net::make_work_guard(*loop));
     s.Accept();
-    const int n = Impl::IoThreadCount(s.settings);
-    for (int i = 0; i < n; ++i) s.ioThreads.emplace_back([&s] { s.ioc.run(); });
+    for (auto& loop : s.loops) s.ioThreads.emplace_back([&loop = *loop] { loop.run(); });
     s.listening = true;
 }
 
@@ -558,7 +624,7 @@ void HttpServer::Stop() {
             if (auto p = weak.lock()) sessions.push_back(std::move(p));
         }
     }
-    net::post(s.ioc, [&s] {
+    net::post(*s.loops.front(), [&s] {
         error_code ec;
         s.acceptor->close(ec);
     });
@@ -582,8 +648,8 @@ void HttpServer::Stop() {
         std::unique_lock lock(s.mutex);
         s.drained.wait_for(lock, std::chrono::seconds(1), [&] { return s.live.empty(); });
     }
-    s.keepRunning.reset();
-    s.ioc.stop();
+    s.keepRunning.clear();
+    for (auto& loop : s.loops) loop->stop();
     for (auto& t : s.ioThreads) t.join();
     s.ioThreads.clear();
     s.workers.reset();

@@ -1,8 +1,9 @@
 #pragma once
-// The game server's HTTP/1.1 front: event-driven (a pool of I/O threads serves every
-// connection, none is tied to a thread, so a slow or idle client costs no thread). Handlers
-// run on the I/O threads; routes whose handlers may wait long (password hashing) run on a
-// separate worker pool so they can never occupy the threads the other requests need.
+// The game server's HTTP/1.1 front: event-driven (each I/O thread runs an event loop of its
+// own, and each connection lives on one loop, dealt in turn, so a slow or idle client costs
+// no thread and a connection's steps never cross threads). Handlers run on the I/O threads;
+// routes whose handlers may wait long (password hashing) run on a separate worker pool so
+// they can never hold up a loop's other connections.
 //
 // What it guarantees for any client: a deadline for the request head, for the body and for
 // an idle kept-alive connection; a body limit per route that holds for every transfer

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "gameserver/RawSocket.h"
@@ -274,6 +275,81 @@ TEST_F(HttpFrontTest, SlowAndIdleClientsDoNotHoldUpOthers) {
     stop = true;
     trickle.join();
     EXPECT_NE(server.Log().find("refused: the request head was too slow"), std::string::npos);
+}
+
+// Each phase of a connection has its own allowance, whichever came before it: the wait for
+// the next request on a kept-alive connection, the head from its first byte, the body from
+// the end of the head (however often its bytes come), the answer's write.
+TEST_F(HttpFrontTest, EachPhaseEndsAtItsOwnDeadline) {
+    // The write's allowance is the body's.
+    ServerProcess server(dir.path(), {"--head-timeout", "1", "--body-timeout", "2", "--idle-timeout", "4"});
+    const std::string request = Post("/store", "{}");
+    // How long after the phase began (in seconds) the server ends the connection.
+    struct Case {
+        const char* what;
+        std::function<void(Socket&)> before;  // up to the start of the phase
+        std::function<void(Socket&)> during;  // the client's part of the phase
+        double from, to;
+    };
+    const auto answered = [&](Socket& s) { ASSERT_EQ(Status(s.Receive(5000)), "HTTP/1.1 200 OK"); };
+    const Case cases[] = {
+        {"idle after an answer",
+         [&](Socket& s) {
+             s.Send(request);
+             answered(s);
+         },
+         {}, 3.5, 6},
+        {"a head begun on a kept-alive connection (before its idle deadline)",
+         [&](Socket& s) {
+             s.Send(request);
+             answered(s);
+             std::this_thread::sleep_for(std::chrono::milliseconds(500));
+             s.Send("POST /store HTTP/1.1\r\n");
+         },
+         {}, 0.7, 2.5},
+        {"a body that stops", [&](Socket& s) { s.Send("POST /store HTTP/1.1\r\nContent-Length: 50\r\n\r\n{\"a\""); },
+         {}, 1.7, 3.5},
+        {"a body that trickles", [&](Socket& s) { s.Send("POST /store HTTP/1.1\r\nContent-Length: 50\r\n\r\n"); },
+         [&](Socket& s) {
+             for (int i = 0; i < 40 && s.Send(" "); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+         },
+         1.7, 3.5},
+    };
+    std::vector<std::thread> runs;
+    std::vector<double> took(std::size(cases), -1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        runs.emplace_back([&, i] {
+            Socket s(server.Port(), ("127.0.0." + std::to_string(20 + i)).c_str());
+            cases[i].before(s);
+            const auto start = Clock::now();
+            if (cases[i].during) cases[i].during(s);
+            if (s.ClosedWithin(8000)) took[i] = std::chrono::duration<double>(Clock::now() - start).count();
+        });
+    }
+    // Answers pile up unread until the server cannot write, and it gives up on the write:
+    // read well past the write's allowance, the connection ends before all are in.
+    std::size_t answers = 0;
+    runs.emplace_back([&] {
+        Socket s(server.Port(), "127.0.0.30");
+        std::string many;
+        for (int i = 0; i < 600; ++i) many += request;
+        s.Send(many);
+        std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+        std::string all;
+        for (std::string more; !(more = s.Receive(1000)).empty();) all += more;
+        for (auto at = all.find("HTTP/1.1 200 OK"); at != std::string::npos; at = all.find("HTTP/1.1 200 OK", at + 1))
+            ++answers;
+    });
+    for (auto& t : runs) t.join();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_GE(took[i], cases[i].from) << cases[i].what;
+        EXPECT_LE(took[i], cases[i].to) << cases[i].what;
+    }
+    EXPECT_GT(answers, 0u);
+    EXPECT_LT(answers, 600u) << "the stalled write ended the connection";
+    const std::string log = server.Log();
+    EXPECT_NE(log.find("refused: the request body was too slow"), std::string::npos);
+    EXPECT_NE(log.find("refused: the request head was too slow"), std::string::npos);
 }
 
 TEST_F(HttpFrontTest, ConnectionsPerAddressAreCapped) {
