@@ -260,12 +260,6 @@ bool Api::IsRefusal(const std::string& answer) {
 }
 
 namespace {
-// Sessions whose last use the request handler should move on once its transaction is over
-// (a read transaction cannot write it).
-thread_local std::vector<std::vector<unsigned char>> staleSessions;
-}  // namespace
-
-namespace {
 // An account row read from CAMELRACE_ACCOUNT_COLUMNS, which start at column `first`.
 Account ReadAccount(const Query& q, int first) {
     Account a;
@@ -318,14 +312,24 @@ Account Api::RequireAccount(Connection& c, const std::string& publicId, const st
     if (now - created > config.sessionLifetimeSeconds * 1000LL || now - used > idleMs) throw Refusal(kSignInAgain);
     // The last use is kept to within a twentieth of the idle lifetime (at most an hour), so
     // reads rarely cost a write.
-    if (now - used > std::min<std::int64_t>(idleMs / 20, 3'600'000)) staleSessions.push_back(std::move(key));
+    // It is moved once the request's transactions are over (a read transaction cannot write it).
+    if (now - used > std::min<std::int64_t>(idleMs / 20, 3'600'000)) {
+        std::lock_guard lock(staleMutex_);
+        staleSessions_.push_back(std::move(key));
+        anyStale_.store(true, std::memory_order_release);
+    }
     return account;
 }
 
 void Api::TouchSessions() {
-    if (staleSessions.empty()) return;
-    auto keys = std::move(staleSessions);
-    staleSessions.clear();
+    if (!anyStale_.load(std::memory_order_acquire)) return;
+    std::vector<std::vector<unsigned char>> keys;
+    {
+        std::lock_guard lock(staleMutex_);
+        keys.swap(staleSessions_);
+        anyStale_.store(false, std::memory_order_relaxed);
+    }
+    if (keys.empty()) return;
     const std::int64_t now = NowMs();
     db.Write([&](Connection& c) {
         for (const auto& key : keys) {

@@ -4,12 +4,14 @@
 // acts for an account, does its work in one database transaction and answers with the
 // envelope {"status": ..., "result": ...} (events and leaderboards answer without one).
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -162,8 +164,9 @@ public:
     std::string OpenSession(Connection& c, std::int64_t accountId);
     // Ends the session of a token (sign-out).
     static void EndSession(Connection& c, const std::string& token);
-    // Records the use of the sessions RequireAccount found stale on this thread; called by
-    // the request wrapper once the handler's transactions are over.
+    // Records the use of the sessions RequireAccount found stale; called by the request
+    // wrapper once the handler's transactions are over. (A write may run on another
+    // request's thread, so they are kept for any thread to record, not per thread.)
     void TouchSessions();
     // Gives a camel of the catalogue to the account; returns its sub id.
     std::int64_t AddCamel(Connection& c, std::int64_t accountId, const CatalogueItem& item);
@@ -174,6 +177,11 @@ public:
     // Builders of the envelope.
     static std::string Ok(const std::string& message);
     static std::string Fail(const std::string& message);
+
+private:
+    std::mutex staleMutex_;
+    std::vector<std::vector<unsigned char>> staleSessions_;  // token keys
+    std::atomic<bool> anyStale_{false};                       // read by every request, unlocked
 };
 
 // Handlers, grouped by file.

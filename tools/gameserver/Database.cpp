@@ -248,6 +248,127 @@ void Database::Transaction::Commit() {
     done_ = true;
 }
 
+void Database::Tell(WriteJob& job, WriteJob::Turn turn) {
+    // Under the job's lock: its thread cannot see the turn, return and end the job before
+    // the lock is free, and nothing here touches the job after that.
+    std::lock_guard lock(job.mutex);
+    job.turn = turn;
+    job.wake.notify_one();
+}
+
+void Database::RunWrite(WriteJob& job) {
+    bool runGroup;
+    {
+        std::lock_guard lock(queueMutex_);
+        waiting_.push_back(&job);
+        runGroup = !groupRunning_;
+        groupRunning_ = true;
+    }
+    if (!runGroup) {
+        std::unique_lock lock(job.mutex);
+        job.wake.wait(lock, [&] { return job.turn != WriteJob::Turn::Wait; });
+        runGroup = job.turn == WriteJob::Turn::RunGroup;
+    }
+    if (runGroup) {
+        // This thread runs every write waiting, its own among them, then hands the next
+        // group (what came meanwhile) to the first of its writers.
+        std::vector<WriteJob*> group;
+        {
+            std::lock_guard lock(queueMutex_);
+            group.swap(waiting_);
+        }
+        RunGroup(group);
+        WriteJob* next = nullptr;
+        {
+            std::lock_guard lock(queueMutex_);
+            if (waiting_.empty()) {
+                groupRunning_ = false;
+            } else {
+                next = waiting_.front();
+            }
+        }
+        if (next) Tell(*next, WriteJob::Turn::RunGroup);
+        for (WriteJob* j : group)
+            if (j != &job) Tell(*j, WriteJob::Turn::Done);
+    }
+    if (job.error) std::rethrow_exception(job.error);
+}
+
+void Database::RunGroup(const std::vector<WriteJob*>& group) noexcept {
+    std::lock_guard lock(writeMutex_);
+    sqlite3* handle = writer_->Handle();
+    const auto failWith = [](WriteJob& job, const std::exception_ptr& e) {
+        if (!job.error) job.error = e;
+    };
+    std::size_t next = 0;
+    while (next < group.size()) {
+        const std::size_t first = next;
+        try {
+            Query(*writer_, "BEGIN IMMEDIATE").Run();
+        } catch (...) {
+            const auto e = std::current_exception();
+            for (; next < group.size(); ++next) failWith(*group[next], e);
+            return;
+        }
+        // A write on its own is the whole transaction, as it always was.
+        const bool alone = group.size() - first == 1;
+        if (alone) {
+            WriteJob& job = *group[next++];
+            try {
+                job.run(job.context, *writer_);
+            } catch (...) {
+                job.error = std::current_exception();
+            }
+        } else {
+            for (; next < group.size(); ++next) {
+                WriteJob& job = *group[next];
+                try {
+                    Query(*writer_, "SAVEPOINT write").Run();
+                    try {
+                        job.run(job.context, *writer_);
+                    } catch (...) {
+                        job.error = std::current_exception();
+                        if (!sqlite3_get_autocommit(handle)) {
+                            Query(*writer_, "ROLLBACK TO write").Run();
+                        }
+                    }
+                    if (!sqlite3_get_autocommit(handle)) Query(*writer_, "RELEASE write").Run();
+                } catch (...) {
+                    failWith(job, std::current_exception());
+                }
+                // Some errors (a full disk, I/O) make SQLite roll the whole transaction back:
+                // the writes before this one are gone with it, and the rest go on in a new one.
+                if (sqlite3_get_autocommit(handle)) {
+                    const auto e = std::make_exception_ptr(DbError(std::string("write rolled back: ") +
+                                                                   sqlite3_errmsg(handle)));
+                    for (std::size_t i = first; i <= next; ++i) failWith(*group[i], e);
+                    ++next;
+                    break;
+                }
+            }
+        }
+        if (sqlite3_get_autocommit(handle)) continue;  // rolled back already
+        // A write that failed on its own leaves nothing; otherwise what succeeded is committed.
+        bool rollBack = alone && group[first]->error;
+        if (!rollBack) {
+            try {
+                Query(*writer_, "COMMIT").Run();
+            } catch (...) {
+                const auto e = std::current_exception();
+                for (std::size_t i = first; i < next; ++i) failWith(*group[i], e);
+                rollBack = true;
+            }
+        }
+        if (rollBack && !sqlite3_get_autocommit(handle)) {
+            try {
+                writer_->Exec("ROLLBACK");
+            } catch (const DbError& e) {
+                spdlog::error("rollback failed: {}", e.what());
+            }
+        }
+    }
+}
+
 Database::Lease::Lease(Database& d) : db(d), conn(nullptr) {
     {
         std::lock_guard lock(db.poolMutex_);

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -90,19 +92,36 @@ public:
     explicit Database(const std::filesystem::path& path, int readers = 4);
     ~Database();
 
-    // Runs fn(Connection&) inside BEGIN IMMEDIATE ... COMMIT; any exception rolls back and is
-    // rethrown. Writers are serialised in process, so money changes never interleave.
+    // Runs fn(Connection&) in a write transaction (BEGIN IMMEDIATE ... COMMIT) and returns
+    // once it is committed; any exception takes back fn's changes and is rethrown. Writes run
+    // one at a time, so money changes never interleave.
+    //
+    // Writes that arrive while another runs are committed together: the thread that finds
+    // no write running runs every waiting fn in one transaction, each in a savepoint of its
+    // own, so one that fails takes back only its own changes, and then commits once. A write
+    // thus costs one turn of the lock and one commit for the group instead of one each
+    // (and no thread waits to be woken for its turn). fn may run on another waiting
+    // thread: it must not depend on the thread it runs on.
     template <class Fn>
     auto Write(Fn&& fn) {
-        std::lock_guard lock(writeMutex_);
-        Transaction tx(*writer_, "BEGIN IMMEDIATE");
-        if constexpr (std::is_void_v<decltype(fn(*writer_))>) {
-            fn(*writer_);
-            tx.Commit();
+        using Result = decltype(fn(*writer_));
+        if constexpr (std::is_void_v<Result>) {
+            WriteJob job([](void* f, Connection& c) { (*static_cast<std::remove_reference_t<Fn>*>(f))(c); }, &fn);
+            RunWrite(job);
         } else {
-            auto result = fn(*writer_);
-            tx.Commit();
-            return result;
+            static_assert(!std::is_reference_v<Result>, "a write returns a value");
+            struct Call {
+                std::remove_reference_t<Fn>* fn;
+                std::optional<Result> result;
+            } call{&fn, std::nullopt};
+            WriteJob job(
+                [](void* p, Connection& c) {
+                    auto* call = static_cast<Call*>(p);
+                    call->result.emplace((*call->fn)(c));
+                },
+                &call);
+            RunWrite(job);
+            return std::move(*call.result);
         }
     }
 
@@ -130,6 +149,21 @@ public:
     static constexpr int kCheckpointLimitPages = 4 * kCheckpointPages;
 
 private:
+    struct WriteJob {
+        WriteJob(void (*r)(void*, Connection&), void* c) : run(r), context(c) {}
+        void (*run)(void* context, Connection&);
+        void* context;
+        std::exception_ptr error;
+        // Its thread waits on its own lock, so the end of a group wakes each thread once
+        // instead of all of them onto one lock.
+        enum class Turn { Wait, Done, RunGroup } turn = Turn::Wait;
+        std::mutex mutex;
+        std::condition_variable wake;
+    };
+    static void Tell(WriteJob& job, WriteJob::Turn turn);
+    void RunWrite(WriteJob& job);
+    void RunGroup(const std::vector<WriteJob*>& group) noexcept;
+
     class Transaction {
     public:
         // BEGIN and COMMIT run as cached statements: parsing them again on every short
@@ -155,7 +189,10 @@ private:
     static int OnCommit(void* self, sqlite3*, const char*, int pages);
 
     std::filesystem::path path_;
-    std::mutex writeMutex_;
+    std::mutex writeMutex_;  // the writer connection's
+    std::mutex queueMutex_;
+    std::vector<WriteJob*> waiting_;  // writes not yet begun
+    bool groupRunning_ = false;
     std::unique_ptr<Connection> writer_;
     std::mutex poolMutex_;
     std::vector<std::unique_ptr<Connection>> idle_;

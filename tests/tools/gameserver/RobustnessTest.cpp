@@ -333,6 +333,86 @@ TEST_F(RobustnessTest, CheckpointsRunBesideTheWritersAndLoseNothing) {
               first + second);
 }
 
+// Writes that wait while another runs are committed together; each still has its own
+// outcome: its result or its error reaches its own caller, one that fails takes back only
+// its own changes, and every write reported done is in the file and no other is. Some
+// writes run out of room in the file (SQLite may then roll back the whole transaction,
+// taking the writes of the group before it along).
+TEST_F(RobustnessTest, WritesCommittedTogetherKeepEachOnesOutcome) {
+    const auto path = dir.path() / "groups.db";
+    Database db(path);
+    db.Write([](Connection& c) {
+        c.Exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v INTEGER NOT NULL UNIQUE, pad BLOB)");
+    });
+    enum Outcome { kDone, kThrown, kConstraint, kFull, kOther };
+    struct Result {
+        Outcome outcome;
+        std::int64_t rowid;
+    };
+    constexpr int kThreads = 16, kWrites = 150;
+    std::vector<std::vector<Result>> results(kThreads, std::vector<Result>(kWrites, Result{kOther, 0}));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int n = 0; n < kWrites; ++n) {
+                const std::int64_t v = t * 1000 + n;
+                Result& r = results[t][n];
+                try {
+                    r.rowid = db.Write([&](Connection& c) {
+                        Query(c, "INSERT INTO t (v) VALUES (?)").Bind(1, v).Run();
+                        const std::int64_t rowid = c.LastInsertId();
+                        if (n % 5 == 1) throw std::runtime_error("thrown " + std::to_string(v));
+                        // A second row with the same value breaks the constraint.
+                        if (n % 7 == 2) Query(c, "INSERT INTO t (v) VALUES (?)").Bind(1, v).Run();
+                        // Past the room the file is allowed to grow to.
+                        if (n % 11 == 3) {
+                            c.Exec("PRAGMA max_page_count = 64");
+                            Query(c, "UPDATE t SET pad = zeroblob(1000000) WHERE id = ?").Bind(1, rowid).Run();
+                        }
+                        return rowid;
+                    });
+                    r.outcome = kDone;
+                } catch (const std::runtime_error& e) {
+                    const std::string what = e.what();
+                    r.outcome = what == "thrown " + std::to_string(v) ? kThrown
+                                : what.find("UNIQUE") != std::string::npos ? kConstraint
+                                : what.find("full") != std::string::npos ? kFull
+                                                                         : kOther;
+                    if (r.outcome == kOther) ADD_FAILURE() << what;
+                }
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+
+    std::map<std::int64_t, std::int64_t> stored;  // v -> id
+    db.Read([&](Connection& c) {
+        Query q(c, "SELECT v, id FROM t");
+        while (q.Step()) stored[q.Int(0)] = q.Int(1);
+    });
+    int done = 0;
+    for (int t = 0; t < kThreads; ++t) {
+        for (int n = 0; n < kWrites; ++n) {
+            const std::int64_t v = t * 1000 + n;
+            const Result& r = results[t][n];
+            const Outcome expected = n % 5 == 1 ? kThrown : n % 7 == 2 ? kConstraint : n % 11 == 3 ? kFull : kDone;
+            // A write rolled back with another's transaction fails as "full" too.
+            if (r.outcome != kFull || expected == kDone) {
+                EXPECT_TRUE(r.outcome == expected || r.outcome == kFull) << v << ": " << r.outcome;
+            }
+            if (r.outcome == kDone) {
+                ++done;
+                ASSERT_EQ(stored.count(v), 1u) << v << " reported done but not stored";
+                EXPECT_EQ(stored[v], r.rowid) << v << ": another write's result";
+            } else {
+                EXPECT_EQ(stored.count(v), 0u) << v << " failed but stored";
+            }
+        }
+    }
+    EXPECT_EQ(static_cast<std::size_t>(done), stored.size());
+    EXPECT_GT(done, kThreads * kWrites / 2);
+}
+
 TEST_F(RobustnessTest, SchemaVersionsAreKeptAndNewerFilesRefused) {
     Player p = SignUp("migrant");
     Restart(Config());
