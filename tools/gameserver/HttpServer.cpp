@@ -58,6 +58,15 @@ bool AmbiguousFraming(const http::request_parser<http::string_body>& parser) {
     return false;
 }
 
+// An I/O thread's event loop (a hint of one thread: work it posts to itself skips the
+// shared queue's lock), whose pending handlers can be destroyed while every loop is still
+// there.
+class Loop : public net::io_context {
+public:
+    Loop() : net::io_context(1) {}
+    void DropHandlers() { shutdown(); }
+};
+
 }  // namespace
 
 class SessionBase;
@@ -80,7 +89,7 @@ struct HttpServer::Impl {
     // share no queue or lock (one loop run by many threads spent a third of its time
     // handing work between them). Declared after what sessions touch when they end, so the
     // loops outlive their sessions.
-    std::vector<std::unique_ptr<net::io_context>> loops;
+    std::vector<std::unique_ptr<Loop>> loops;
     std::size_t nextLoop = 0;  // the accepting loop's only
     // Keep the I/O threads running while no connection has work, until Stop ends them.
     std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
@@ -95,17 +104,19 @@ struct HttpServer::Impl {
 
     explicit Impl(HttpSettings s) : settings(std::move(s)) {
         const int n = IoThreadCount(settings);
-        // A hint of one thread: work a loop posts to itself skips the shared queue's lock.
-        for (int i = 0; i < n; ++i) loops.push_back(std::make_unique<net::io_context>(1));
+        for (int i = 0; i < n; ++i) loops.push_back(std::make_unique<Loop>());
         shortestPhase = std::min({settings.headTimeout, settings.bodyTimeout, settings.idleTimeout,
                                   settings.writeTimeout});
         shortestPhase = std::max<std::chrono::steady_clock::duration>(shortestPhase, std::chrono::milliseconds(1));
     }
     ~Impl() {
-        // The accept under way holds a socket of another loop: it goes first.
         keepRunning.clear();
         acceptor.reset();
-        for (auto& loop : loops) loop.reset();
+        // A handler of one loop may hold what belongs to another (the accept under way
+        // holds a socket of the loop it deals to, and whatever ends with it touches that
+        // loop): every loop's handlers go before any loop does.
+        for (auto& loop : loops) loop->DropHandlers();
+        loops.clear();
     }
 
     static int IoThreadCount(const HttpSettings& s) {
@@ -419,11 +430,13 @@ private:
         res_.prepare_payload();
         status_ = answer.status;
         refused_ = answer.refused;
+        // Logged before the answer leaves: whoever holds the answer finds its line in the log
+        // (a test or script reading the log, or removing its sink, once it has the answer).
+        LogRequest();
         SetDeadline(Now() + server_->settings.writeTimeout);
         auto self = this->shared_from_this();
         http::async_write(stream_, res_, [self](error_code ec, std::size_t) {
             if (self->state_ == State::Closing) return;
-            self->LogRequest();
             if (ec || self->timedOut_) return self->Close();
             if (!self->res_.keep_alive()) return self->Close();
             self->WaitRequest(false);

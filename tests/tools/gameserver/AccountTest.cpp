@@ -419,6 +419,9 @@ TEST_F(AccountTest, NoSecretReachesTheLog) {
     As(p, "/devapi/users/update/email", {{"email", "secretive2@example.com"}, {"otp", code}});
     Post("/signup", {{"fbid", "fb-access-token-xyz"}});
 
+    // The server's threads log through the sink list, which is not theirs to share while
+    // it changes: they end first.
+    Stop();
     logger->set_level(level);
     logger->sinks().pop_back();
     const std::string text = log.str();
