@@ -97,6 +97,7 @@ int RunScript(const CLI::App& /*cmd*/, const AppOptions& options) {
 
     Settings& settings = Settings::Global();
     std::string baseUrl = f.server.empty() ? options.serverUrl : f.server;
+    ScriptDriver::InstallLogHub();  // before the embedded server's threads start logging
     gameserver::EmbeddedServer embedded;
     if (baseUrl.empty()) {
         try {

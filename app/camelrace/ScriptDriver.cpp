@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 #include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/dist_sink.h>
 #include <spdlog/spdlog.h>
 #include <nlohmann/json.hpp>
 
@@ -264,15 +265,27 @@ protected:
     void flush_() override {}
 };
 
-ScriptDriver::ScriptDriver(Engine& engine, ScriptOptions options)
-    : engine_(engine), options_(std::move(options)), log_(std::make_shared<LogTap>()) {
-    spdlog::default_logger()->sinks().push_back(log_);
+namespace {
+std::shared_ptr<spdlog::sinks::dist_sink_mt>& LogHub() {
+    static std::shared_ptr<spdlog::sinks::dist_sink_mt> hub;
+    return hub;
+}
+}  // namespace
+
+void ScriptDriver::InstallLogHub() {
+    if (!LogHub()) LogHub() = std::make_shared<spdlog::sinks::dist_sink_mt>();
+    // Once a logger: a program or test that set another default logger gets the hub there too.
+    auto& sinks = spdlog::default_logger()->sinks();
+    if (std::find(sinks.begin(), sinks.end(), LogHub()) == sinks.end()) sinks.push_back(LogHub());
 }
 
-ScriptDriver::~ScriptDriver() {
-    auto& sinks = spdlog::default_logger()->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), log_), sinks.end());
+ScriptDriver::ScriptDriver(Engine& engine, ScriptOptions options)
+    : engine_(engine), options_(std::move(options)), log_(std::make_shared<LogTap>()) {
+    InstallLogHub();  // at once where no other thread logs yet (tests); the script command does it first
+    LogHub()->add_sink(log_);
 }
+
+ScriptDriver::~ScriptDriver() { LogHub()->remove_sink(log_); }
 
 // The frame as a player would see it: the world from the camera on top, the dials'
 // needles, then the canvases, with the software renderer and the game's fonts.

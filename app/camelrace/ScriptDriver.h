@@ -112,5 +112,12 @@ private:
     std::shared_ptr<HeadlessRace::Autopilot> autopilot_;
     bool autopilotSeenRace_ = false;
     struct LogTap;  // the log lines of the run, for expect-log
+public:
+    // Puts the hub the drivers' taps hang on into the default logger. Call it before any
+    // other thread logs (the embedded server, the HTTP client): the logger's own sink list
+    // may not change while others write through it; the hub's may.
+    static void InstallLogHub();
+
+private:
     std::shared_ptr<LogTap> log_;
 };

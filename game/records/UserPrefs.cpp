@@ -17,6 +17,7 @@ std::vector<StoreBO> UserPrefs::Store;
 bool UserPrefs::isNewInstance = true;
 int UserPrefs::catalogueAnswers = 0;
 bool UserPrefs::defaultCamelWaitsForCatalogue = false;
+bool UserPrefs::photoPickedHere = false;
 bool UserPrefs::sound = true;
 bool UserPrefs::language = true;
 bool UserPrefs::music = false;
@@ -49,6 +50,7 @@ std::function<void(const std::string&)> UserPrefs::currentCamelLoader;
 void UserPrefs::ResetState() {
     catalogueAnswers = 0;
     defaultCamelWaitsForCatalogue = false;
+    photoPickedHere = false;
     AuthToken.clear();
     PlayerProfile = std::make_shared<PlayerProfileBO>();
     currentRaceInfo.reset();
@@ -89,6 +91,7 @@ void UserPrefs::InitDefaultValues() {
     Store.clear();
     catalogueAnswers = 0;
     defaultCamelWaitsForCatalogue = false;
+    photoPickedHere = false;
     PlayerProfile = std::make_shared<PlayerProfileBO>();
     LoadCurrentCamelPrefs();
     isNewInstance = true;

@@ -70,6 +70,7 @@ public:
     static std::vector<StoreBO> Store;  // one entry per category name
     static int catalogueAnswers;        // answers to "/store" read since the state was reset, whatever they said
     static bool defaultCamelWaitsForCatalogue;  // a new account's camel in use is chosen once the catalogue is in
+    static bool photoPickedHere;  // a photo picked on this device until its upload is answered: no download covers it
     static bool isNewInstance;          // true until the first automatic login of this run
     static bool sound;
     static bool language;  // true: English, false: Arabic

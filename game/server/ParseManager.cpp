@@ -914,6 +914,9 @@ void ParseManager::ParseImage(std::shared_ptr<Texture2D> image, const std::optio
         if (target && target->name == std::to_string(data->Id)) SetPicture(target, image);
         return;
     }
+    // The profile's photo: a download of the photo the server had, started before the player
+    // picked a new one, must not put the old one back over it.
+    if (UserPrefs::photoPickedHere) return;
     UserPrefs::ProfilePicImg = image;
     if (target) SetPicture(target, image);
 }

@@ -207,6 +207,7 @@ void PlayerProfileMenu::PickPhoto() {
         if (!s->isUpdated) s->photoBefore_ = UserPrefs::ProfilePicImg;
         if (RawImage* photo = s->pickedImage.Get()) photo->texture = tex;
         UserPrefs::ProfilePicImg = tex;
+        UserPrefs::photoPickedHere = true;
         s->isUpdated = true;
         s->RefreshMenuPicture();
     });
@@ -235,6 +236,7 @@ void PlayerProfileMenu::Close() {
 
 void PlayerProfileMenu::PhotoUploaded(bool status) {
     std::shared_ptr<Texture2D> sent = std::exchange(photoSent_, nullptr);
+    UserPrefs::photoPickedHere = false;
     if (status) return;
     // The server keeps the photo it had: the next start and other players would see that
     // one, so the menu shows it again now, unless another photo was picked since.

@@ -481,6 +481,19 @@ TEST_F(ParseManagerTest, ANewAccountsProfileBeforeTheCatalogueWaitsForItToChoose
     EXPECT_FALSE(UserPrefs::defaultCamelWaitsForCatalogue);
 }
 
+TEST_F(ParseManagerTest, TheOldPhotosDownloadLandingAfterAPickDoesNotCoverTheNewPhoto) {
+    // The profile read starts the download of the photo the server holds; the player may
+    // pick another before it lands, and until the upload is answered the new one stays.
+    const auto picked = std::make_shared<Texture2D>(4, 4), old = std::make_shared<Texture2D>(2, 2);
+    UserPrefs::ProfilePicImg = picked;
+    UserPrefs::photoPickedHere = true;
+    ParseManager::ParseImage(old, std::nullopt, nullptr);
+    EXPECT_EQ(UserPrefs::ProfilePicImg, picked);
+    UserPrefs::photoPickedHere = false;  // the upload was answered
+    ParseManager::ParseImage(old, std::nullopt, nullptr);
+    EXPECT_EQ(UserPrefs::ProfilePicImg, old);
+}
+
 TEST_F(ParseManagerTest, TheStoredCamelIsReadKeyByKey) {
     CurrentHiredCamelBO camel;
     camel.ReinsId = 3;
