@@ -10,35 +10,14 @@ dir=$3
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$dir"
 mkdir -p "$dir/server" "$dir/a" "$dir/b"
-"$server" --listen 127.0.0.1:0 --db "$dir/server/game.db" --mail-dir "$dir/server/mail" >"$dir/server.log" 2>&1 &
-server_pid=$!
-a_pid=
-cleanup() {
-  if [ -n "$a_pid" ]; then kill "$a_pid" 2>/dev/null || true; fi
-  kill "$server_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-}
-trap cleanup EXIT
-fail() {
-  echo "$1"
-  shift
-  for f in "$@"; do echo "== $f"; cat "$f"; done
-  exit 1
-}
-url=
-for _ in $(seq 200); do
-  url=$(sed -n 's|.*listening on \(http://127\.0\.0\.1:[0-9]*\).*|\1|p' "$dir/server.log" | head -n 1)
-  [ -n "$url" ] && break
-  sleep 0.05
-done
-[ -n "$url" ] || fail "the game server did not start" "$dir/server.log"
-"$game" script "$here/guest_account.script" --speed 0 --server "$url" --data-dir "$dir/a" >"$dir/account.log" 2>&1 ||
-  fail "no account" "$dir/account.log"
+. "$here/server_rig.sh"
+start_server
+new_account "$dir/a"
 # Device B holds the same login (the sealed token and its key).
 cp "$dir/a/prefs.json" "$dir/a/prefs.json.key" "$dir/b/"
 CAMELRACE_LOG=debug CAMELRACE_CLAIMED="$dir/claimed" \
   "$game" script "$here/daily_reward_stale.script" --speed 0 --server "$url" --data-dir "$dir/a" >"$dir/a.log" 2>&1 &
-a_pid=$!
+game_pid=$!
 # B claims once A has read the player's profile, calendar included.
 for _ in $(seq 600); do
   grep -q "/users/id, Data:" "$dir/a.log" && break
@@ -49,7 +28,7 @@ grep -q "/users/id, Data:" "$dir/a.log" || fail "device A did not read the profi
   fail "device B could not claim" "$dir/b.log"
 touch "$dir/claimed"
 status=0
-wait "$a_pid" || status=$?
-a_pid=
+wait "$game_pid" || status=$?
+game_pid=
 [ "$status" -eq 0 ] || fail "device A" "$dir/a.log"
 echo "daily reward on two devices: passed"
