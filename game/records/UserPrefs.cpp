@@ -15,7 +15,7 @@ std::string UserPrefs::UserId;
 std::string UserPrefs::PushToken;
 std::vector<StoreBO> UserPrefs::Store;
 bool UserPrefs::isNewInstance = true;
-int UserPrefs::catalogueAnswers = 0;
+bool UserPrefs::catalogueAnswered = false;
 bool UserPrefs::defaultCamelWaitsForCatalogue = false;
 bool UserPrefs::photoPickedHere = false;
 bool UserPrefs::sound = true;
@@ -48,7 +48,7 @@ std::vector<PlayerPropertiesHandler> UserPrefs::bots;
 std::function<void(const std::string&)> UserPrefs::currentCamelLoader;
 
 void UserPrefs::ResetState() {
-    catalogueAnswers = 0;
+    catalogueAnswered = false;
     defaultCamelWaitsForCatalogue = false;
     photoPickedHere = false;
     AuthToken.clear();
@@ -89,7 +89,7 @@ void UserPrefs::InitDefaultValues() {
     UserId = PlayerPrefs::GetString(Keys::Id, "");
     PushToken = "";
     Store.clear();
-    catalogueAnswers = 0;
+    catalogueAnswered = false;
     defaultCamelWaitsForCatalogue = false;
     photoPickedHere = false;
     PlayerProfile = std::make_shared<PlayerProfileBO>();

@@ -68,7 +68,7 @@ public:
     static std::string UserId;
     static std::string PushToken;
     static std::vector<StoreBO> Store;  // one entry per category name
-    static int catalogueAnswers;        // answers to "/store" read since the state was reset, whatever they said
+    static bool catalogueAnswered;      // an answer to "/store" was read since the state was reset, whatever it said
     static bool defaultCamelWaitsForCatalogue;  // a new account's camel in use is chosen once the catalogue is in
     static bool photoPickedHere;  // a photo picked on this device until its upload is answered: no download covers it
     static bool isNewInstance;          // true until the first automatic login of this run

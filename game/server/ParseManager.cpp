@@ -538,7 +538,7 @@ void UserProfileResponse(std::string_view response, GameObject* target) {
 // ==== 6. Catalogue and item transactions =================================================
 
 void StoreResponse(std::string_view response, GameObject* target) {
-    ++UserPrefs::catalogueAnswers;  // the menu waits for an answer, not for a good one
+    UserPrefs::catalogueAnswered = true;  // the menu waits for an answer, not for a good one
     const json doc = Decode(response);
     const JsonReader r(doc);
     const auto status = Status(r);

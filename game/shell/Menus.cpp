@@ -105,7 +105,7 @@ void Menus::UserProfileResponse(const std::string& result) {
                    {Note::ButtonType::Ok}, Localization::IsArabic() ? &DialogParent() : &transform());
         return;
     }
-    if (UserPrefs::Store.empty() && UserPrefs::catalogueAnswers == 0) {
+    if (!UserPrefs::catalogueAnswered) {
         waitingForCatalogue_ = true;
         catalogueWaitEnds_ =
             std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -117,9 +117,8 @@ void Menus::UserProfileResponse(const std::string& result) {
 
 void Menus::Update() {
     if (!waitingForCatalogue_) return;
-    const bool answered = !UserPrefs::Store.empty() || UserPrefs::catalogueAnswers > 0;
-    if (!answered && std::chrono::steady_clock::now() < catalogueWaitEnds_) return;
-    if (!answered)
+    if (!UserPrefs::catalogueAnswered && std::chrono::steady_clock::now() < catalogueWaitEnds_) return;
+    if (!UserPrefs::catalogueAnswered)
         spdlog::warn("Menus: no catalogue after {} s; the menu opens without it", CatalogueWaitSeconds);
     ShowMainMenu();
 }

@@ -85,6 +85,20 @@ protected:
         }
         return true;
     }
+    // A new guest from the start-up screen, on the menu with the logo editor a new account
+    // gets, the terms accepted (false: the menu never came).
+    bool EnterAsNewGuest() {
+        Screen("LoginScene")->SetActive(false);
+        Screen("StartupScene")->SetActive(true);
+        Frame();
+        ClickObject(Screen("StartupScene")->transform().Find("GuestBtn")->gameObject());
+        if (!FrameUntil([&] { return Screen("MainMenu")->activeSelf() && Screen("LogoCreation")->activeSelf(); }))
+            return false;
+        Frame(2);
+        if (auto* native = dynamic_cast<LocalNativeDialogs*>(&NativeDialogs::Current()))
+            while (!native->open().empty()) native->Choose("Ok");
+        return true;
+    }
     static std::vector<Note*> Dialogs() { return FindObjectsOfType<Note>(); }
     static std::string Message() {
         auto d = Dialogs();
@@ -273,14 +287,7 @@ TEST_F(DialogInputTest, ContactUsInTheSettingsHandsTheAddressAloneToTheDesktopsO
     } restore{oldPath, oldCwd};
     GameWindowWiring wiring(*engine, *window, /*audio=*/false);
 
-    Screen("LoginScene")->SetActive(false);
-    Screen("StartupScene")->SetActive(true);
-    Frame();
-    ClickObject(Screen("StartupScene")->transform().Find("GuestBtn")->gameObject());
-    ASSERT_TRUE(FrameUntil([&] { return Screen("MainMenu")->activeSelf(); }));
-    Frame(2);
-    if (auto* native = dynamic_cast<LocalNativeDialogs*>(&NativeDialogs::Current()))
-        while (!native->open().empty()) native->Choose("Ok");
+    ASSERT_TRUE(EnterAsNewGuest());
     if (Screen("LogoCreation")->activeSelf()) ClickObject(Screen("LogoCreation")->transform().Find("BackBtn")->gameObject());
     Frame(2);
     ClickObject(Screen("MainMenu")->transform().Find("settingBtn")->gameObject());
@@ -323,14 +330,7 @@ TEST_F(DialogInputTest, ContactUsInTheSettingsHandsTheAddressAloneToTheDesktopsO
 // transport gives up, and the menu shows the logo the server still holds again, with a
 // dialog saying the change was not made (the next start would show the old one anyway).
 TEST_F(DialogInputTest, ALogoTheServerNeverGotIsTakenBackOffTheMenu) {
-    Screen("LoginScene")->SetActive(false);
-    Screen("StartupScene")->SetActive(true);
-    Frame();
-    ClickObject(Screen("StartupScene")->transform().Find("GuestBtn")->gameObject());
-    ASSERT_TRUE(FrameUntil([&] { return Screen("MainMenu")->activeSelf() && Screen("LogoCreation")->activeSelf(); }));
-    Frame(2);
-    if (auto* native = dynamic_cast<LocalNativeDialogs*>(&NativeDialogs::Current()))
-        while (!native->open().empty()) native->Choose("Ok");
+    ASSERT_TRUE(EnterAsNewGuest());
     Transform& editor = Screen("LogoCreation")->transform();
     Transform& menuLogo = *Screen("MainMenu")->transform().Find("Player/Logo");
     ASSERT_TRUE(menuLogo.Find("0")->gameObject().activeSelf());
@@ -359,14 +359,7 @@ TEST_F(DialogInputTest, ALogoTheServerNeverGotIsTakenBackOffTheMenu) {
 // and the profile take it back (the server still holds the old one, here none) and a
 // dialog says the change was not made.
 TEST_F(DialogInputTest, APhotoTheServerNeverGotIsTakenBackOffTheMenu) {
-    Screen("LoginScene")->SetActive(false);
-    Screen("StartupScene")->SetActive(true);
-    Frame();
-    ClickObject(Screen("StartupScene")->transform().Find("GuestBtn")->gameObject());
-    ASSERT_TRUE(FrameUntil([&] { return Screen("MainMenu")->activeSelf() && Screen("LogoCreation")->activeSelf(); }));
-    Frame(2);
-    if (auto* native = dynamic_cast<LocalNativeDialogs*>(&NativeDialogs::Current()))
-        while (!native->open().empty()) native->Choose("Ok");
+    ASSERT_TRUE(EnterAsNewGuest());
     ClickObject(Screen("LogoCreation")->transform().Find("BackBtn")->gameObject());
     Frame(2);
     auto* menuPhoto = Screen("MainMenu")->transform().Find("Player/Picture")->gameObject().GetComponent<RawImage>();

@@ -101,6 +101,26 @@ TEST_F(MenusHubTest, ReturningFromAnotherSceneSendsOnlyTheCatalogueRequest) {
     EXPECT_EQ(server.paths(), std::vector<std::string>{"/store"});
 }
 
+TEST_F(MenusHubTest, AStoredLoginWaitsUnderTheOverlayForALateCatalogue) {
+    // The profile brings the player's own camels into the store's records, so the wait must
+    // not take a store with entries for a catalogue that came.
+    server.On("/users/id", R"({"status":true,"result":{"user":{"_id":"u1","name":"Rider","level":2,
+                                "coinAmount":{"coins":70,"gems":3},"camels":[{"_id":4001}]}}})");
+    server.Hold("/store");
+    UserPrefs::isNewInstance = true;
+    SceneManager::LoadScene(4);
+    ASSERT_TRUE(RunUntil([&] { return UserPrefs::FindStore("CamelsOnSale") != nullptr; }));
+    for (int i = 0; i < 20; ++i) {  // time for the menu to show, were it not waiting
+        Frames();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(Showing("MainMenu"));
+    EXPECT_TRUE(Showing("LoadingScene_2"));
+    server.Release();
+    ASSERT_TRUE(RunUntil([&] { return Showing("MainMenu"); }));
+    EXPECT_FALSE(Showing("LoadingScene_2"));
+}
+
 TEST_F(MenusHubTest, LoginThenProfileShowsTheMenuAndTheTutorialPanel) {
     server.On("/users/id", R"({"status":true,"result":{"user":{"_id":"u1","name":"Rider","level":2,"is_tutorial":true,
                                 "coinAmount":{"coins":70,"gems":3}}}})");

@@ -7,10 +7,12 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -50,9 +52,10 @@ class ScriptedServer {
 public:
     ScriptedServer() {
         server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             paths_.push_back(req.path);
             bodies_.push_back(req.body);
+            released_.wait(lock, [&] { return !held_.count(req.path); });
             auto it = answers_.find(req.path);
             res.set_content(it == answers_.end() ? R"({"status":false,"result":"no such path"})" : it->second,
                             "application/json");
@@ -62,6 +65,7 @@ public:
         while (!server_.is_running()) std::this_thread::yield();
     }
     ~ScriptedServer() {
+        Release();
         server_.stop();
         thread_.join();
     }
@@ -78,6 +82,18 @@ public:
         return i < bodies_.size() ? bodies_[i] : std::string();
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // Requests for `path` wait for their answer until Release (an answer that comes late).
+    void Hold(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        held_.insert(path);
+    }
+    void Release() {
+        {
+            std::lock_guard lock(mutex_);
+            held_.clear();
+        }
+        released_.notify_all();
+    }
     // Forgets the requests received so far (the answers stay).
     void Clear() {
         std::lock_guard lock(mutex_);
@@ -92,6 +108,8 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, std::string> answers_;
     std::vector<std::string> paths_, bodies_;
+    std::set<std::string> held_;
+    std::condition_variable released_;
 };
 
 class ShellTest : public ::testing::Test {
